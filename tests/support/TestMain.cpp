@@ -1,0 +1,15 @@
+#include <gtest/gtest.h>
+
+#include "platform/Application.h"
+
+int main(int argc, char **argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    // The toolkit starts threads of its own; a forking death test would copy
+    // them half-way, so death tests re-run the program instead.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Application->Initialize();
+    const int result = RUN_ALL_TESTS();
+    Application->Shutdown();
+    return result;
+}

@@ -1,0 +1,4 @@
+#include "util/String.h"
+
+TString<char> GlobalString;
+TString<wchar_t> GlobalWideString;
