@@ -6,7 +6,10 @@
 // Four packed floats. Built from three components a vector is a point or
 // direction with w = 1; whole-vector arithmetic touches all four components,
 // while Length and the transforms look at x, y and z only.
-struct CVector {
+//
+// A matrix hands out its rows as vectors laid over its own float array, so
+// the compiler is told that a vector may alias plain floats.
+struct [[gnu::may_alias]] CVector {
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;
