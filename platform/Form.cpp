@@ -7,6 +7,7 @@
 
 #include "platform/Application.h"
 #include "platform/ControlImpl.h"
+#include "platform/Exception.h"
 
 TForm::TForm(TComponent *AOwner) : TWinControl(AOwner)
 {
@@ -76,6 +77,11 @@ void TForm::DoClose(TCloseAction &Action)
 
 void TForm::Close()
 {
+    if (FModal) {
+        // The modal loop sees the result, runs OnClose and hides the form.
+        FModalResult = mrCancel;
+        return;
+    }
     TCloseAction action = caHide;
     DoClose(action);
     if (action == caNone)
@@ -90,6 +96,50 @@ void TForm::Close()
     case caFree: Release(); break;
     default: break;
     }
+}
+
+TModalResult TForm::ShowModal()
+{
+    if (FModal || Visible())
+        throw Exception("Cannot make a visible window modal");
+    HandleNeeded();
+    WinImpl()->Widget->setWindowModality(Qt::ApplicationModal);
+    FModalResult = mrNone;
+    FModal = true;
+    // A handler may free the form while it is up; then nothing of it may be
+    // touched any more.
+    const std::weak_ptr<bool> alive = FAlive;
+    const auto endModal = [this] {
+        FModal = false;
+        Hide();
+        if (QWidget *widget = WinImpl()->Widget)
+            widget->setWindowModality(Qt::NonModal);
+    };
+    TCloseAction action = caHide;
+    try {
+        Show();
+        for (;;) {
+            while (!alive.expired() && FModalResult == mrNone && !Application->Terminated())
+                Application->HandleMessage(100);
+            if (alive.expired())
+                return mrCancel;
+            if (Application->Terminated())
+                FModalResult = mrCancel;
+            action = caHide;
+            DoClose(action);
+            if (action != caNone || Application->Terminated())
+                break;
+            FModalResult = mrNone;
+        }
+    } catch (...) {
+        if (!alive.expired())
+            endModal();
+        throw;
+    }
+    endModal();
+    if (action == caFree)
+        Release();
+    return FModalResult;
 }
 
 void TForm::Release()

@@ -12,6 +12,17 @@ enum TPosition { poDesigned, poScreenCenter };
 // What closing a form does: nothing, hide it, free it, minimise it.
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
+// What a modal form answers when it closes: the command that closed it.
+using TModalResult = int;
+constexpr TModalResult mrNone = 0;
+constexpr TModalResult mrOk = 1;
+constexpr TModalResult mrCancel = 2;
+constexpr TModalResult mrAbort = 3;
+constexpr TModalResult mrRetry = 4;
+constexpr TModalResult mrIgnore = 5;
+constexpr TModalResult mrYes = 6;
+constexpr TModalResult mrNo = 7;
+
 using TCloseEvent = std::function<void(TObject *Sender, TCloseAction &Action)>;
 // Runs before a key press is matched against the menus' shortcuts; setting
 // Handled stops the matching.
@@ -42,6 +53,16 @@ public:
     // Frees the form once the events now queued have been handled.
     void Release();
 
+    // Shows the form modally: the application's other windows take no input
+    // while it is up. Handles events until ModalResult becomes non-zero
+    // (Close() makes it mrCancel, and so does ending the application), then
+    // runs OnClose; an OnClose that answers caNone keeps the form up and the
+    // loop going. Returns ModalResult. Throws Exception for a form that is
+    // already visible.
+    TModalResult ShowModal();
+    TModalResult ModalResult() const { return FModalResult; }
+    void SetModalResult(TModalResult Value) { FModalResult = Value; }
+
     TCloseEvent OnClose() const { return FOnClose; }
     void SetOnClose(TCloseEvent Value) { FOnClose = std::move(Value); }
     TShortCutEvent OnShortCut() const { return FOnShortCut; }
@@ -66,6 +87,8 @@ private:
     TWindowState FWindowState = wsNormal;
     TPosition FPosition = poDesigned;
     bool FShownOnce = false;
+    bool FModal = false;
+    TModalResult FModalResult = mrNone;
     TCloseEvent FOnClose;
     TShortCutEvent FOnShortCut;
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
