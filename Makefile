@@ -3,6 +3,8 @@
 BUILD_DIR      ?= build
 TEST_BUILD_DIR ?= build-test
 BENCH_BUILD_DIR ?= build-bench
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_TIME      ?= 60
 JOBS           ?= $(shell nproc)
 
 .PHONY: all deps build run test bench fuzz clean
@@ -29,5 +31,19 @@ bench: deps
 	cmake --build $(BENCH_BUILD_DIR) -j $(JOBS) --target benchmarks
 	scripts/with-display scripts/run-benchmarks $(BENCH_BUILD_DIR)
 
+# Builds the fuzz targets with clang (a build folder of their own) and runs
+# the bitmap loader's fuzzer for FUZZ_TIME seconds from a generated seed
+# corpus. Any crash or sanitizer report fails; the input that caused it is
+# kept in $(FUZZ_BUILD_DIR)/artifacts.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTT_SANITIZE=ON -DTT_FUZZ=ON -DTT_TESTS=OFF -DTT_BENCH=OFF
+	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzzers
+	mkdir -p $(FUZZ_BUILD_DIR)/seeds $(FUZZ_BUILD_DIR)/corpus $(FUZZ_BUILD_DIR)/artifacts
+	$(FUZZ_BUILD_DIR)/bin/fuzz_seeds $(FUZZ_BUILD_DIR)/seeds
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	scripts/with-display $(FUZZ_BUILD_DIR)/bin/fuzz_bitmap_load -max_total_time=$(FUZZ_TIME) -print_final_stats=1 \
+	  -artifact_prefix=$(FUZZ_BUILD_DIR)/artifacts/ $(FUZZ_BUILD_DIR)/corpus $(FUZZ_BUILD_DIR)/seeds
+
 clean:
-	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(BENCH_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(BENCH_BUILD_DIR) $(FUZZ_BUILD_DIR)
