@@ -253,24 +253,33 @@ TEST_F(AssertionReport, RealBoxIsShownAndClosedByOK)
         run->Done = true;
     });
 
+    // The box can be found before it is mapped, and the window manager may
+    // hand it the focus a moment later, so keep focusing it and pressing
+    // Return until the report comes back.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    std::string window;
-    while (window.empty() && !run->Done && std::chrono::steady_clock::now() < deadline) {
-        window = RunCommand("xdotool search --name '^Assertion Failed$' 2>/dev/null | head -n 1");
-        if (window.empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    EXPECT_FALSE(window.empty()) << (run->Done ? "the report was not shown in a box"
-                                               : "no box appeared within 60 s");
-    if (!window.empty()) {
-        RunCommand("xdotool windowfocus --sync " + window + " key Return");
-        while (!run->Done && std::chrono::steady_clock::now() < deadline)
+    bool seen = false;
+    while (!run->Done && std::chrono::steady_clock::now() < deadline) {
+        const std::string window =
+            RunCommand("xdotool search --onlyvisible --name '^Assertion Failed$' 2>/dev/null | head -n 1");
+        if (!window.empty()) {
+            seen = true;
+            RunCommand("xdotool windowfocus " + window + " key Return 2>/dev/null");
+        }
+        for (int i = 0; i < 10 && !run->Done; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    EXPECT_TRUE(seen) << (run->Done ? "the report was not shown in a box" : "no box appeared within 60 s");
     if (!run->Done) {
         ADD_FAILURE() << "the report did not return after the box was closed";
-        reporter.detach();
-        return;
+        // A box left open would keep the test's output pipe open and hold up
+        // the whole run.
+        RunCommand("pkill -x tessellon-msgbox");
+        for (int i = 0; i < 250 && !run->Done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!run->Done) {
+            reporter.detach();
+            return;
+        }
     }
     reporter.join();
     EXPECT_TRUE(run->Result);
