@@ -24,6 +24,8 @@ run: build
 test: deps
 	cmake -S . -B $(TEST_BUILD_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DTT_SANITIZE=ON -DTT_BENCH=OFF
 	cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
+	@# Name the GL implementation the tests run against, up front in the log.
+	@scripts/with-display $(TEST_BUILD_DIR)/bin/test_platform --gtest_filter='OffscreenGL.*' 2>/dev/null | grep -E '^GL (renderer|version):' || true
 	scripts/with-display ctest --test-dir $(TEST_BUILD_DIR) --output-on-failure
 
 bench: deps
