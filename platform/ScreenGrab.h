@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class TWinControl;
+
+// Reads what the window system shows of a control's window (child windows
+// included), as RGBA rows, top row first. False when the control has no
+// window or the screen cannot be read.
+bool GrabWindow(TWinControl *Control, int &Width, int &Height, std::vector<uint8_t> &Rgba);
+// The same for any window, by its X11 id.
+bool GrabNativeWindow(unsigned long WindowId, int &Width, int &Height, std::vector<uint8_t> &Rgba);

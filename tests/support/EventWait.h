@@ -1,0 +1,42 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+
+#include "platform/Application.h"
+
+// Handles events until Condition holds or TimeoutMs has passed; true when it
+// held. Each round waits for the next event (at most 10 ms), so nothing
+// spins and nothing sleeps blindly.
+inline bool WaitUntil(const std::function<bool()> &Condition, int TimeoutMs = 5000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+    while (!Condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        Application->HandleMessage(10);
+    }
+    return true;
+}
+
+// Runs a shell command (xdotool, xprop, ...) on a thread of its own while
+// this thread keeps handling events, so the command can talk to our windows.
+// Returns the command's exit status, or -1 when it did not end in time.
+inline int RunWhileHandlingEvents(const std::string &Command, int TimeoutMs = 20000)
+{
+    std::atomic<bool> done{false};
+    int status = -1;
+    std::thread worker([&] {
+        const int raw = std::system(Command.c_str());
+        status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        done = true;
+    });
+    const bool ended = WaitUntil([&] { return done.load(); }, TimeoutMs);
+    worker.join();
+    return ended ? status : -1;
+}

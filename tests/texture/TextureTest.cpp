@@ -1,0 +1,625 @@
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "gl/EntryPoints.h"
+#include "platform/Bitmap.h"
+#include "platform/BitmapSeam.h"
+#include "platform/ImageList.h"
+#include "platform/OffscreenGL.h"
+#include "support/Image.h"
+#include "texture/Texture.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Counts the calls made through the entry-point pointers while it lives,
+// passing each on to the real function.
+class TGLCallCounter {
+public:
+    TGLCallCounter()
+    {
+        RealGen = pglGenTextures;
+        RealBind = pglBindTexture;
+        RealDelete = pglDeleteTextures;
+        Gen = Bind = Delete = 0;
+        pglGenTextures = CountGen;
+        pglBindTexture = CountBind;
+        pglDeleteTextures = CountDelete;
+    }
+    ~TGLCallCounter()
+    {
+        pglGenTextures = RealGen;
+        pglBindTexture = RealBind;
+        pglDeleteTextures = RealDelete;
+    }
+    TGLCallCounter(const TGLCallCounter &) = delete;
+    TGLCallCounter &operator=(const TGLCallCounter &) = delete;
+
+    int Calls() const { return Gen + Bind + Delete; }
+
+    static inline int Gen = 0, Bind = 0, Delete = 0;
+
+private:
+    static void GLAPIENTRY CountGen(GLsizei n, GLuint *names)
+    {
+        ++Gen;
+        RealGen(n, names);
+    }
+    static void GLAPIENTRY CountBind(GLenum target, GLuint name)
+    {
+        ++Bind;
+        RealBind(target, name);
+    }
+    static void GLAPIENTRY CountDelete(GLsizei n, const GLuint *names)
+    {
+        ++Delete;
+        RealDelete(n, names);
+    }
+    static inline decltype(pglGenTextures) RealGen = nullptr;
+    static inline decltype(pglBindTexture) RealBind = nullptr;
+    static inline decltype(pglDeleteTextures) RealDelete = nullptr;
+};
+
+// One real context for the whole program, current throughout, with the
+// entry points loaded the way the tool loads them.
+class TextureTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        Context = new TOffscreenGLContext;
+        if (Context->Create() && Context->MakeCurrent())
+            InitGLEntryPoints();
+    }
+    static void TearDownTestSuite()
+    {
+        delete Context;
+        Context = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(Context->Valid()) << "no GL context";
+        ASSERT_TRUE(Context->MakeCurrent());
+        ASSERT_TRUE(GLEntryPointsReady());
+    }
+    void TearDown() override { EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)); }
+
+    static inline TOffscreenGLContext *Context = nullptr;
+};
+
+// A texture that is released at the end of its scope.
+struct TScopedTexture : CTexture {
+    using CTexture::CTexture;
+    ~TScopedTexture() { Release(); }
+};
+
+// Deterministic bytes that differ from pixel to pixel and row to row.
+Bytes Pattern(size_t count, uint32_t seed)
+{
+    Bytes bytes(count);
+    uint32_t state = seed * 2654435761u + 1;
+    for (auto &b : bytes) {
+        state = state * 1664525u + 1013904223u;
+        b = uint8_t(state >> 24);
+    }
+    return bytes;
+}
+
+// The level of the bound 2D texture, packed rows, 3 or 4 bytes a pixel.
+Bytes ReadLevel(GLuint id, int level, bool alpha)
+{
+    glBindTexture(GL_TEXTURE_2D, id);
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+    Bytes bytes(size_t(w) * size_t(h) * (alpha ? 4 : 3));
+    GLint pack = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (!bytes.empty())
+        glGetTexImage(GL_TEXTURE_2D, level, alpha ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE, bytes.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, pack);
+    return bytes;
+}
+
+TTestImage ColourImage(int width, int height, const Bytes &pixels, bool alpha)
+{
+    TTestImage image(width, height);
+    const size_t bpp = alpha ? 4 : 3;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t *p = &pixels[(size_t(y) * width + x) * bpp];
+            image.SetRgb(x, y, uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+        }
+    return image;
+}
+
+// The alpha channel as a grey image.
+TTestImage AlphaImage(int width, int height, const Bytes &rgba)
+{
+    TTestImage image(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t a = rgba[(size_t(y) * width + x) * 4 + 3];
+            image.SetRgb(x, y, a << 16 | a << 8 | a);
+        }
+    return image;
+}
+
+TTestImage Snapshot(const TBitmap &bitmap)
+{
+    auto &canvas = *const_cast<TBitmap &>(bitmap).Canvas;
+    TTestImage image(bitmap.Width(), bitmap.Height());
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            const TColor c = canvas.Pixels[x][y];
+            image.SetRgb(x, y, (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF));
+        }
+    return image;
+}
+
+std::unique_ptr<TBitmap> BitmapFromImage(const TTestImage &image)
+{
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->LoadFromRows(image.Width, image.Height, image.Rgba.data(), std::ptrdiff_t(image.Width) * 4,
+                         TPixelOrder::RGBA);
+    return bitmap;
+}
+
+// Everything a failed upload must leave as it was.
+struct TTextureState {
+    uint32_t Id, Width, Height;
+    bool HasAlpha;
+    const TBitmap *Thumbnail;
+    TTestImage ThumbnailPixels;
+    Bytes Level0;
+
+    explicit TTextureState(const CTexture &t)
+        : Id(t.GetId()), Width(t.GetWidth()), Height(t.GetHeight()), HasAlpha(t.GetHasAlpha()),
+          Thumbnail(t.GetThumbnail()), ThumbnailPixels(Thumbnail ? Snapshot(*Thumbnail) : TTestImage()),
+          Level0(Id ? ReadLevel(Id, 0, HasAlpha) : Bytes())
+    {
+    }
+};
+
+void ExpectUnchanged(const TTextureState &before, const CTexture &t)
+{
+    EXPECT_EQ(t.GetId(), before.Id);
+    EXPECT_EQ(t.GetWidth(), before.Width);
+    EXPECT_EQ(t.GetHeight(), before.Height);
+    EXPECT_EQ(t.GetHasAlpha(), before.HasAlpha);
+    EXPECT_EQ(t.GetThumbnail(), before.Thumbnail);
+    if (t.GetThumbnail()) {
+        EXPECT_TRUE(ImagesMatch("unchanged_thumbnail", before.ThumbnailPixels, Snapshot(*t.GetThumbnail())));
+    }
+    if (t.GetId()) {
+        EXPECT_EQ(ReadLevel(t.GetId(), 0, t.GetHasAlpha()), before.Level0);
+    }
+}
+
+TEST_F(TextureTest, NewTextureIsEmptyAndTheNamingConstructorCopiesTheName)
+{
+    const CTexture plain;
+    EXPECT_EQ(plain.GetId(), 0u);
+    EXPECT_EQ(plain.GetWidth(), 0u);
+    EXPECT_EQ(plain.GetHeight(), 0u);
+    EXPECT_FALSE(plain.GetHasAlpha());
+    EXPECT_EQ(plain.GetThumbnail(), nullptr);
+    EXPECT_EQ(plain.GetName().Length(), 0u);
+
+    TString<char> name("brick");
+    const CTexture named(name);
+    name += "s";
+    EXPECT_TRUE(named.GetName() == TString<char>("brick"));
+    EXPECT_EQ(named.GetId(), 0u);
+}
+
+// Level 0 holds exactly the array given, for every pixel size and for the
+// narrow RGB widths whose rows are not a multiple of 4 bytes; the unpack
+// alignment is left as it was found.
+TEST_F(TextureTest, UploadPixelsStoresTheArrayExactly)
+{
+    const struct {
+        const char *Name;
+        uint32_t Width, Height;
+        bool Alpha, Mipmaps;
+    } cases[] = {
+        {"rgb_8x4", 8, 4, false, true},     {"rgba_8x4", 8, 4, true, true},    {"rgb_1x8", 1, 8, false, true},
+        {"rgb_2x8", 2, 8, false, true},     {"rgb_1x1", 1, 1, false, true},    {"rgb_2x2", 2, 2, false, false},
+        {"rgb_1x16_plain", 1, 16, false, false}, {"rgba_3x5_plain", 3, 5, true, false},
+        {"rgb_5x3_plain", 5, 3, false, false},
+    };
+    for (GLint alignment : {4, 8}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.Name);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+            TScopedTexture texture;
+            const Bytes pixels = Pattern(size_t(c.Width) * c.Height * (c.Alpha ? 4 : 3), c.Width * 31 + c.Height);
+            texture.UploadPixels(c.Width, c.Height, c.Alpha, c.Mipmaps, pixels.data());
+
+            ASSERT_NE(texture.GetId(), 0u);
+            EXPECT_EQ(texture.GetWidth(), c.Width);
+            EXPECT_EQ(texture.GetHeight(), c.Height);
+            EXPECT_EQ(texture.GetHasAlpha(), c.Alpha);
+            GLint value = 0;
+            glGetIntegerv(GL_UNPACK_ALIGNMENT, &value);
+            EXPECT_EQ(value, alignment);
+            glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
+            EXPECT_EQ(GLuint(value), texture.GetId()); // left bound
+            glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &value);
+            EXPECT_EQ(value, GL_LINEAR);
+            glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &value);
+            EXPECT_EQ(value, c.Mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+
+            const Bytes level0 = ReadLevel(texture.GetId(), 0, c.Alpha);
+            ASSERT_EQ(level0.size(), pixels.size());
+            const int w = int(c.Width), h = int(c.Height);
+            EXPECT_TRUE(ImagesMatch(c.Name, ColourImage(w, h, pixels, c.Alpha), ColourImage(w, h, level0, c.Alpha)));
+            if (c.Alpha) {
+                EXPECT_TRUE(ImagesMatch(std::string(c.Name) + "_alpha", AlphaImage(w, h, pixels),
+                                        AlphaImage(w, h, level0)));
+            }
+        }
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+}
+
+TEST_F(TextureTest, MipmapLevelsGoDownToOneByOne)
+{
+    TBitmap bitmap(16, 4);
+    bitmap.Canvas->Pen->Color = RGB(40, 80, 120);
+    bitmap.Canvas->Brush->Color = RGB(40, 80, 120);
+    bitmap.Canvas->Rectangle(0, 0, 16, 4);
+    TScopedTexture texture;
+    ASSERT_TRUE(texture.UploadBitmap(&bitmap, -1));
+
+    const int sizes[][2] = {{16, 4}, {8, 2}, {4, 1}, {2, 1}, {1, 1}};
+    for (int level = 0; level < 5; ++level) {
+        SCOPED_TRACE(level);
+        GLint w = 0, h = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+        EXPECT_EQ(w, sizes[level][0]);
+        EXPECT_EQ(h, sizes[level][1]);
+        const Bytes pixels = ReadLevel(texture.GetId(), level, false);
+        EXPECT_TRUE(ImagesMatch("mip_level", TTestImage(w, h, 0x285078), ColourImage(w, h, pixels, false)));
+    }
+    GLint beyond = -1;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 5, GL_TEXTURE_WIDTH, &beyond);
+    EXPECT_EQ(beyond, 0);
+}
+
+TEST_F(TextureTest, SecondUploadKeepsTheNameAndMakesNoNewOne)
+{
+    TGLCallCounter counter;
+    TScopedTexture texture;
+    const Bytes first = Pattern(4 * 4 * 3, 1), second = Pattern(2 * 8 * 4, 2);
+    texture.UploadPixels(4, 4, false, true, first.data());
+    const uint32_t id = texture.GetId();
+    ASSERT_NE(id, 0u);
+    const TBitmap *firstThumbnail = texture.GetThumbnail();
+    ASSERT_NE(firstThumbnail, nullptr);
+    texture.UploadPixels(2, 8, true, false, second.data());
+    EXPECT_EQ(texture.GetId(), id);
+    EXPECT_EQ(TGLCallCounter::Gen, 1);
+    EXPECT_EQ(TGLCallCounter::Bind, 2);
+    EXPECT_EQ(texture.GetWidth(), 2u);
+    EXPECT_EQ(texture.GetHeight(), 8u);
+    EXPECT_TRUE(texture.GetHasAlpha());
+    EXPECT_EQ(ReadLevel(id, 0, true), second);
+}
+
+TEST_F(TextureTest, ReleaseDeletesOnlyWhatExistsAndKeepsTheName)
+{
+    TGLCallCounter counter;
+    CTexture texture(TString<char>("brick"));
+    texture.Release();
+    EXPECT_EQ(counter.Calls(), 0);
+    EXPECT_TRUE(texture.GetName() == TString<char>("brick"));
+
+    const Bytes pixels = Pattern(2 * 2 * 4, 3);
+    texture.UploadPixels(2, 2, true, true, pixels.data());
+    const GLuint id = texture.GetId();
+    ASSERT_TRUE(glIsTexture(id));
+    texture.Release();
+    EXPECT_EQ(TGLCallCounter::Delete, 1);
+    EXPECT_FALSE(glIsTexture(id));
+    EXPECT_EQ(texture.GetId(), 0u);
+    EXPECT_EQ(texture.GetWidth(), 0u);
+    EXPECT_EQ(texture.GetHeight(), 0u);
+    EXPECT_FALSE(texture.GetHasAlpha());
+    EXPECT_EQ(texture.GetThumbnail(), nullptr);
+    EXPECT_TRUE(texture.GetName() == TString<char>("brick"));
+
+    const int before = counter.Calls();
+    texture.Release();
+    EXPECT_EQ(counter.Calls(), before);
+}
+
+// The 32 by 32 placeholder of the preview, drawn the way the tool draws it.
+std::unique_ptr<TBitmap> Placeholder()
+{
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetWidth(32);
+    bitmap->SetHeight(32);
+    bitmap->Canvas->Pen->Color = clBlack;
+    bitmap->Canvas->Brush->Color = clWhite;
+    bitmap->Canvas->Rectangle(0, 0, 31, 31);
+    bitmap->Canvas->MoveTo(0, 0);
+    bitmap->Canvas->LineTo(32, 32);
+    bitmap->Canvas->MoveTo(32, 0);
+    bitmap->Canvas->LineTo(0, 32);
+    return bitmap;
+}
+
+// A 4 by 4 source whose rows differ, with magenta in two places and colours
+// one step away from magenta elsewhere. (Bitmap uploads build mipmaps, and
+// the mipmap builder rescales sizes that are not powers of two.)
+TTestImage KeySource()
+{
+    TTestImage image(4, 4);
+    const uint32_t rgb[4][4] = {{0xFF00FF, 0x102030, 0xFF00FE, 0x0A141E},
+                                {0xFE00FF, 0xFF00FF, 0xFF01FF, 0x000000},
+                                {0xFFFFFF, 0x405060, 0x708090, 0x1E140A},
+                                {0x7F007F, 0x00FF00, 0x00FFFF, 0x123456}};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            image.SetRgb(x, y, rgb[y][x]);
+    return image;
+}
+
+TEST_F(TextureTest, ColourKeyRules)
+{
+    const uint32_t keyed = 0x406480; // (64, 100, 128)
+    const struct {
+        const char *Name;
+        int32_t Key;
+        bool Alpha;
+        std::vector<TPoint> Matching; // pixels of KeySource that the key turns transparent
+    } cases[] = {
+        {"key_none", -1, false, {}},
+        {"key_magenta", 0x00FF00FF, true, {{0, 0}, {1, 1}}},
+        {"key_unused_colour", 0x00123456, true, {}},
+        {"key_other_colour", 0x001E140A, true, {{3, 0}}}, // COLORREF of (10, 20, 30)
+        {"key_high_bits_magenta", 0x01FF00FF, true, {}},
+        {"key_high_bits_only", int32_t(0xFF000000u), true, {}},
+        {"key_int_min", INT32_MIN, true, {}},
+    };
+    const TTestImage source = KeySource();
+    const auto bitmap = BitmapFromImage(source);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TScopedTexture texture;
+        ASSERT_TRUE(texture.UploadBitmap(bitmap.get(), c.Key));
+        EXPECT_EQ(texture.GetHasAlpha(), c.Alpha);
+        GLint internal = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+        EXPECT_EQ(internal, c.Alpha ? GL_RGBA : GL_RGB);
+
+        TTestImage colour = source, alpha(4, 4, 0xFFFFFF);
+        for (const TPoint &p : c.Matching) {
+            colour.SetRgb(p.X, p.Y, keyed);
+            alpha.SetRgb(p.X, p.Y, 0);
+        }
+        const Bytes level0 = ReadLevel(texture.GetId(), 0, c.Alpha);
+        EXPECT_TRUE(ImagesMatch(c.Name, colour, ColourImage(4, 4, level0, c.Alpha)));
+        if (c.Alpha) {
+            EXPECT_TRUE(ImagesMatch(std::string(c.Name) + "_alpha", alpha, AlphaImage(4, 4, level0)));
+        }
+        // The thumbnail ignores alpha, so keyed pixels show their colour.
+        TTestImage thumbnail(64, 64);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                thumbnail.SetRgb(x, y, colour.Rgb(x * 4 / 64, y * 4 / 64));
+        ASSERT_NE(texture.GetThumbnail(), nullptr);
+        EXPECT_TRUE(ImagesMatch(std::string(c.Name) + "_thumbnail", thumbnail, Snapshot(*texture.GetThumbnail())));
+    }
+}
+
+TEST_F(TextureTest, PlaceholderBitmapArrivesTopRowFirst)
+{
+    const auto bitmap = Placeholder();
+    TScopedTexture texture;
+    ASSERT_TRUE(texture.UploadBitmap(bitmap.get(), -1));
+    EXPECT_EQ(texture.GetWidth(), 32u);
+    EXPECT_EQ(texture.GetHeight(), 32u);
+    // Row 0 of the texture (t = 0) is the bitmap's top row: the outline's
+    // top edge, black from x = 0 to 30, then white.
+    const Bytes level0 = ReadLevel(texture.GetId(), 0, false);
+    EXPECT_TRUE(ImagesMatch("placeholder_texture", Snapshot(*bitmap), ColourImage(32, 32, level0, false)));
+    EXPECT_EQ(level0[30 * 3], 0);
+    EXPECT_EQ(level0[31 * 3], 255);
+}
+
+TEST_F(TextureTest, ThumbnailSamplesTheNearestPixel)
+{
+    const struct {
+        const char *Name;
+        uint32_t Width, Height;
+        bool Alpha;
+    } cases[] = {
+        {"thumb_1x1", 1, 1, false},
+        {"thumb_32x32", 32, 32, true},
+        {"thumb_128x64", 128, 64, false},
+        {"thumb_3x200", 3, 200, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const size_t bpp = c.Alpha ? 4 : 3;
+        const Bytes pixels = Pattern(c.Width * c.Height * bpp, c.Width + c.Height);
+        TScopedTexture texture;
+        texture.UploadPixels(c.Width, c.Height, c.Alpha, false, pixels.data());
+        ASSERT_NE(texture.GetThumbnail(), nullptr);
+        const TTestImage source = ColourImage(int(c.Width), int(c.Height), pixels, c.Alpha);
+        TTestImage expected(64, 64);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                expected.SetRgb(x, y, source.Rgb(int(x * c.Width / 64), int(y * c.Height / 64)));
+        EXPECT_TRUE(ImagesMatch(c.Name, expected, Snapshot(*texture.GetThumbnail())));
+    }
+
+    // Spelled out: a 1 by 1 image gives one colour; 128 by 64 takes (2x, y);
+    // 32 by 32 repeats each pixel over 2 by 2.
+    const uint8_t one[] = {9, 8, 7};
+    TScopedTexture texture;
+    texture.UploadPixels(1, 1, false, true, one);
+    EXPECT_TRUE(ImagesMatch("thumb_uniform", TTestImage(64, 64, 0x090807), Snapshot(*texture.GetThumbnail())));
+}
+
+TEST_F(TextureTest, UnreadableOrOversizedBitmapLeavesTheTextureIntact)
+{
+    GLint limit = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+    ASSERT_GT(limit, 0);
+
+    TScopedTexture texture(TString<char>("kept"));
+    const auto original = Placeholder();
+    ASSERT_TRUE(texture.UploadBitmap(original.get(), 0x00FF00FF));
+    const TTextureState before(texture);
+
+    TBitmap empty;
+    TBitmap widthOnly;
+    widthOnly.SetWidth(8);
+    TBitmap claimsMore(4, 4);
+    ClaimBitmapSize(claimsMore, 8, 8);
+    TBitmap justOverLimit(4, 4);
+    ClaimBitmapSize(justOverLimit, limit + 1, 1);
+    TBitmap tallOverLimit(4, 4);
+    ClaimBitmapSize(tallOverLimit, 1, limit + 1);
+    TBitmap huge(4, 4);
+    ClaimBitmapSize(huge, INT_MAX, INT_MAX);
+    TBitmap wraps32(4, 4);
+    ClaimBitmapSize(wraps32, 65536, 65536); // x 4 bytes is 0 in 32 bits
+
+    const struct {
+        const char *Name;
+        const TBitmap *Bitmap;
+    } cases[] = {
+        {"null", nullptr},
+        {"empty", &empty},
+        {"width only", &widthOnly},
+        {"claims more than it holds", &claimsMore},
+        {"one pixel wider than GL allows", &justOverLimit},
+        {"one pixel taller than GL allows", &tallOverLimit},
+        {"claims INT_MAX squared", &huge},
+        {"claims 65536 squared", &wraps32},
+    };
+    TGLCallCounter counter;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (int32_t key : {-1, 0x00FF00FF})
+            EXPECT_FALSE(texture.UploadBitmap(c.Bitmap, key));
+        ExpectUnchanged(before, texture);
+    }
+    EXPECT_EQ(counter.Calls(), 0);
+    EXPECT_TRUE(texture.GetName() == TString<char>("kept"));
+}
+
+TEST_F(TextureTest, UploadPixelsThatCannotBeStoredChangesNothing)
+{
+    GLint limit = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+    TScopedTexture texture;
+    const Bytes pixels = Pattern(4 * 4 * 3, 4);
+    texture.UploadPixels(4, 4, false, true, pixels.data());
+    const TTextureState before(texture);
+
+    // The array holds one pixel: none of these may read it.
+    const uint8_t tiny[4] = {1, 2, 3, 4};
+    const struct {
+        const char *Name;
+        uint32_t Width, Height;
+        const uint8_t *Pixels;
+    } cases[] = {
+        {"zero width", 0, 4, tiny},
+        {"zero height", 4, 0, tiny},
+        {"zero both", 0, 0, tiny},
+        {"wider than GL allows", uint32_t(limit) + 1, 1, tiny},
+        {"taller than GL allows", 1, uint32_t(limit) + 1, tiny},
+        {"beyond 32 bits", 0x80000000u, 0x80000000u, tiny},
+        {"no pixels", 4, 4, nullptr},
+    };
+    TGLCallCounter counter;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (bool mipmaps : {false, true}) {
+            texture.UploadPixels(c.Width, c.Height, true, mipmaps, c.Pixels);
+            ExpectUnchanged(before, texture);
+        }
+    }
+    EXPECT_EQ(counter.Calls(), 0);
+
+    // A fresh texture stays empty and makes no GL name.
+    TScopedTexture fresh;
+    fresh.UploadPixels(0, 5, false, true, tiny);
+    EXPECT_EQ(fresh.GetId(), 0u);
+    EXPECT_EQ(fresh.GetThumbnail(), nullptr);
+    EXPECT_EQ(counter.Calls(), 0);
+}
+
+// With an entry point missing, texture work is refused rather than calling
+// through a null pointer.
+TEST_F(TextureTest, MissingEntryPointRefusesUploadsAndReleaseStillEmpties)
+{
+    TScopedTexture texture;
+    const Bytes pixels = Pattern(2 * 2 * 3, 5);
+    texture.UploadPixels(2, 2, false, true, pixels.data());
+    const GLuint id = texture.GetId();
+    ASSERT_NE(id, 0u);
+    const TTextureState before(texture);
+
+    const auto savedPolygonOffset = pglPolygonOffset;
+    const auto savedDelete = pglDeleteTextures;
+    pglPolygonOffset = nullptr;
+    ASSERT_FALSE(GLEntryPointsReady());
+    TBitmap bitmap(2, 2);
+    EXPECT_FALSE(texture.UploadBitmap(&bitmap, -1));
+    texture.UploadPixels(2, 2, false, true, pixels.data());
+    ExpectUnchanged(before, texture);
+    TScopedTexture fresh;
+    EXPECT_FALSE(fresh.UploadBitmap(&bitmap, -1));
+    EXPECT_EQ(fresh.GetId(), 0u);
+
+    pglDeleteTextures = nullptr;
+    texture.Release();
+    EXPECT_EQ(texture.GetId(), 0u);
+    EXPECT_EQ(texture.GetThumbnail(), nullptr);
+    EXPECT_EQ(texture.GetWidth(), 0u);
+
+    pglPolygonOffset = savedPolygonOffset;
+    pglDeleteTextures = savedDelete;
+    glDeleteTextures(1, &id);
+}
+
+TEST_F(TextureTest, ImageListItemIsUploadedWithMagentaAsTheKey)
+{
+    TImageList list(2, 2);
+    TBitmap strip(4, 2);
+    strip.Canvas->Pixels[0][0] = clRed;
+    strip.Canvas->Pixels[2][0] = clFuchsia;
+    strip.Canvas->Pixels[3][1] = RGB(1, 2, 3);
+    ASSERT_EQ(list.Add(&strip), 0);
+
+    TScopedTexture texture;
+    ASSERT_TRUE(texture.UploadImageListItem(&list, 1));
+    EXPECT_EQ(texture.GetWidth(), 2u);
+    EXPECT_EQ(texture.GetHeight(), 2u);
+    EXPECT_TRUE(texture.GetHasAlpha());
+    const Bytes level0 = ReadLevel(texture.GetId(), 0, true);
+    EXPECT_EQ(level0, (Bytes{64, 100, 128, 0, 255, 255, 255, 255, 255, 255, 255, 255, 1, 2, 3, 255}));
+
+    const TTextureState before(texture);
+    TImageList noHandle(2, 2);
+    EXPECT_FALSE(texture.UploadImageListItem(&noHandle, 0));
+    EXPECT_FALSE(texture.UploadImageListItem(&list, 2));
+    EXPECT_FALSE(texture.UploadImageListItem(&list, -1));
+    EXPECT_FALSE(texture.UploadImageListItem(nullptr, 0));
+    ExpectUnchanged(before, texture);
+}
+
+} // namespace

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+
+#include "util/String.h"
+
+class TBitmap;
+class TImageList;
+
+// One OpenGL 2D texture with its size, alpha flag, a name and a 64 by 64
+// thumbnail. Uploads, and Release of a texture that holds one, call GL: they
+// need the context that owns the texture current and InitGLEntryPoints run.
+// The destructor frees the name only; whoever destroys a texture that may
+// hold a GL texture or a thumbnail calls Release first.
+class CTexture {
+public:
+    CTexture();
+    explicit CTexture(const TString<char> &name);
+    ~CTexture() = default;
+    // A copy would share the GL texture and the thumbnail.
+    CTexture(const CTexture &) = delete;
+    CTexture &operator=(const CTexture &) = delete;
+
+    uint32_t GetId() const { return Id; }
+    uint32_t GetWidth() const { return Width; }
+    uint32_t GetHeight() const { return Height; }
+    bool GetHasAlpha() const { return HasAlpha; }
+    const TBitmap *GetThumbnail() const { return Thumbnail; }
+    const TString<char> &GetName() const { return Name; }
+
+    // Uploads `height` rows of `width` pixels, row 0 first (texture
+    // coordinate t = 0), packed without padding; 4 bytes a pixel (red, green,
+    // blue, alpha) when hasAlpha, else 3. The texture's GL name is made on
+    // the first upload and kept after it. With mipmaps every smaller level is
+    // built too. Rebuilds the thumbnail. Changes nothing for an empty image, a
+    // size beyond the GL implementation's limit, or when the GL entry points
+    // are not loaded.
+    void UploadPixels(uint32_t width, uint32_t height, bool hasAlpha, bool mipmaps, const uint8_t *pixels);
+
+    // Uploads a bitmap with mipmaps. key is a colour in COLORREF layout that
+    // becomes transparent: its pixels turn into (64, 100, 128, 0) and every
+    // other pixel gets alpha 255, and the texture has alpha even when no pixel
+    // matched. -1 means no key (RGB, no alpha); a key with any of bits 24-31
+    // set matches nothing. False, with the texture as it was, when the
+    // bitmap's pixels cannot be read or are too many to upload.
+    bool UploadBitmap(const TBitmap *bitmap, int32_t key);
+
+    // Uploads image `index` of the list with magenta as the key. False, with
+    // the texture as it was, when the list has no such image.
+    bool UploadImageListItem(const TImageList *imageList, int32_t index);
+
+    // Deletes the GL texture and the thumbnail and clears size and alpha
+    // flag. The name stays.
+    void Release();
+
+    // Releases the texture, loads a picture file and names the texture after
+    // the file (TextureFile.cpp).
+    bool LoadFromFile(const TString<char> &path);
+
+private:
+    // UploadPixels that tells whether it uploaded.
+    bool Upload(uint32_t width, uint32_t height, bool hasAlpha, bool mipmaps, const uint8_t *pixels);
+
+    TString<char> Name;
+    uint32_t Id = 0;
+    uint32_t Width = 0;
+    uint32_t Height = 0;
+    bool HasAlpha = false;
+    TBitmap *Thumbnail = nullptr;
+};
