@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -364,9 +365,14 @@ bool TWinControl::Focused() const
 {
     if (!P->Widget)
         return false;
-    if (P->GLWindow && QGuiApplication::focusWindow() == P->GLWindow)
+    QWindow *focus = QGuiApplication::focusWindow();
+    if (P->GLWindow && focus == P->GLWindow)
         return true;
-    return P->Widget->hasFocus();
+    if (P->Widget->hasFocus())
+        return true;
+    // A window without a focused widget in it takes the keys itself.
+    QWidget *focusWidget = QApplication::focusWidget();
+    return focus && focus == P->Widget->windowHandle() && (!focusWidget || focusWidget == P->Widget);
 }
 
 void TWinControl::SetFocus()

@@ -36,15 +36,19 @@ void TForm::SetWindowState(TWindowState Value)
     }
 }
 
+void TForm::CreateHandle()
+{
+    TWinControl::CreateHandle();
+    if (QWidget *widget = WinImpl()->Widget)
+        widget->setWindowTitle(QString::fromUtf8(FCaption.c_str()));
+}
+
 void TForm::SetVisible(bool Value)
 {
-    if (!Value || Visible()) {
-        TWinControl::SetVisible(Value);
+    if (!Value) {
+        TWinControl::SetVisible(false);
         return;
     }
-    HandleNeeded();
-    QWidget *widget = WinImpl()->Widget;
-    widget->setWindowTitle(QString::fromUtf8(FCaption.c_str()));
     if (!FShownOnce) {
         FShownOnce = true;
         if (FPosition == poScreenCenter) {
@@ -54,7 +58,9 @@ void TForm::SetVisible(bool Value)
             SetBounds(areaLeft + (areaWidth - Width()) / 2, areaTop + (areaHeight - Height()) / 2, Width(), Height());
         }
     }
+    HandleNeeded();
     TControl::SetVisible(true);
+    QWidget *widget = WinImpl()->Widget;
     switch (FWindowState) {
     case wsMaximized: widget->showMaximized(); break;
     case wsMinimized: widget->showMinimized(); break;

@@ -58,6 +58,7 @@ public:
     void Dispatch(TMessage &Message) override;
 
 protected:
+    void CreateHandle() override;
     virtual void DoClose(TCloseAction &Action);
 
 private:

@@ -155,6 +155,8 @@ void TPopupMenu::Popup(int X, int Y)
     if (P->Menu)
         return;
     std::shared_ptr<bool> alive = P->Alive;
+    FPopupX = X;
+    FPopupY = Y;
     DoPopup(this);
     if (!*alive || !FItems)
         return;

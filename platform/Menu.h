@@ -74,6 +74,12 @@ public:
     // Runs OnPopup, then shows the menu at (X, Y) on the screen and returns
     // when it has closed, after the chosen item (if any) has run.
     virtual void Popup(int X, int Y);
+    // Where the menu opened last, on the screen.
+    void PopupPoint(int &X, int &Y) const
+    {
+        X = FPopupX;
+        Y = FPopupY;
+    }
     // Closes the menu if it is open; nothing is chosen.
     void CloseMenu();
     bool IsOpen() const;
@@ -105,4 +111,6 @@ private:
     bool FAutoPopup = true;
     TNotifyEvent FOnPopup;
     TComponent *FPopupComponent = nullptr;
+    int FPopupX = 0;
+    int FPopupY = 0;
 };

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <stdexcept>
 
+#include "util/DynArray.h"
 #include "util/StringBuffer.h"
 
 // A length-counted string that owns an exact-size heap buffer: Len characters
@@ -114,8 +117,130 @@ public:
         return Data ? Data : empty;
     }
 
-    // The owned buffer itself, null when the string owns none.
+    // The owned buffer itself, null when the string owns none. A string may
+    // own a buffer and still be empty (after Truncate(0) or Attach with
+    // length 0); it behaves as the empty string in every operation.
     const CharT *Buffer() const noexcept { return Data; }
+
+    CharT CharAt(uint32_t i) const noexcept
+    {
+        assert(i < Len);
+        return Data[i];
+    }
+
+    CharT &operator[](uint32_t i) noexcept
+    {
+        assert(i < Len);
+        return Data[i];
+    }
+
+    const CharT &operator[](uint32_t i) const noexcept
+    {
+        assert(i < Len);
+        return Data[i];
+    }
+
+    // Searches from the end; leaves `pos` alone when `ch` does not occur.
+    bool FindLast(CharT ch, uint32_t &pos) const noexcept
+    {
+        for (uint32_t i = Len; i > 0; --i) {
+            if (Data[i - 1] == ch) {
+                pos = i - 1;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    TString Left(uint32_t n) const
+    {
+        if (n >= Len)
+            return *this;
+        return FromChars(Data, n);
+    }
+
+    // Characters from `start` up to, not including, `end`; both are clamped
+    // to the string, and a range that ends up empty gives the empty string.
+    TString Slice(uint32_t start, uint32_t end) const
+    {
+        if (start > Len)
+            return TString();
+        if (end > Len)
+            end = Len;
+        if (start >= end)
+            return TString();
+        if (start == 0)
+            return Left(end);
+        return FromChars(Data + start, end - start);
+    }
+
+    TString Replace(CharT from, CharT to) const
+    {
+        TString result(*this);
+        for (uint32_t i = 0; i < result.Len; ++i) {
+            if (result.Data[i] == from)
+                result.Data[i] = to;
+        }
+        return result;
+    }
+
+    // Shortens in place; the buffer keeps its size.
+    void Truncate(uint32_t n) noexcept
+    {
+        if (n < Len) {
+            Len = n;
+            Data[n] = CharT(0);
+        }
+    }
+
+    void Clear() noexcept
+    {
+        FreeStringBuffer(Data);
+        Data = nullptr;
+        Len = 0;
+    }
+
+    // Takes over `buffer` without copying: it holds `length` characters and a
+    // terminator and comes from AllocStringBuffer. A buffer the string owned
+    // before is released rather than lost.
+    void Attach(CharT *buffer, uint32_t length) noexcept
+    {
+        assert(buffer || length == 0);
+        if (buffer != Data)
+            FreeStringBuffer(Data);
+        Data = buffer;
+        Len = length;
+    }
+
+    // The pieces between occurrences of `separator`: k separators give k + 1
+    // pieces, or fewer when `collapseRuns` makes each run of adjacent
+    // separators count as one. The result has Capacity equal to Count.
+    TDynArray<TString> Split(CharT separator, bool collapseRuns) const
+    {
+        uint32_t pieces = 1;
+        for (uint32_t i = 0; i < Len; ++i) {
+            if (Data[i] != separator)
+                continue;
+            ++pieces;
+            if (collapseRuns)
+                while (i + 1 < Len && Data[i + 1] == separator)
+                    ++i;
+        }
+        TDynArray<TString> result;
+        result.SetCapacity(pieces);
+        uint32_t start = 0;
+        for (uint32_t i = 0; i < Len; ++i) {
+            if (Data[i] != separator)
+                continue;
+            result.Add(Slice(start, i));
+            if (collapseRuns)
+                while (i + 1 < Len && Data[i + 1] == separator)
+                    ++i;
+            start = i + 1;
+        }
+        result.Add(Slice(start, Len));
+        return result;
+    }
 
 private:
     static uint32_t MeasureC(const CharT *text)
@@ -148,6 +273,16 @@ private:
             std::memcpy(to, from, count * sizeof(CharT));
     }
 
+    static TString FromChars(const CharT *from, uint32_t length)
+    {
+        TString result;
+        if (length) {
+            result.Data = Duplicate(from, length);
+            result.Len = length;
+        }
+        return result;
+    }
+
     // Copies `length` characters and adds a terminator.
     static CharT *Duplicate(const CharT *from, uint32_t length)
     {
@@ -160,6 +295,23 @@ private:
     CharT *Data = nullptr;
     uint32_t Len = 0;
 };
+
+// Decimal digits of `value`, no sign, no leading zeros; 0 gives "0".
+TString<char> UIntToText(uint32_t value);
+
+// A short text for a byte count: "1023", "1 KB", "1023 MB", "3G". The
+// largest unit is written without a space or B, unlike the others.
+TString<char> SizeToText(uint32_t bytes);
+
+// The current local date and time as "2024-03-05 07:08:09".
+TString<char> GetTimeStamp();
+
+// The moment `when` in the same form, in local time.
+TString<char> FormatTimeStamp(std::time_t when);
+
+// Cuts `text` at every LF; a CR that ends a line is dropped, so lines may end
+// in LF or CR LF. Whatever `lines` held before is released.
+void SplitLines(const TString<char> &text, TDynArray<TString<char>> &lines);
 
 // Two process-wide strings, constructed empty before main and destroyed at
 // exit (the wide one first, being defined after the narrow one).

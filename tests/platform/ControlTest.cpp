@@ -31,7 +31,7 @@ TBounds BoundsOf(const TControl *control)
     return {control->Left(), control->Top(), control->Width(), control->Height()};
 }
 
-struct TChildSpec {
+struct TChildLayout {
     TAlign Align;
     TBounds Initial;
     bool Visible;
@@ -39,7 +39,7 @@ struct TChildSpec {
 
 struct TAlignCase {
     const char *Name;
-    std::vector<TChildSpec> Children;
+    std::vector<TChildLayout> Children;
     std::vector<TBounds> At300x200;
     std::vector<TBounds> At200x100;
 };
@@ -80,11 +80,11 @@ TEST(Control, AlignedChildrenFollowTheParentsClientArea)
         TWinControl parent(nullptr);
         parent.SetBounds(0, 0, 300, 200);
         std::vector<TWinControl *> children;
-        for (const TChildSpec &spec : c.Children) {
+        for (const TChildLayout &layout : c.Children) {
             auto *child = new TWinControl(&parent);
-            child->SetBounds(spec.Initial.Left, spec.Initial.Top, spec.Initial.Width, spec.Initial.Height);
-            child->SetVisible(spec.Visible);
-            child->SetAlign(spec.Align);
+            child->SetBounds(layout.Initial.Left, layout.Initial.Top, layout.Initial.Width, layout.Initial.Height);
+            child->SetVisible(layout.Visible);
+            child->SetAlign(layout.Align);
             child->SetParent(&parent);
             children.push_back(child);
         }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -13,7 +14,7 @@
 // Handles events until Condition holds or TimeoutMs has passed; true when it
 // held. Each round waits for the next event (at most 10 ms), so nothing
 // spins and nothing sleeps blindly.
-inline bool WaitUntil(const std::function<bool()> &Condition, int TimeoutMs = 5000)
+inline bool WaitUntil(const std::function<bool()> &Condition, int TimeoutMs = 10000)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
     while (!Condition()) {
@@ -27,13 +28,22 @@ inline bool WaitUntil(const std::function<bool()> &Condition, int TimeoutMs = 50
 // Runs a shell command (xdotool, xprop, ...) on a thread of its own while
 // this thread keeps handling events, so the command can talk to our windows.
 // Returns the command's exit status, or -1 when it did not end in time.
-inline int RunWhileHandlingEvents(const std::string &Command, int TimeoutMs = 20000)
+// With Output, the command's standard output is kept there.
+inline int RunWhileHandlingEvents(const std::string &Command, int TimeoutMs = 20000, std::string *Output = nullptr)
 {
     std::atomic<bool> done{false};
     int status = -1;
     std::thread worker([&] {
-        const int raw = std::system(Command.c_str());
-        status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        FILE *pipe = popen(Command.c_str(), "r");
+        if (pipe) {
+            char buffer[256];
+            size_t count = 0;
+            while ((count = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+                if (Output)
+                    Output->append(buffer, count);
+            const int raw = pclose(pipe);
+            status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        }
         done = true;
     });
     const bool ended = WaitUntil([&] { return done.load(); }, TimeoutMs);

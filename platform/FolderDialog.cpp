@@ -1,0 +1,71 @@
+#include "platform/FolderDialog.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QTimer>
+
+namespace {
+
+TString<char> ClosedDialogTitle;
+
+TString<char> FromQString(const QString &text) { return TString<char>(text.toUtf8().constData()); }
+
+// Polls for the active modal dialog from the GUI thread's event loop and
+// closes it; a zero-time shot alone could fire before the dialog is up.
+void CloseNextModalDialog(bool accept, const QString &folder)
+{
+    if (!qApp)
+        return;
+    auto *timer = new QTimer(qApp);
+    QElapsedTimer clock;
+    clock.start();
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, clock, accept, folder] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        const bool ready = dialog && dialog->isVisible();
+        if (!ready && clock.elapsed() < 30000)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (!ready)
+            return;
+        ClosedDialogTitle = FromQString(dialog->windowTitle());
+        auto *chooser = qobject_cast<QFileDialog *>(dialog);
+        if (accept && chooser) {
+            chooser->setDirectory(folder);
+            dialog->accept(); // the chooser's own accept, which takes the current folder
+        } else {
+            dialog->reject();
+        }
+    });
+    timer->start();
+}
+
+} // namespace
+
+bool ShowFolderDialog(const char *title, TString<char> &folder)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return false;
+    // The toolkit's own dialog rather than a desktop portal's: the same on
+    // every desktop, limited to folders, and modal in this process.
+    QFileDialog dialog(nullptr, QString::fromUtf8(title));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty())
+        return false;
+    folder = TString<char>(QFile::encodeName(chosen.first()).constData());
+    return true;
+}
+
+void RejectNextModalDialog() { CloseNextModalDialog(false, QString()); }
+
+void AcceptNextFolderDialog(const char *folder) { CloseNextModalDialog(true, QFile::decodeName(folder)); }
+
+TString<char> LastClosedDialogTitle() { return ClosedDialogTitle; }

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "util/String.h"
+
+// Shows the toolkit's folder chooser, modal, titled `title`, where only
+// folders can be chosen. True and the chosen folder's path when the user
+// picks one; false, with `folder` untouched, when the user cancels or no
+// application object is running.
+bool ShowFolderDialog(const char *title, TString<char> &folder);
+
+// Test support, so that no test waits for a person: the next modal dialog
+// that shows is closed as soon as it is up, by its own event loop. Rejecting
+// works for any dialog; accepting a folder chooser picks `folder` first. A
+// request that finds no dialog within 30 seconds lapses.
+void RejectNextModalDialog();
+void AcceptNextFolderDialog(const char *folder);
+
+// The title of the dialog that the last such request closed.
+TString<char> LastClosedDialogTitle();
