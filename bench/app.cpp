@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <spawn.h>
 #include <string>
@@ -241,6 +242,27 @@ void FrameArguments(benchmark::internal::Benchmark *b)
     b->ArgNames({"view", "extra"});
 }
 
+// The state work of every perspective frame on its own: the two filters,
+// the anisotropy query and its setting. A frame minus this is drawing.
+void BM_FrameStateCalls(benchmark::State &state)
+{
+    TBench &bench = Bench();
+    if (!bench.Ready) {
+        state.SkipWithError(bench.Error.c_str());
+        return;
+    }
+    pglBindTexture(GL_TEXTURE_2D, bench.Form->GetTexture().GetId());
+    for (auto _ : state) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+        GLfloat maxAnisotropy = 0;
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, maxAnisotropy);
+        glFinish();
+    }
+}
+
+BENCHMARK(BM_FrameStateCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame)->Apply(FrameArguments)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 // ---------------------------------------------------------------------------
@@ -278,8 +300,13 @@ public:
         for (std::string &arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
-        if (posix_spawnp(&Pid, "xclip", nullptr, nullptr, argv.data(), environ) != 0)
+        // xclip tells about every request it serves: not into the report.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&Pid, "xclip", &actions, nullptr, argv.data(), environ) != 0)
             Pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
     }
     ~TClipboardOwner()
     {
@@ -413,11 +440,21 @@ void BM_PasteUploadBitmap(benchmark::State &state)
 void BM_PasteUploadPixels(benchmark::State &state)
 {
     const int size = int(state.range(0));
-    if (!Bench().Ready) {
-        state.SkipWithError(Bench().Error.c_str());
+    if (!PasteReady(state, size))
         return;
+    // The same image as RGB rows, converted outside the timed loop.
+    const std::vector<uint8_t> data = ClipboardData("image/png");
+    TBitmap bitmap;
+    int width = 0, height = 0;
+    DecodeImageData(data.data(), data.size(), bitmap, width, height);
+    const size_t count = size_t(size) * size_t(size);
+    std::vector<uint8_t> bgrx(count * 4), rgb(count * 3);
+    bitmap.ReadBGRX32(bgrx.data(), bgrx.size());
+    for (size_t i = 0; i < count; ++i) {
+        rgb[i * 3] = bgrx[i * 4 + 2];
+        rgb[i * 3 + 1] = bgrx[i * 4 + 1];
+        rgb[i * 3 + 2] = bgrx[i * 4];
     }
-    std::vector<uint8_t> rgb(size_t(size) * size_t(size) * 3, 0x80);
     CTexture texture;
     for (auto _ : state) {
         texture.UploadPixels(uint32_t(size), uint32_t(size), false, true, rgb.data());

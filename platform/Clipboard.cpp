@@ -117,6 +117,9 @@ TClipboardRead Decode(const QByteArray &bytes, TBitmap &bitmap, int &width, int 
     height = image.height();
     if (uint64_t(width) * uint64_t(height) * 4 > MaxClipboardBitmapBytes)
         return crTooLarge;
+    // In place where the toolkit can (32-bit images with alpha): a second
+    // full-size copy costs more than the decoding at large sizes.
+    image.convertTo(QImage::Format_RGB32);
     if (!AssignQImage(bitmap, image) || bitmap.Width() != width || bitmap.Height() != height)
         return crNoImage;
     return crOk;

@@ -146,6 +146,29 @@ TEST_F(MainTest, TheFormIsBuiltAsItsLayoutSays)
     EXPECT_TRUE(Form->mBilinearFiltering->Checked());
 }
 
+TEST_F(MainTest, OpensMaximisedAndRestoresTo530By435Centred)
+{
+    Form->Show();
+    ASSERT_TRUE(WaitUntil([&] { return Form->glv->Exposed(); }));
+    int areaLeft = 0, areaTop = 0, areaWidth = 0, areaHeight = 0;
+    GetScreenWorkArea(areaLeft, areaTop, areaWidth, areaHeight);
+    ASSERT_TRUE(WaitUntil([&] { return Form->Width() > areaWidth - 40 && Form->Height() > areaHeight - 80; }))
+        << "not maximised: " << Form->Width() << " x " << Form->Height();
+    EXPECT_EQ(Form->WindowState(), wsMaximized);
+    // The viewport follows the client area.
+    EXPECT_TRUE(WaitUntil([&] { return Form->glv->Width() == Form->Width() && Form->glv->Height() == Form->Height(); }));
+
+    Form->SetWindowState(wsNormal);
+    ASSERT_TRUE(WaitUntil([&] { return Form->Width() == 530 && Form->Height() == 435; }))
+        << "restored to " << Form->Width() << " x " << Form->Height();
+    EXPECT_TRUE(WaitUntil([&] { return Form->glv->Width() == 530 && Form->glv->Height() == 435; }));
+    // Centred on the work area, give or take the window manager's frame.
+    int left = 0, top = 0, width = 0, height = 0;
+    Form->GetWindowRect(left, top, width, height);
+    EXPECT_NEAR(left + width / 2, areaLeft + areaWidth / 2, 16);
+    EXPECT_NEAR(top + height / 2, areaTop + areaHeight / 2, 32);
+}
+
 TEST_F(MainTest, TheMenuHoldsItsItemsInDisplayOrder)
 {
     struct TItem {

@@ -214,9 +214,10 @@ TEST_F(PasteTest, ThePastedTextureShowsAndResetKeepsIt)
 }
 
 // The paste comes before the window was ever painted: there is no context
-// yet and the entry points may never have been loaded.
-TEST(PasteBeforePaint, MakesTheContextReadyAndShowsThePasteAtTheFirstPaint)
+// yet and the GL entry points have never been loaded.
+TEST(FreshProcessPasteBeforePaint, MakesTheContextReadyAndShowsThePasteAtTheFirstPaint)
 {
+    ASSERT_FALSE(EntryPointsLoaded) << "this test needs a process of its own";
     std::vector<std::string> messages;
     TMessageBoxHandler previousBox =
         SetMessageBoxHandler([&](const TMessageBoxRequest &request) { messages.push_back(request.Text); });
@@ -265,6 +266,53 @@ TEST(PasteBeforePaint, MakesTheContextReadyAndShowsThePasteAtTheFirstPaint)
     delete form;
     SetClipboard(previousClipboard);
     SetMessageBoxHandler(previousBox);
+}
+
+// The system resolves none of the GL entry points: frames stay black and
+// pastes are refused, and nothing calls through a null pointer.
+TEST(FreshProcessWithoutEntryPoints, FramesStayBlackAndPastesAreRefused)
+{
+    ASSERT_FALSE(EntryPointsLoaded) << "this test needs a process of its own";
+    const TGLProcServices saved = GLProcServices();
+    GLProcServices().DriverLookup = [](const char *) { return TGLProc(nullptr); };
+    GLProcServices().LibraryLoad = [](const char *) { return static_cast<void *>(nullptr); };
+    GLProcServices().SymbolLookup = [](void *, const char *) { return TGLProc(nullptr); };
+    std::vector<std::string> messages;
+    TMessageBoxHandler previousBox =
+        SetMessageBoxHandler([&](const TMessageBoxRequest &request) { messages.push_back(request.Text); });
+    TFakeClipboard fake;
+    TClipboard *previousClipboard = SetClipboard(&fake);
+
+    auto *form = new TMain(nullptr);
+    form->SetWindowState(wsNormal);
+    form->SetClientSize(64, 32);
+    form->Show();
+    ASSERT_TRUE(WaitUntil([&] { return form->glv->Exposed() && form->glv->Width() == 64; }));
+    TTestImage pixels;
+    form->glv->SetOnRender([&](TObject *sender) {
+        form->glvRender(sender);
+        pixels = ReadFramebuffer(0, 0, 64, 32);
+    });
+    form->glv->Repaint();
+    EXPECT_TRUE(EntryPointsLoaded);
+    EXPECT_FALSE(GLEntryPointsReady());
+    EXPECT_EQ(form->GetTexture().GetId(), 0u);
+    EXPECT_TRUE(ImagesMatch("without_entry_points", TTestImage(64, 32, 0), pixels));
+
+    fake.Offer(2, 2);
+    form->mPasteClick(form->mPaste);
+    EXPECT_EQ(messages, std::vector<std::string>{"Failed to paste bitmap"});
+    EXPECT_EQ(fake.Opens, 0);
+    EXPECT_EQ(form->GetTexture().GetId(), 0u);
+    form->glv->Repaint();
+    EXPECT_TRUE(ImagesMatch("without_entry_points_after_paste", TTestImage(64, 32, 0), pixels));
+
+    TCloseAction action = caHide;
+    form->FormClose(form, action);
+    delete form;
+    SetClipboard(previousClipboard);
+    SetMessageBoxHandler(previousBox);
+    GLProcServices() = saved;
 }
 
 } // namespace
