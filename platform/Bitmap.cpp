@@ -111,23 +111,30 @@ bool TBitmap::LoadFromRows(int width, int height, const void *rows, std::ptrdiff
 
 bool TBitmap::ReadBGRX32(void *buffer, uint64_t bufferSize) const
 {
+    return ReadBGRX32(0, P->H, buffer, bufferSize);
+}
+
+bool TBitmap::ReadBGRX32(int firstRow, int rowCount, void *buffer, uint64_t bufferSize) const
+{
     if (P->Image.isNull() || Width() != P->W || Height() != P->H || !buffer)
         return false;
+    if (firstRow < 0 || rowCount <= 0 || rowCount > P->H - firstRow)
+        return false;
     const uint64_t rowBytes = uint64_t(P->W) * 4;
-    if (bufferSize / rowBytes < uint64_t(P->H))
+    if (bufferSize / rowBytes < uint64_t(rowCount))
         return false;
     auto *out = static_cast<uint8_t *>(buffer);
     if constexpr (std::endian::native == std::endian::little) {
         // An RGB32 pixel in memory is already blue, green, red, 0xFF.
         if (uint64_t(P->Image.bytesPerLine()) == rowBytes) {
-            std::memcpy(out, P->Image.constBits(), rowBytes * uint64_t(P->H));
+            std::memcpy(out, P->Image.constScanLine(firstRow), rowBytes * uint64_t(rowCount));
         } else {
-            for (int y = 0; y < P->H; ++y)
-                std::memcpy(out + rowBytes * uint64_t(y), P->Image.constScanLine(y), rowBytes);
+            for (int y = 0; y < rowCount; ++y)
+                std::memcpy(out + rowBytes * uint64_t(y), P->Image.constScanLine(firstRow + y), rowBytes);
         }
     } else {
-        for (int y = 0; y < P->H; ++y) {
-            const auto *in = reinterpret_cast<const QRgb *>(P->Image.constScanLine(y));
+        for (int y = 0; y < rowCount; ++y) {
+            const auto *in = reinterpret_cast<const QRgb *>(P->Image.constScanLine(firstRow + y));
             uint8_t *row = out + rowBytes * uint64_t(y);
             for (int x = 0; x < P->W; ++x, row += 4) {
                 row[0] = uint8_t(qBlue(in[x]));

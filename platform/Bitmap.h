@@ -49,6 +49,10 @@ public:
     // it holds are not the size it reports, or when the buffer is smaller than
     // Width() x Height() x 4 bytes.
     bool ReadBGRX32(void *buffer, uint64_t bufferSize) const;
+    // The same for `rowCount` rows from `firstRow` (0 = top) on, so a large
+    // bitmap can be read in bands. False, with nothing written, also when the
+    // rows do not all lie inside the bitmap or rowCount is not positive.
+    bool ReadBGRX32(int firstRow, int rowCount, void *buffer, uint64_t bufferSize) const;
 
     TCanvas *const Canvas;
 

@@ -2,7 +2,10 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -10,6 +13,7 @@
 #include "gl/EntryPoints.h"
 #include "platform/Bitmap.h"
 #include "platform/ImageList.h"
+#include "platform/PageMemory.h"
 
 static_assert(std::is_same_v<uint32_t, GLuint>, "texture names are GLuint");
 
@@ -44,6 +48,60 @@ TBitmap *MakeThumbnail(uint32_t width, uint32_t height, bool hasAlpha, const uin
         }
     }
     return thumbnail;
+}
+
+struct TLargeBufferFree {
+    void operator()(uint8_t *buffer) const { FreeLargeBuffer(buffer); }
+};
+
+// Bytes of bitmap rows read at a time by UploadBitmap.
+constexpr uint64_t BandBytes = 256 * 1024;
+
+// Blue, green, red, unused (4 bytes a pixel) to red, green, blue.
+uint8_t *ConvertOpaque(const uint8_t *in, uint64_t count, uint8_t *out)
+{
+    uint64_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Whole words: the fourth byte of each store is overwritten by the
+        // next pixel, so the last pixel is left to the byte loop.
+        for (; i + 1 < count; ++i, in += 4, out += 3) {
+            uint32_t v;
+            std::memcpy(&v, in, 4);
+            v = __builtin_bswap32(v) >> 8; // red, green, blue, 0 in memory order
+            std::memcpy(out, &v, 4);
+        }
+    }
+    for (; i < count; ++i, in += 4, out += 3) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+    }
+    return out;
+}
+
+// Blue, green, red, unused to red, green, blue, alpha: the key colour becomes
+// (64, 100, 128, 0), every other pixel gets alpha 255. A key with bits 24-31
+// set is never equal to a 24-bit colour.
+uint8_t *ConvertKeyed(const uint8_t *in, uint64_t count, uint32_t key, uint8_t *out)
+{
+    for (uint64_t i = 0; i < count; ++i, in += 4, out += 4) {
+        const uint32_t colour = uint32_t(in[2]) | (uint32_t(in[1]) << 8) | (uint32_t(in[0]) << 16);
+        if constexpr (std::endian::native == std::endian::little) {
+            const uint32_t rgba = colour == key ? 0x00806440u : (colour | 0xFF000000u);
+            std::memcpy(out, &rgba, 4);
+        } else if (colour == key) {
+            out[0] = 64;
+            out[1] = 100;
+            out[2] = 128;
+            out[3] = 0;
+        } else {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            out[3] = 255;
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -100,44 +158,32 @@ bool CTexture::UploadBitmap(const TBitmap *bitmap, int32_t key)
     const int width = bitmap->Width(), height = bitmap->Height();
     if (width <= 0 || height <= 0 || !GLEntryPointsReady() || !FitsTexture(uint64_t(width), uint64_t(height)))
         return false;
+    const bool keyed = key != NoKey;
     const uint64_t count = uint64_t(width) * uint64_t(height);
-    const uint64_t bufferBytes = count * 4;
-    if (bufferBytes > SIZE_MAX)
-        return false;
-    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size_t(bufferBytes)]);
-    if (!buffer || !bitmap->ReadBGRX32(buffer.get(), bufferBytes))
+    const uint64_t bpp = keyed ? 4 : 3;
+    if (count > SIZE_MAX / 4)
         return false;
 
-    const bool keyed = key != NoKey;
-    const uint64_t bpp = keyed ? 4 : 3;
-    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[size_t(count * bpp)]);
+    // The bitmap is read a band of rows at a time into a buffer that stays
+    // in cache, and each band is converted straight into the pixel array.
+    const uint64_t rowBytes = uint64_t(width) * 4;
+    const int bandRows = int(std::clamp<uint64_t>(BandBytes / rowBytes, 1, uint64_t(height)));
+    const uint64_t bandBytes = rowBytes * uint64_t(bandRows);
+    std::unique_ptr<uint8_t[]> band(new (std::nothrow) uint8_t[size_t(bandBytes)]);
+    if (!band || !bitmap->ReadBGRX32(0, bandRows, band.get(), bandBytes))
+        return false;
+    const std::unique_ptr<uint8_t, TLargeBufferFree> pixels(
+        static_cast<uint8_t *>(AllocateLargeBuffer(size_t(count * bpp))));
     if (!pixels)
         return false;
-    const uint8_t *in = buffer.get();
+
     uint8_t *out = pixels.get();
-    if (!keyed) {
-        for (uint64_t i = 0; i < count; ++i, in += 4, out += 3) {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-        }
-    } else {
-        // A key with bits 24-31 set is never equal to a 24-bit colour.
-        const uint32_t match = uint32_t(key);
-        for (uint64_t i = 0; i < count; ++i, in += 4, out += 4) {
-            const uint32_t colour = uint32_t(in[2]) | (uint32_t(in[1]) << 8) | (uint32_t(in[0]) << 16);
-            if (colour == match) {
-                out[0] = 64;
-                out[1] = 100;
-                out[2] = 128;
-                out[3] = 0;
-            } else {
-                out[0] = in[2];
-                out[1] = in[1];
-                out[2] = in[0];
-                out[3] = 255;
-            }
-        }
+    for (int row = 0; row < height; row += bandRows) {
+        const int rows = std::min(bandRows, height - row);
+        if (row > 0 && !bitmap->ReadBGRX32(row, rows, band.get(), bandBytes))
+            return false;
+        const uint64_t n = uint64_t(rows) * uint64_t(width);
+        out = keyed ? ConvertKeyed(band.get(), n, uint32_t(key), out) : ConvertOpaque(band.get(), n, out);
     }
     return Upload(uint32_t(width), uint32_t(height), keyed, true, pixels.get());
 }

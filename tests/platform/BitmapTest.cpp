@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
 #include "platform/Bitmap.h"
 #include "platform/BitmapSeam.h"
 #include "platform/ImageList.h"
+#include "platform/PageMemory.h"
 #include "support/Image.h"
 
 namespace {
@@ -311,6 +313,49 @@ TEST(ImageList, CutsImagesAndDrawsOneAtTheTopLeftOfAResizedBitmap)
     for (int index : {-1, 3}) {
         EXPECT_FALSE(list.GetBitmap(index, &target));
         EXPECT_TRUE(ImagesMatch("imagelist_bad_index", expected, Snapshot(target)));
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(Bitmap, ReadsBandsOfRows)
+{
+    TBitmap bitmap(2, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 2; ++x)
+            bitmap.Canvas->Pixels[x][y] = RGB(uint8_t(x), uint8_t(y), 9);
+    std::vector<uint8_t> band(2 * 2 * 4, 0xEE);
+    ASSERT_TRUE(bitmap.ReadBGRX32(1, 2, band.data(), band.size()));
+    for (int row = 0; row < 2; ++row)
+        for (int x = 0; x < 2; ++x) {
+            const uint8_t *p = &band[size_t(row * 2 + x) * 4];
+            EXPECT_EQ(p[0], 9);
+            EXPECT_EQ(p[1], 1 + row);
+            EXPECT_EQ(p[2], x);
+        }
+    const struct {
+        const char *Name;
+        int First, Count;
+    } bad[] = {{"negative first", -1, 2}, {"past the end", 3, 2}, {"no rows", 0, 0}, {"huge count", 1, INT_MAX}};
+    for (const auto &c : bad) {
+        SCOPED_TRACE(c.Name);
+        std::vector<uint8_t> buffer(64, 0xEE);
+        EXPECT_FALSE(bitmap.ReadBGRX32(c.First, c.Count, buffer.data(), buffer.size()));
+        EXPECT_EQ(buffer, std::vector<uint8_t>(64, 0xEE));
+    }
+}
+
+TEST(PageMemory, LargeAndSmallBuffersAreUsableToTheirEnd)
+{
+    for (size_t bytes : {size_t(1), size_t(4096), size_t(9) << 20, (size_t(9) << 20) + 3}) {
+        auto *buffer = static_cast<uint8_t *>(AllocateLargeBuffer(bytes));
+        ASSERT_NE(buffer, nullptr);
+        buffer[0] = 1;
+        buffer[bytes - 1] = 2;
+        EXPECT_EQ(buffer[0] + buffer[bytes - 1], bytes == 1 ? 4 : 3);
+        FreeLargeBuffer(buffer);
     }
 }
 

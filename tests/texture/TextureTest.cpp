@@ -436,6 +436,66 @@ TEST_F(TextureTest, PlaceholderBitmapArrivesTopRowFirst)
     EXPECT_EQ(level0[31 * 3], 255);
 }
 
+// Large bitmaps are read and converted a band of rows at a time; every row
+// of every band must arrive, in order, in both pixel layouts.
+TEST_F(TextureTest, LargeBitmapArrivesWholeAcrossReadBands)
+{
+    const struct {
+        const char *Name;
+        int Width, Height;
+        int32_t Key;
+    } cases[] = {
+        {"bands_2048x64_rgb", 2048, 64, -1},
+        {"bands_1024x256_keyed", 1024, 256, 0x00FF00FF},
+        {"bands_4096x32_rgb", 4096, 32, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Every 7th pixel magenta, the rest patterned.
+        TTestImage source(c.Width, c.Height);
+        const Bytes noise = Pattern(size_t(c.Width) * c.Height * 3, uint32_t(c.Width));
+        for (int y = 0; y < c.Height; ++y)
+            for (int x = 0; x < c.Width; ++x) {
+                const size_t i = size_t(y) * c.Width + x;
+                source.SetRgb(x, y, i % 7 == 0 ? 0xFF00FF
+                                               : uint32_t(noise[3 * i]) << 16 | uint32_t(noise[3 * i + 1]) << 8 |
+                                                     noise[3 * i + 2]);
+            }
+        const auto bitmap = BitmapFromImage(source);
+        TScopedTexture texture;
+        ASSERT_TRUE(texture.UploadBitmap(bitmap.get(), c.Key));
+        const bool alpha = c.Key != -1;
+        TTestImage expected = source;
+        if (alpha)
+            for (int y = 0; y < c.Height; ++y)
+                for (int x = 0; x < c.Width; ++x)
+                    if (source.Rgb(x, y) == 0xFF00FF)
+                        expected.SetRgb(x, y, 0x406480);
+        const Bytes level0 = ReadLevel(texture.GetId(), 0, alpha);
+        EXPECT_TRUE(ImagesMatch(c.Name, expected, ColourImage(c.Width, c.Height, level0, alpha)));
+    }
+}
+
+// The thumbnail comes from the converted array itself, so a height that
+// ends in a partial band shows there exactly (the GL image of a size that is
+// not a power of two is rescaled by the mipmap builder).
+TEST_F(TextureTest, PartialLastBandReachesTheThumbnail)
+{
+    TBitmap bitmap(1024, 100);
+    for (int y = 0; y < 100; ++y)
+        bitmap.Canvas->Pixels[(y * 37) % 1024][y] = RGB(uint8_t(y), 0, uint8_t(255 - y));
+    TScopedTexture texture;
+    ASSERT_TRUE(texture.UploadBitmap(&bitmap, -1));
+    EXPECT_EQ(texture.GetWidth(), 1024u);
+    EXPECT_EQ(texture.GetHeight(), 100u);
+    const TTestImage source = Snapshot(bitmap);
+    TTestImage expected(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            expected.SetRgb(x, y, source.Rgb(x * 1024 / 64, y * 100 / 64));
+    EXPECT_TRUE(ImagesMatch("partial_band_thumbnail", expected, Snapshot(*texture.GetThumbnail())));
+}
+
 TEST_F(TextureTest, ThumbnailSamplesTheNearestPixel)
 {
     const struct {
