@@ -1,0 +1,345 @@
+#include "app/Main.h"
+
+#include <GL/gl.h>
+#include <cstdio>
+
+#include "gl/EntryPoints.h"
+#include "math/Camera.h"
+#include "platform/Bitmap.h"
+#include "platform/Clipboard.h"
+#include "platform/GLContext.h"
+#include "platform/MessageBox.h"
+
+#ifndef GL_TEXTURE_MAX_ANISOTROPY_EXT
+#define GL_TEXTURE_MAX_ANISOTROPY_EXT 0x84FE
+#endif
+#ifndef GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT
+#define GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT 0x84FF
+#endif
+
+TMain *Main = nullptr;
+
+const char AboutText[] = "Texture Tessellon version 1.0\r\n\r\n"
+                         "Copy a power-of-two bitmap in any image editor and press Ctrl+V here; "
+                         "right-click for every command.";
+
+namespace {
+
+constexpr int32_t NoColourKey = -1;
+
+// Camera turns of the perspective views, in radians: the wall is seen
+// turned 50 degrees to the right, the floor by looking 90 degrees up from
+// straight down the -z axis, that is along the plane.
+constexpr float WallYaw = -0.8726646f;
+constexpr float FloorPitch = 1.5707964f;
+
+void ShowTooLarge(int Width, int Height, int Limit)
+{
+    char text[160];
+    if (Limit > 0)
+        std::snprintf(text, sizeof(text),
+                      "Bitmap is too large to paste: %d x %d pixels (the largest is %d x %d)", Width, Height,
+                      Limit, Limit);
+    else
+        std::snprintf(text, sizeof(text), "Bitmap is too large to paste: %d x %d pixels", Width, Height);
+    ShowMessage(text);
+}
+
+} // namespace
+
+// Negative numbers are ruled out first: INT_MIN - 1 would overflow.
+bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+void DrawPlaceholder(TBitmap &Bitmap)
+{
+    Bitmap.SetSize(32, 32);
+    TCanvas &canvas = *Bitmap.Canvas;
+    canvas.Pen->Color = clBlack;
+    canvas.Brush->Color = clWhite;
+    canvas.Rectangle(0, 0, 31, 31);
+    canvas.MoveTo(0, 0);
+    canvas.LineTo(32, 32);
+    canvas.MoveTo(32, 0);
+    canvas.LineTo(0, 32);
+}
+
+TMain::TMain(TComponent *Owner)
+    : TForm(Owner), TileMode(tmTile2D), Texture(), Scale(1.0f), ExtraTiles(0), Bilinear(false)
+{
+    SetName("Main");
+    SetCaption("Texture Tessellon");
+    // The restored size, centred on the screen; the window opens maximised.
+    SetBounds(0, 0, 530, 435);
+    SetPosition(poScreenCenter);
+    SetWindowState(wsMaximized);
+
+    auto item = [this](const char *name, const char *caption, TShortCut shortCut, void (TMain::*handler)(TObject *)) {
+        auto *menuItem = new TMenuItem(this);
+        menuItem->SetName(name);
+        menuItem->SetCaption(caption);
+        menuItem->SetShortCut(shortCut);
+        if (handler)
+            menuItem->SetOnClick(EventMethod(this, handler));
+        return menuItem;
+    };
+
+    glv = new TOpenGLViewport(this);
+    glv->SetName("glv");
+    glv->SetParent(this);
+    glv->SetAlign(alClient);
+    glv->SetOnRender(EventMethod(this, &TMain::glvRender));
+
+    PopupMenu1 = new TPopupMenu(this);
+    PopupMenu1->SetName("PopupMenu1");
+    PopupMenu1->SetOnPopup(EventMethod(this, &TMain::PopupMenu1Popup));
+
+    mPaste = item("mPaste", "&Paste", 16470, &TMain::mPasteClick);
+    mBar1 = item("mBar1", "-", scNone, nullptr);
+    mTile2D = item("mTile2D", "&Tile 2D", 49, &TMain::mTile2DClick);
+    mTileTileWall = item("mTileTileWall", "Tile &Wall", 50, &TMain::mTileTileWallClick);
+    mTileFloor = item("mTileFloor", "Tile &Floor", 51, &TMain::mTileFloorClick);
+    mBar2 = item("mBar2", "-", scNone, nullptr);
+    mScaleUp = item("mScaleUp", "Scale &Up", 187, &TMain::mScaleUpClick);
+    mScaleDown = item("mScaleDown", "Scale &Down", 189, &TMain::mScaleDownClick);
+
+    Timer1 = new TTimer(this);
+    Timer1->SetName("Timer1");
+    Timer1->SetInterval(16);
+    Timer1->SetEnabled(true);
+    Timer1->SetOnTimer(EventMethod(this, &TMain::Timer1Timer));
+
+    mBar3 = item("mBar3", "-", scNone, nullptr);
+    mMoreTiles = item("mMoreTiles", "&More Tiles", 221, &TMain::mMoreTilesClick);
+    mLessTiles = item("mLessTiles", "&Less Tiles", 219, &TMain::mLessTilesClick);
+    mBar4 = item("mBar4", "-", scNone, nullptr);
+    mBilinearFiltering = item("mBilinearFiltering", "&Bilinear Filtering", 70, &TMain::mBilinearFilteringClick);
+    mBilinearFiltering->SetChecked(true);
+    mReset = item("mReset", "&Reset", 82, &TMain::mResetClick);
+    mAbout = item("mAbout", "&About...", scNone, &TMain::mAboutClick);
+    mBar5 = item("mBar5", "-", scNone, nullptr);
+
+    // The order the menu shows them in.
+    for (TMenuItem *menuItem : {mPaste, mReset, mBar1, mTile2D, mTileTileWall, mTileFloor, mBar2, mScaleUp,
+                                mScaleDown, mBar3, mMoreTiles, mLessTiles, mBar4, mBilinearFiltering, mBar5, mAbout})
+        PopupMenu1->Items()->Add(menuItem);
+
+    SetPopupMenu(PopupMenu1);
+    SetOnClose(EventMethod(this, &TMain::FormClose));
+}
+
+TMain::~TMain() = default;
+
+void TMain::SetTileMode(TTileMode Value) { TileMode = Value; }
+
+void TMain::mTile2DClick(TObject *) { SetTileMode(tmTile2D); }
+
+void TMain::mTileTileWallClick(TObject *) { SetTileMode(tmTileWall); }
+
+void TMain::mTileFloorClick(TObject *) { SetTileMode(tmTileFloor); }
+
+void TMain::mScaleUpClick(TObject *) { Scale = 2.0f * Scale; }
+
+void TMain::mScaleDownClick(TObject *)
+{
+    Scale = 0.5f * Scale;
+    if (!(Scale >= 0.125f))
+        Scale = 0.125f;
+}
+
+void TMain::mMoreTilesClick(TObject *) { ExtraTiles = ExtraTiles + 1; }
+
+void TMain::mLessTilesClick(TObject *)
+{
+    ExtraTiles = ExtraTiles - 1;
+    if (ExtraTiles < 0)
+        ExtraTiles = 0;
+}
+
+void TMain::mBilinearFilteringClick(TObject *) { Bilinear = !Bilinear; }
+
+void TMain::PopupMenu1Popup(TObject *) { mBilinearFiltering->SetChecked(Bilinear); }
+
+void TMain::mResetClick(TObject *)
+{
+    TileMode = tmTile2D;
+    Scale = 1.0f;
+    ExtraTiles = 0;
+    Bilinear = false;
+}
+
+void TMain::mAboutClick(TObject *) { ShowMessage(AboutText); }
+
+void TMain::Timer1Timer(TObject *) { glv->Invalidate(); }
+
+void TMain::FormClose(TObject *, TCloseAction &)
+{
+    // The texture belongs to the viewport's context.
+    glv->MakeCurrent();
+    Texture.Release();
+}
+
+void TMain::FirstRenderSetUp()
+{
+    InitGLEntryPoints();
+    TBitmap placeholder;
+    DrawPlaceholder(placeholder);
+    Texture.UploadBitmap(&placeholder, NoColourKey);
+    FirstRender = false;
+}
+
+bool TMain::MakeGLReady()
+{
+    if (!glv->MakeCurrent() || !CurrentGLContext()) {
+        // No paint has made the context yet.
+        glv->DestroyContext();
+        glv->CreateContext();
+        if (!glv->MakeCurrent() || !CurrentGLContext())
+            return false;
+    }
+    if (FirstRender)
+        FirstRenderSetUp();
+    return GLEntryPointsReady();
+}
+
+void TMain::SetUpCamera(float ViewAspect)
+{
+    CCamera camera;
+    if (TileMode == tmTileWall) {
+        camera.SetPosition(CVector(0.0f, 0.0f, 4.0f, 1.0f));
+        camera.Yaw(WallYaw);
+    } else {
+        camera.SetPosition(CVector(0.0f, 0.0f, 1.0f, 1.0f));
+        camera.Pitch(FloorPitch);
+    }
+    camera.SetAspect(ViewAspect);
+    glLoadMatrixf(camera.Projection.m);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(camera.View.m);
+}
+
+void TMain::glvRender(TObject *)
+{
+    if (FirstRender)
+        FirstRenderSetUp();
+
+    const uint32_t textureWidth = Texture.GetWidth(), textureHeight = Texture.GetHeight();
+    const int viewWidth = glv->Width(), viewHeight = glv->Height();
+
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // Nothing to draw without a texture, and nothing to draw on without a
+    // client area: the aspect ratios below would divide by zero.
+    if (Texture.GetId() == 0 || textureHeight == 0 || viewWidth <= 0 || viewHeight <= 0 || !GLEntryPointsReady())
+        return;
+    const float texAspect = float(textureWidth) / float(textureHeight);
+    const float viewAspect = float(viewWidth) / float(viewHeight);
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glEnable(GL_TEXTURE_2D);
+    pglBindTexture(GL_TEXTURE_2D, Texture.GetId());
+
+    int columns = 2, rows = 2;
+    switch (TileMode) {
+    case tmTileWall: columns = 20; break;
+    case tmTileFloor: rows = 20; break;
+    default: break;
+    }
+    if (TileMode == tmTile2D) {
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        const float sy = 2.0f * (float(textureHeight) / float(viewHeight));
+        const float sx = sy / viewAspect;
+        glScalef(sx, sy, 1.0f);
+    } else {
+        SetUpCamera(viewAspect);
+    }
+
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, Bilinear ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, Bilinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+    if (TileMode != tmTile2D) {
+        GLfloat maxAnisotropy = 0.0f;
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, maxAnisotropy);
+    }
+
+    glScalef(Scale * texAspect, Scale, 1.0f);
+    columns += ExtraTiles;
+    rows += ExtraTiles;
+
+    glBegin(GL_QUADS);
+    for (int r = -rows; r < rows; ++r) {
+        for (int c = -columns; c < columns; ++c) {
+            glTexCoord2f(0.0f, 1.0f);
+            glVertex2f(float(c), float(r));
+            glTexCoord2f(1.0f, 1.0f);
+            glVertex2f(float(c + 1), float(r));
+            glTexCoord2f(1.0f, 0.0f);
+            glVertex2f(float(c + 1), float(r + 1));
+            glTexCoord2f(0.0f, 0.0f);
+            glVertex2f(float(c), float(r + 1));
+        }
+    }
+    glEnd();
+}
+
+void TMain::mPasteClick(TObject *)
+{
+    // A paste can come before the first paint: the context and the entry
+    // points are made ready here then, as that paint would.
+    if (!MakeGLReady()) {
+        ShowMessage("Failed to paste bitmap");
+        return;
+    }
+    TClipboard *clipboard = Clipboard();
+    if (!clipboard->Open()) {
+        ShowMessage("Failed to paste bitmap");
+        return;
+    }
+    // The clipboard is closed before any message appears, and also when
+    // something below throws.
+    struct TCloser {
+        TClipboard *Clipboard;
+        bool Open = true;
+        void Close()
+        {
+            if (Open)
+                Clipboard->Close();
+            Open = false;
+        }
+        ~TCloser() { Close(); }
+    } closer{clipboard};
+
+    if (!clipboard->HasFormat(CF_BITMAP)) {
+        closer.Close();
+        ShowMessage("No bitmap in the clipboard");
+        return;
+    }
+    TBitmap bitmap;
+    int width = 0, height = 0;
+    const TClipboardRead read = clipboard->GetBitmap(bitmap, width, height);
+    closer.Close();
+    if (read == crTooLarge) {
+        ShowTooLarge(width, height, 0);
+        return;
+    }
+    if (read != crOk) {
+        ShowMessage("Invalid bitmap in the clipboard");
+        return;
+    }
+    width = bitmap.Width();
+    height = bitmap.Height();
+    if (!IsPowerOfTwo(width) || !IsPowerOfTwo(height)) {
+        ShowMessage("Bitmap size is not power of two");
+        return;
+    }
+    GLint limit = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+    if (width > limit || height > limit) {
+        ShowTooLarge(width, height, limit);
+        return;
+    }
+    // What is left to fail is memory for the converted pixels.
+    if (!Texture.UploadBitmap(&bitmap, NoColourKey))
+        ShowTooLarge(width, height, 0);
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "glview/OpenGLViewport.h"
+#include "platform/Form.h"
+#include "platform/Menu.h"
+#include "platform/Timer.h"
+#include "texture/Texture.h"
+
+class TBitmap;
+
+// Which view the preview draws.
+enum TTileMode : uint8_t {
+    tmTile2D = 0,    // flat tiling at the texture's pixel size
+    tmTileWall = 1,  // a wall seen in perspective
+    tmTileFloor = 2, // a floor seen in perspective
+};
+
+// True when n is a power of two (1, 2, 4, ...); 0 and negative numbers are not.
+bool IsPowerOfTwo(int n);
+
+// Draws the picture shown until something is pasted into a 32 by 32 bitmap
+// whose pixels are white: an outlined square with both diagonals, black.
+void DrawPlaceholder(TBitmap &Bitmap);
+
+// The text of the About box.
+extern const char AboutText[];
+
+// The tool's only window: an OpenGL viewport over the whole client area
+// that shows Texture tiled in one of three views, a popup menu with every
+// command (most also on a single key), and a timer that repaints about
+// sixty times a second. The commands only change the preview state; the next
+// repaint shows it.
+class TMain : public TForm {
+public:
+    // Components, in the order of the form's layout.
+    TOpenGLViewport *glv;
+    TPopupMenu *PopupMenu1;
+    TMenuItem *mPaste;
+    TMenuItem *mBar1;
+    TMenuItem *mTile2D;
+    TMenuItem *mTileTileWall;
+    TMenuItem *mTileFloor;
+    TMenuItem *mBar2;
+    TMenuItem *mScaleUp;
+    TMenuItem *mScaleDown;
+    TTimer *Timer1;
+    TMenuItem *mBar3;
+    TMenuItem *mMoreTiles;
+    TMenuItem *mLessTiles;
+    TMenuItem *mBar4;
+    TMenuItem *mBilinearFiltering;
+    TMenuItem *mReset;
+    TMenuItem *mAbout;
+    TMenuItem *mBar5;
+
+    // Event handlers. None of them reads Sender.
+    void glvRender(TObject *Sender);
+    void mPasteClick(TObject *Sender);
+    void mTile2DClick(TObject *Sender);
+    void mTileTileWallClick(TObject *Sender);
+    void mTileFloorClick(TObject *Sender);
+    void mScaleUpClick(TObject *Sender);
+    void mScaleDownClick(TObject *Sender);
+    void Timer1Timer(TObject *Sender);
+    void mMoreTilesClick(TObject *Sender);
+    void mLessTilesClick(TObject *Sender);
+    void mBilinearFilteringClick(TObject *Sender);
+    void PopupMenu1Popup(TObject *Sender);
+    void mResetClick(TObject *Sender);
+    void mAboutClick(TObject *Sender);
+    void FormClose(TObject *Sender, TCloseAction &Action);
+
+    explicit TMain(TComponent *Owner);
+    // Leaves the GL texture alone: FormClose has released it.
+    ~TMain() override;
+
+    void SetTileMode(TTileMode Value);
+
+    // The preview state, for reading.
+    TTileMode GetTileMode() const { return TileMode; }
+    const CTexture &GetTexture() const { return Texture; }
+    float GetScale() const { return Scale; }
+    int32_t GetExtraTiles() const { return ExtraTiles; }
+    bool GetBilinear() const { return Bilinear; }
+
+private:
+    // Makes the viewport's context current, creating it if no paint has yet,
+    // and runs the first render's set-up. False when there is no context or
+    // the GL entry points could not be loaded.
+    bool MakeGLReady();
+    // Loads the GL entry points and uploads the placeholder; once.
+    void FirstRenderSetUp();
+    // Projection and model-view of the wall and floor views.
+    void SetUpCamera(float ViewAspect);
+
+    TTileMode TileMode;
+    CTexture Texture;
+    float Scale;
+    int32_t ExtraTiles;
+    bool Bilinear;
+    bool FirstRender = true;
+};
+
+extern TMain *Main;

@@ -1,0 +1,232 @@
+#include "platform/Clipboard.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QMimeData>
+#include <QStringList>
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+#ifdef TT_HAVE_XCB
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
+
+#include "platform/Bitmap.h"
+#include "platform/BitmapImpl.h"
+
+namespace {
+
+QClipboard *SystemClipboard()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return nullptr;
+    return QGuiApplication::clipboard();
+}
+
+const QMimeData *SystemMimeData()
+{
+    QClipboard *clipboard = SystemClipboard();
+    return clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
+}
+
+// Whether some program owns the X11 CLIPBOARD selection. Outside X11 there
+// is no owner to ask about, and the answer is false.
+bool X11ClipboardHasOwner()
+{
+#ifdef TT_HAVE_XCB
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    static const char name[] = "CLIPBOARD";
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof(name) - 1, name), nullptr);
+    if (!atom)
+        return false;
+    xcb_get_selection_owner_reply_t *owner =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+    const bool owned = owner && owner->owner != XCB_NONE;
+    std::free(owner);
+    std::free(atom);
+    return owned;
+#else
+    return false;
+#endif
+}
+
+// Image types the toolkit decodes, as MIME names.
+const QStringList &DecodableTypes()
+{
+    static const QStringList types = [] {
+        QStringList list;
+        for (const QByteArray &type : QImageReader::supportedMimeTypes())
+            list.append(QString::fromLatin1(type));
+        return list;
+    }();
+    return types;
+}
+
+QStringList OfferedImageTypes(const QMimeData *data)
+{
+    QStringList offered;
+    if (!data)
+        return offered;
+    for (const QString &format : data->formats())
+        if (format.startsWith(QLatin1String("image/")) && DecodableTypes().contains(format) &&
+            !offered.contains(format))
+            offered.append(format);
+    // PNG keeps every colour exactly and is what most programs offer first;
+    // BMP is next. The rest stay in the owner's order.
+    std::stable_sort(offered.begin(), offered.end(), [](const QString &a, const QString &b) {
+        auto rank = [](const QString &type) {
+            return type == QLatin1String("image/png") ? 0 : type == QLatin1String("image/bmp") ? 1 : 2;
+        };
+        return rank(a) < rank(b);
+    });
+    return offered;
+}
+
+TClipboardRead Decode(const QByteArray &bytes, TBitmap &bitmap, int &width, int &height)
+{
+    width = height = 0;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return crNoImage;
+    QImageReader reader(&buffer);
+    // The size from the image's header decides before any pixel is decoded.
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        width = size.width();
+        height = size.height();
+        if (uint64_t(size.width()) * uint64_t(size.height()) * 4 > MaxClipboardBitmapBytes)
+            return crTooLarge;
+    }
+    reader.setAllocationLimit(int(MaxClipboardBitmapBytes >> 20));
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) {
+        width = height = 0;
+        return crNoImage;
+    }
+    width = image.width();
+    height = image.height();
+    if (uint64_t(width) * uint64_t(height) * 4 > MaxClipboardBitmapBytes)
+        return crTooLarge;
+    // In place where the toolkit can (32-bit images with alpha): a second
+    // full-size copy costs more than the decoding at large sizes.
+    image.convertTo(QImage::Format_RGB32);
+    if (!AssignQImage(bitmap, image) || bitmap.Width() != width || bitmap.Height() != height)
+        return crNoImage;
+    return crOk;
+}
+
+class TSystemClipboard : public TClipboard {
+public:
+    bool Open() override
+    {
+        QClipboard *clipboard = SystemClipboard();
+        if (!clipboard || FOpen)
+            return false;
+        // An owner that answers offers at least one type; an empty list from
+        // a present owner means the request for its types went unanswered.
+        const QMimeData *data = clipboard->mimeData(QClipboard::Clipboard);
+        const bool answered = data && !data->formats().isEmpty();
+        if (!answered && X11ClipboardHasOwner())
+            return false;
+        FOpen = true;
+        return true;
+    }
+
+    bool HasFormat(unsigned Format) override
+    {
+        if (!FOpen)
+            return false;
+        const QMimeData *data = SystemMimeData();
+        if (!data)
+            return false;
+        switch (Format) {
+        case CF_BITMAP: return !OfferedImageTypes(data).isEmpty();
+        case CF_TEXT: return data->hasText();
+        default: return false;
+        }
+    }
+
+    TClipboardRead GetBitmap(TBitmap &Bitmap, int &Width, int &Height) override
+    {
+        Width = Height = 0;
+        if (!FOpen)
+            return crNoImage;
+        const QMimeData *data = SystemMimeData();
+        if (!data)
+            return crNoImage;
+        for (const QString &type : OfferedImageTypes(data)) {
+            // data() copies the owner's bytes; the clipboard keeps its own.
+            const TClipboardRead read = Decode(data->data(type), Bitmap, Width, Height);
+            if (read != crNoImage)
+                return read;
+        }
+        return crNoImage;
+    }
+
+    void Close() override { FOpen = false; }
+
+private:
+    bool FOpen = false;
+};
+
+TSystemClipboard &System()
+{
+    static TSystemClipboard clipboard;
+    return clipboard;
+}
+
+TClipboard *&Current()
+{
+    static TClipboard *current = nullptr;
+    return current;
+}
+
+} // namespace
+
+TClipboard *Clipboard()
+{
+    TClipboard *current = Current();
+    return current ? current : &System();
+}
+
+TClipboard *SetClipboard(TClipboard *Replacement)
+{
+    TClipboard *previous = Clipboard();
+    Current() = Replacement;
+    return previous == &System() ? nullptr : previous;
+}
+
+std::vector<std::string> ClipboardImageTypes()
+{
+    std::vector<std::string> types;
+    for (const QString &type : OfferedImageTypes(SystemMimeData()))
+        types.push_back(type.toStdString());
+    return types;
+}
+
+std::vector<uint8_t> ClipboardData(const std::string &MimeType)
+{
+    const QMimeData *data = SystemMimeData();
+    if (!data)
+        return {};
+    const QByteArray bytes = data->data(QString::fromStdString(MimeType));
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+TClipboardRead DecodeImageData(const void *Data, size_t Size, TBitmap &Bitmap, int &Width, int &Height)
+{
+    Width = Height = 0;
+    if (!Data || Size == 0 || Size > size_t(std::numeric_limits<qsizetype>::max()))
+        return crNoImage;
+    return Decode(QByteArray::fromRawData(static_cast<const char *>(Data), qsizetype(Size)), Bitmap, Width, Height);
+}

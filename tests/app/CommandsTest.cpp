@@ -1,0 +1,463 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "MainFixture.h"
+#include "platform/Application.h"
+
+namespace {
+
+using TCommand = void (TMain::*)(TObject *);
+
+struct TState {
+    TTileMode TileMode;
+    float Scale;
+    int ExtraTiles;
+    bool Bilinear;
+};
+
+void ExpectState(const TMain &form, const TState &expected)
+{
+    EXPECT_EQ(form.GetTileMode(), expected.TileMode);
+    EXPECT_EQ(form.GetScale(), expected.Scale);
+    EXPECT_EQ(form.GetExtraTiles(), expected.ExtraTiles);
+    EXPECT_EQ(form.GetBilinear(), expected.Bilinear);
+}
+
+struct THandlerCase {
+    const char *Name;
+    std::vector<TCommand> Commands;
+    TState Expected;
+};
+
+void PrintTo(const THandlerCase &c, std::ostream *os) { *os << c.Name; }
+
+const std::vector<THandlerCase> HandlerCases = {
+    {"NothingDone", {}, {tmTile2D, 1.0f, 0, false}},
+    {"ScaleDownHalves", {&TMain::mScaleDownClick}, {tmTile2D, 0.5f, 0, false}},
+    {"ScaleDownReachesOneEighth",
+     {&TMain::mScaleDownClick, &TMain::mScaleDownClick, &TMain::mScaleDownClick},
+     {tmTile2D, 0.125f, 0, false}},
+    {"ScaleDownStopsAtOneEighth",
+     {&TMain::mScaleDownClick, &TMain::mScaleDownClick, &TMain::mScaleDownClick, &TMain::mScaleDownClick,
+      &TMain::mScaleDownClick, &TMain::mScaleDownClick},
+     {tmTile2D, 0.125f, 0, false}},
+    {"ScaleUpFromOneEighthKeepsDoubling",
+     {&TMain::mScaleDownClick, &TMain::mScaleDownClick, &TMain::mScaleDownClick, &TMain::mScaleDownClick,
+      &TMain::mScaleUpClick, &TMain::mScaleUpClick, &TMain::mScaleUpClick, &TMain::mScaleUpClick,
+      &TMain::mScaleUpClick, &TMain::mScaleUpClick},
+     {tmTile2D, 8.0f, 0, false}},
+    {"ScaleUpHasNoBound", std::vector<TCommand>(40, &TMain::mScaleUpClick), {tmTile2D, 1099511627776.0f, 0, false}},
+    {"LessTilesAtZeroStaysZero", {&TMain::mLessTilesClick, &TMain::mLessTilesClick}, {tmTile2D, 1.0f, 0, false}},
+    {"MoreTilesAddsOne", {&TMain::mMoreTilesClick, &TMain::mMoreTilesClick}, {tmTile2D, 1.0f, 2, false}},
+    {"MoreThenLessReturns",
+     {&TMain::mMoreTilesClick, &TMain::mMoreTilesClick, &TMain::mMoreTilesClick, &TMain::mLessTilesClick},
+     {tmTile2D, 1.0f, 2, false}},
+    {"BilinearToggles", {&TMain::mBilinearFilteringClick}, {tmTile2D, 1.0f, 0, true}},
+    {"BilinearTogglesBack", {&TMain::mBilinearFilteringClick, &TMain::mBilinearFilteringClick}, {tmTile2D, 1.0f, 0, false}},
+    {"WallView", {&TMain::mTileTileWallClick}, {tmTileWall, 1.0f, 0, false}},
+    {"FloorView", {&TMain::mTileFloorClick}, {tmTileFloor, 1.0f, 0, false}},
+    {"ViewsKeepScaleTilesAndFiltering",
+     {&TMain::mScaleUpClick, &TMain::mMoreTilesClick, &TMain::mBilinearFilteringClick, &TMain::mTileTileWallClick,
+      &TMain::mTileFloorClick},
+     {tmTileFloor, 2.0f, 1, true}},
+    {"BackTo2DKeepsThemToo",
+     {&TMain::mScaleDownClick, &TMain::mMoreTilesClick, &TMain::mBilinearFilteringClick, &TMain::mTileFloorClick,
+      &TMain::mTile2DClick},
+     {tmTile2D, 0.5f, 1, true}},
+    {"ResetRestoresEverything",
+     {&TMain::mTileTileWallClick, &TMain::mScaleUpClick, &TMain::mMoreTilesClick, &TMain::mBilinearFilteringClick,
+      &TMain::mResetClick},
+     {tmTile2D, 1.0f, 0, false}},
+    {"PopupLeavesStateAlone", {&TMain::PopupMenu1Popup}, {tmTile2D, 1.0f, 0, false}},
+    {"TimerLeavesStateAlone", {&TMain::Timer1Timer}, {tmTile2D, 1.0f, 0, false}},
+};
+
+class HandlerTest : public MainTest, public testing::WithParamInterface<THandlerCase> {};
+
+TEST_P(HandlerTest, ChangesOnlyWhatItShould)
+{
+    TMain *form = Form;
+    for (TCommand command : GetParam().Commands)
+        std::invoke(command, form, nullptr);
+    ExpectState(*Form, GetParam().Expected);
+    EXPECT_TRUE(Messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Handlers, HandlerTest, testing::ValuesIn(HandlerCases),
+                         [](const testing::TestParamInfo<THandlerCase> &info) { return std::string(info.param.Name); });
+
+TEST_F(MainTest, TheFormIsBuiltAsItsLayoutSays)
+{
+    EXPECT_EQ(Form->Name(), "Main");
+    EXPECT_EQ(Form->Caption(), "Texture Tessellon");
+    EXPECT_EQ(Form->Width(), 530);
+    EXPECT_EQ(Form->Height(), 435);
+    EXPECT_EQ(Form->Position(), poScreenCenter);
+    EXPECT_EQ(Form->WindowState(), wsMaximized);
+    EXPECT_EQ(Form->PopupMenu(), Form->PopupMenu1);
+    EXPECT_TRUE(Form->OnClose());
+
+    // Components in the declared order, named after their members.
+    const std::vector<std::pair<std::string, TComponent *>> declared = {
+        {"glv", Form->glv},
+        {"PopupMenu1", Form->PopupMenu1},
+        {"mPaste", Form->mPaste},
+        {"mBar1", Form->mBar1},
+        {"mTile2D", Form->mTile2D},
+        {"mTileTileWall", Form->mTileTileWall},
+        {"mTileFloor", Form->mTileFloor},
+        {"mBar2", Form->mBar2},
+        {"mScaleUp", Form->mScaleUp},
+        {"mScaleDown", Form->mScaleDown},
+        {"Timer1", Form->Timer1},
+        {"mBar3", Form->mBar3},
+        {"mMoreTiles", Form->mMoreTiles},
+        {"mLessTiles", Form->mLessTiles},
+        {"mBar4", Form->mBar4},
+        {"mBilinearFiltering", Form->mBilinearFiltering},
+        {"mReset", Form->mReset},
+        {"mAbout", Form->mAbout},
+        {"mBar5", Form->mBar5},
+    };
+    std::vector<std::string> names;
+    for (int i = 0; i < Form->ComponentCount(); ++i)
+        if (!Form->Components(i)->Name().empty())
+            names.push_back(Form->Components(i)->Name());
+    std::vector<std::string> expectedNames;
+    for (const auto &[name, component] : declared) {
+        expectedNames.push_back(name);
+        EXPECT_EQ(Form->FindComponent(name), component) << name;
+    }
+    EXPECT_EQ(names, expectedNames);
+
+    EXPECT_EQ(Form->glv->Parent(), Form);
+    EXPECT_EQ(Form->glv->Align(), alClient);
+    EXPECT_EQ(Form->glv->Width(), 530);
+    EXPECT_EQ(Form->glv->Height(), 435);
+    EXPECT_TRUE(Form->glv->OnRender());
+    EXPECT_TRUE(Form->Timer1->Enabled());
+    EXPECT_EQ(Form->Timer1->Interval(), 16u);
+    EXPECT_TRUE(Form->Timer1->OnTimer());
+    EXPECT_TRUE(Form->PopupMenu1->OnPopup());
+    // Stored checked; the popup handler overwrites it before it is seen.
+    EXPECT_TRUE(Form->mBilinearFiltering->Checked());
+}
+
+TEST_F(MainTest, OpensMaximisedAndRestoresTo530By435Centred)
+{
+    Form->Show();
+    ASSERT_TRUE(WaitUntil([&] { return Form->glv->Exposed(); }));
+    int areaLeft = 0, areaTop = 0, areaWidth = 0, areaHeight = 0;
+    GetScreenWorkArea(areaLeft, areaTop, areaWidth, areaHeight);
+    ASSERT_TRUE(WaitUntil([&] { return Form->Width() > areaWidth - 40 && Form->Height() > areaHeight - 80; }))
+        << "not maximised: " << Form->Width() << " x " << Form->Height();
+    EXPECT_EQ(Form->WindowState(), wsMaximized);
+    // The viewport follows the client area.
+    EXPECT_TRUE(WaitUntil([&] { return Form->glv->Width() == Form->Width() && Form->glv->Height() == Form->Height(); }));
+
+    Form->SetWindowState(wsNormal);
+    ASSERT_TRUE(WaitUntil([&] { return Form->Width() == 530 && Form->Height() == 435; }))
+        << "restored to " << Form->Width() << " x " << Form->Height();
+    EXPECT_TRUE(WaitUntil([&] { return Form->glv->Width() == 530 && Form->glv->Height() == 435; }));
+    // Centred on the work area, give or take the window manager's frame.
+    int left = 0, top = 0, width = 0, height = 0;
+    Form->GetWindowRect(left, top, width, height);
+    EXPECT_NEAR(left + width / 2, areaLeft + areaWidth / 2, 16);
+    EXPECT_NEAR(top + height / 2, areaTop + areaHeight / 2, 32);
+}
+
+TEST_F(MainTest, TheMenuHoldsItsItemsInDisplayOrder)
+{
+    struct TItem {
+        TMenuItem *Item;
+        const char *Caption;
+        TShortCut ShortCut;
+        TCommand Handler; // null: none
+    };
+    const std::vector<TItem> items = {
+        {Form->mPaste, "&Paste", 16470, &TMain::mPasteClick},
+        {Form->mReset, "&Reset", 82, &TMain::mResetClick},
+        {Form->mBar1, "-", 0, nullptr},
+        {Form->mTile2D, "&Tile 2D", 49, &TMain::mTile2DClick},
+        {Form->mTileTileWall, "Tile &Wall", 50, &TMain::mTileTileWallClick},
+        {Form->mTileFloor, "Tile &Floor", 51, &TMain::mTileFloorClick},
+        {Form->mBar2, "-", 0, nullptr},
+        {Form->mScaleUp, "Scale &Up", 187, &TMain::mScaleUpClick},
+        {Form->mScaleDown, "Scale &Down", 189, &TMain::mScaleDownClick},
+        {Form->mBar3, "-", 0, nullptr},
+        {Form->mMoreTiles, "&More Tiles", 221, &TMain::mMoreTilesClick},
+        {Form->mLessTiles, "&Less Tiles", 219, &TMain::mLessTilesClick},
+        {Form->mBar4, "-", 0, nullptr},
+        {Form->mBilinearFiltering, "&Bilinear Filtering", 70, &TMain::mBilinearFilteringClick},
+        {Form->mBar5, "-", 0, nullptr},
+        {Form->mAbout, "&About...", 0, &TMain::mAboutClick},
+    };
+    TMenuItem *root = Form->PopupMenu1->Items();
+    ASSERT_EQ(root->Count(), int(items.size()));
+    for (size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(items[i].Caption);
+        EXPECT_EQ(root->Items(int(i)), items[i].Item);
+        EXPECT_EQ(items[i].Item->Caption(), items[i].Caption);
+        EXPECT_EQ(items[i].Item->ShortCut(), items[i].ShortCut);
+        EXPECT_EQ(bool(items[i].Item->OnClick()), items[i].Handler != nullptr);
+    }
+    // Each item runs its own handler: compared with a second form that
+    // calls the handler directly.
+    for (const TItem &entry : items) {
+        if (!entry.Handler || entry.Handler == &TMain::mPasteClick || entry.Handler == &TMain::mAboutClick)
+            continue;
+        SCOPED_TRACE(entry.Caption);
+        Form->mScaleUpClick(nullptr);
+        Form->mMoreTilesClick(nullptr);
+        Form->mTileFloorClick(nullptr);
+        const TState before = {Form->GetTileMode(), Form->GetScale(), Form->GetExtraTiles(), Form->GetBilinear()};
+        TMain reference(nullptr);
+        reference.SetTileMode(before.TileMode);
+        reference.mScaleUpClick(nullptr);
+        for (int i = 0; i < before.ExtraTiles; ++i)
+            reference.mMoreTilesClick(nullptr);
+        if (before.Bilinear)
+            reference.mBilinearFilteringClick(nullptr);
+        entry.Item->Click();
+        (reference.*entry.Handler)(nullptr);
+        ExpectState(*Form, {reference.GetTileMode(), reference.GetScale(), reference.GetExtraTiles(),
+                            reference.GetBilinear()});
+        Form->mResetClick(nullptr);
+        TCloseAction action = caHide;
+        reference.FormClose(&reference, action);
+    }
+}
+
+TEST_F(MainTest, AboutShowsTheVersionTwoLineBreaksAndOneLine)
+{
+    Form->mAbout->Click();
+    ASSERT_EQ(Messages.size(), 1u);
+    const std::string &text = Messages[0].Text;
+    const std::string head = "Texture Tessellon version 1.0\r\n\r\n";
+    ASSERT_EQ(text.substr(0, head.size()), head);
+    const std::string notice = text.substr(head.size());
+    EXPECT_FALSE(notice.empty());
+    EXPECT_EQ(notice.find_first_of("\r\n"), std::string::npos) << "the notice is one line";
+    EXPECT_EQ(Messages[0].Kind, mkInformation);
+}
+
+TEST_F(MainTest, IsPowerOfTwo)
+{
+    struct TCase {
+        int N;
+        bool Expected;
+    };
+    const TCase cases[] = {{0, false},     {1, true},       {2, true},          {3, false},
+                           {4, true},      {6, false},      {64, true},         {100, false},
+                           {256, true},    {1 << 30, true}, {(1 << 30) + 1, false}, {-1, false},
+                           {-2, false},    {INT32_MIN, false}, {INT32_MAX, false}};
+    for (const TCase &c : cases)
+        EXPECT_EQ(IsPowerOfTwo(c.N), c.Expected) << c.N;
+}
+
+// Opens the menu as a right click would and records what it shows, then
+// closes it without choosing.
+std::vector<TPopupMenu::TShownItem> ShownWhenOpened(TMain *form)
+{
+    std::vector<TPopupMenu::TShownItem> shown;
+    TTimer closer(nullptr);
+    closer.SetInterval(20);
+    closer.SetOnTimer([&](TObject *) {
+        if (!form->PopupMenu1->IsOpen())
+            return;
+        shown = form->PopupMenu1->ShownItems();
+        form->PopupMenu1->CloseMenu();
+    });
+    closer.SetEnabled(true);
+    form->PopupMenu1->Popup(100, 100);
+    closer.SetEnabled(false);
+    return shown;
+}
+
+TEST_F(MainTest, TheCheckMarkFollowsBilinearWhenTheMenuOpens)
+{
+    ShowAt(200, 150);
+    if (HasFatalFailure())
+        return;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const bool bilinear = round == 1;
+        if (Form->GetBilinear() != bilinear)
+            Form->mBilinearFilteringClick(nullptr);
+        const std::vector<TPopupMenu::TShownItem> shown = ShownWhenOpened(Form);
+        ASSERT_EQ(shown.size(), 16u);
+        EXPECT_EQ(Form->mBilinearFiltering->Checked(), bilinear);
+        EXPECT_EQ(shown[13].Text, "&Bilinear Filtering");
+        EXPECT_EQ(shown[13].Checked, bilinear);
+        // The shortcuts are shown beside the captions.
+        EXPECT_EQ(shown[0].ShortCutText, "Ctrl+V");
+        EXPECT_EQ(shown[1].ShortCutText, "R");
+        EXPECT_TRUE(shown[2].Separator);
+        EXPECT_EQ(shown[3].ShortCutText, "1");
+        EXPECT_EQ(shown[7].ShortCutText, "=");
+        EXPECT_EQ(shown[8].ShortCutText, "-");
+        EXPECT_EQ(shown[10].ShortCutText, "]");
+        EXPECT_EQ(shown[11].ShortCutText, "[");
+        EXPECT_EQ(shown[13].ShortCutText, "F");
+        EXPECT_EQ(shown[15].Text, "&About...");
+        EXPECT_EQ(shown[15].ShortCutText, "");
+    }
+}
+} // namespace
+
+// Keys pressed on the real keyboard of the X server (XTEST, through
+// xdotool) while the form is the active window.
+class KeyTest : public MainTest {
+protected:
+    void SetUp() override
+    {
+        MainTest::SetUp();
+        ShowAt(240, 180);
+        if (HasFatalFailure())
+            return;
+        const std::string id = std::to_string(Form->NativeWindowId());
+        ASSERT_EQ(RunWhileHandlingEvents("xdotool windowactivate --sync " + id + " >/dev/null 2>&1"), 0);
+        // Keys that match no shortcut end here, from whichever window has
+        // the keyboard.
+        // Modifier keys on their own are left out.
+        auto record = [this](TObject *, uint16_t &key, TShiftState shift) {
+            if (key != VK_SHIFT && key != VK_CONTROL && key != VK_MENU && key != VK_NUMLOCK)
+                Unmatched.push_back({key, shift});
+        };
+        Form->SetOnKeyDown(record);
+        Form->glv->SetOnKeyDown(record);
+        // The window has the keyboard once a key pressed now reaches it.
+        Press("");
+    }
+
+    // Presses the keys (xdotool names) and waits until all of them have
+    // been handled: a marker key that matches nothing comes last.
+    void Press(const std::string &keys)
+    {
+        Unmatched.clear();
+        ASSERT_EQ(RunWhileHandlingEvents("xdotool key --delay 30 " + keys + " F12"), 0) << keys;
+        ASSERT_TRUE(WaitUntil([&] { return !Unmatched.empty() && Unmatched.back().first == VK_F1 + 11; }))
+            << "the marker key never arrived after " << keys;
+        Unmatched.pop_back();
+    }
+
+    std::vector<std::pair<uint16_t, TShiftState>> Unmatched;
+};
+
+TEST_F(KeyTest, EveryShortcutRunsItsCommand)
+{
+    if (HasFatalFailure())
+        return;
+    struct TKeyCase {
+        const char *Keys;
+        TState Expected;
+    };
+    // Cumulative: each row starts where the one before ended.
+    const TKeyCase cases[] = {
+        {"2", {tmTileWall, 1.0f, 0, false}},
+        {"3", {tmTileFloor, 1.0f, 0, false}},
+        {"1", {tmTile2D, 1.0f, 0, false}},
+        {"equal", {tmTile2D, 2.0f, 0, false}},
+        {"minus minus minus minus minus", {tmTile2D, 0.125f, 0, false}},
+        {"bracketright bracketright", {tmTile2D, 0.125f, 2, false}},
+        {"bracketleft", {tmTile2D, 0.125f, 1, false}},
+        {"f", {tmTile2D, 0.125f, 1, true}},
+        {"3 r", {tmTile2D, 1.0f, 0, false}},
+    };
+    for (const TKeyCase &c : cases) {
+        SCOPED_TRACE(c.Keys);
+        Press(c.Keys);
+        ExpectState(*Form, c.Expected);
+        EXPECT_TRUE(Unmatched.empty()) << "a shortcut key went unmatched";
+    }
+    Fake.Offer(2, 2);
+    Press("ctrl+v");
+    EXPECT_EQ(Fake.Opens, 1) << "Ctrl+V pasted";
+    EXPECT_EQ(Fake.Closes, 1);
+    EXPECT_EQ(Form->GetTexture().GetWidth(), 2u);
+}
+
+TEST_F(KeyTest, KeysWithOtherModifiersOrOnTheKeypadMatchNothing)
+{
+    if (HasFatalFailure())
+        return;
+    Press("Num_Lock");
+    struct TKeyCase {
+        const char *Keys;
+        uint16_t Key;
+        TShiftState Shift;
+    };
+    const TKeyCase cases[] = {
+        {"shift+equal", VK_OEM_PLUS, ssShift}, // '+' on the =/+ key is not Scale Up
+        {"KP_1", VK_NUMPAD0 + 1, 0},
+        {"KP_2", VK_NUMPAD0 + 2, 0},
+        {"KP_3", VK_NUMPAD0 + 3, 0},
+        {"KP_Add", VK_ADD, 0},
+        {"KP_Subtract", VK_SUBTRACT, 0},
+        {"ctrl+2", '2', ssCtrl},
+        {"shift+f", 'F', ssShift},
+        {"alt+r", 'R', ssAlt},
+        {"v", 'V', 0}, // Paste wants Ctrl
+    };
+    Form->mTileFloorClick(nullptr); // so that 1 would show
+    for (const TKeyCase &c : cases) {
+        SCOPED_TRACE(c.Keys);
+        Press(c.Keys);
+        ExpectState(*Form, {tmTileFloor, 1.0f, 0, false});
+        ASSERT_EQ(Unmatched.size(), 1u);
+        EXPECT_EQ(Unmatched[0].first, c.Key);
+        EXPECT_EQ(Unmatched[0].second & (ssShift | ssCtrl | ssAlt), c.Shift);
+    }
+    Press("Num_Lock");
+    EXPECT_EQ(Fake.Opens, 0);
+}
+
+TEST_F(KeyTest, FTogglesFilteringWithoutOpeningTheMenu)
+{
+    if (HasFatalFailure())
+        return;
+    // The stored check mark is on; only the menu's popup handler changes it.
+    ASSERT_TRUE(Form->mBilinearFiltering->Checked());
+    Press("f");
+    EXPECT_TRUE(Form->GetBilinear());
+    EXPECT_FALSE(Form->PopupMenu1->IsOpen());
+    Press("f");
+    EXPECT_FALSE(Form->GetBilinear());
+    EXPECT_TRUE(Form->mBilinearFiltering->Checked()) << "the popup handler ran";
+    Press("f");
+    const std::vector<TPopupMenu::TShownItem> shown = ShownWhenOpened(Form);
+    ASSERT_EQ(shown.size(), 16u);
+    EXPECT_TRUE(shown[13].Checked);
+}
+
+TEST_F(KeyTest, ARightClickOpensTheMenuAtTheMouse)
+{
+    if (HasFatalFailure())
+        return;
+    Form->mBilinearFilteringClick(nullptr);
+    int x = 50, y = 40;
+    Form->glv->ClientToScreen(x, y);
+    bool sawOpen = false;
+    bool checkedWhenOpen = false;
+    TTimer closer(nullptr);
+    closer.SetInterval(20);
+    closer.SetOnTimer([&](TObject *) {
+        if (!Form->PopupMenu1->IsOpen())
+            return;
+        sawOpen = true;
+        const auto shown = Form->PopupMenu1->ShownItems();
+        checkedWhenOpen = shown.size() == 16 && shown[13].Checked;
+        Form->PopupMenu1->CloseMenu();
+    });
+    closer.SetEnabled(true);
+    ASSERT_EQ(RunWhileHandlingEvents("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                                     " click 3"),
+              0);
+    EXPECT_TRUE(WaitUntil([&] { return sawOpen; }));
+    closer.SetEnabled(false);
+    EXPECT_TRUE(checkedWhenOpen);
+    EXPECT_TRUE(Form->mBilinearFiltering->Checked());
+}

@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <string>
+#include <vector>
+
+#include "MainFixture.h"
+#include "gl/EntryPoints.h"
+#include "platform/GLContext.h"
+
+namespace {
+
+uint32_t Gradient(int x, int y) { return (uint32_t(x * 7 & 0xFF) << 16) | (uint32_t(y * 13 & 0xFF) << 8) | 0x80; }
+
+// The texture's level 0 as RGB, read back from GL.
+TTestImage TextureImage(const CTexture &texture)
+{
+    TTestImage image(int(texture.GetWidth()), int(texture.GetHeight()));
+    std::vector<uint8_t> rgb(size_t(image.Width) * size_t(image.Height) * 3);
+    glBindTexture(GL_TEXTURE_2D, texture.GetId());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    for (int y = 0; y < image.Height; ++y)
+        for (int x = 0; x < image.Width; ++x) {
+            const uint8_t *p = &rgb[(size_t(y) * size_t(image.Width) + size_t(x)) * 3];
+            image.SetRgb(x, y, (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
+        }
+    return image;
+}
+
+TTestImage ImageOf(int width, int height, uint32_t (*colour)(int, int))
+{
+    TTestImage image(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.SetRgb(x, y, colour(x, y));
+    return image;
+}
+
+struct TTextureState {
+    uint32_t Id, Width, Height;
+};
+
+TTextureState StateOf(const CTexture &texture) { return {texture.GetId(), texture.GetWidth(), texture.GetHeight()}; }
+
+class PasteTest : public MainTest {
+protected:
+    void SetUp() override
+    {
+        MainTest::SetUp();
+        // A first paint has made the context and the placeholder.
+        ShowAt(160, 120);
+        if (HasFatalFailure())
+            return;
+        Frame();
+        ASSERT_EQ(Form->GetTexture().GetWidth(), 32u);
+    }
+};
+
+struct TPasteCase {
+    const char *Name;
+    int Width, Height;
+    bool Accepted;
+};
+
+void PrintTo(const TPasteCase &c, std::ostream *os) { *os << c.Name; }
+
+class PasteSizeTest : public PasteTest, public testing::WithParamInterface<TPasteCase> {};
+
+TEST_P(PasteSizeTest, AcceptsPowersOfTwoOnly)
+{
+    if (HasFatalFailure())
+        return;
+    const TPasteCase &c = GetParam();
+    const TTextureState before = StateOf(Form->GetTexture());
+    const TTestImage imageBefore = TextureImage(Form->GetTexture());
+    Fake.Offer(c.Width, c.Height, Gradient);
+    Form->mScaleUpClick(nullptr);
+    Form->mTileFloorClick(nullptr);
+    Form->mBilinearFilteringClick(nullptr);
+    Form->mMoreTilesClick(nullptr);
+    const bool quiet = Paste();
+    EXPECT_EQ(Fake.Opens, 1);
+    EXPECT_EQ(Fake.Closes, 1);
+    // The paste leaves the view, scale, tiles and filtering alone.
+    EXPECT_EQ(Form->GetTileMode(), tmTileFloor);
+    EXPECT_EQ(Form->GetScale(), 2.0f);
+    EXPECT_EQ(Form->GetExtraTiles(), 1);
+    EXPECT_TRUE(Form->GetBilinear());
+    if (c.Accepted) {
+        EXPECT_TRUE(quiet) << testing::PrintToString(MessageTexts());
+        EXPECT_EQ(Form->GetTexture().GetId(), before.Id) << "the texture name is kept";
+        EXPECT_EQ(Form->GetTexture().GetWidth(), uint32_t(c.Width));
+        EXPECT_EQ(Form->GetTexture().GetHeight(), uint32_t(c.Height));
+        EXPECT_FALSE(Form->GetTexture().GetHasAlpha());
+        EXPECT_TRUE(ImagesMatch(std::string("pasted_") + c.Name, ImageOf(c.Width, c.Height, Gradient),
+                                TextureImage(Form->GetTexture())));
+    } else {
+        EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Bitmap size is not power of two"});
+        const TTextureState after = StateOf(Form->GetTexture());
+        EXPECT_EQ(after.Id, before.Id);
+        EXPECT_EQ(after.Width, before.Width);
+        EXPECT_EQ(after.Height, before.Height);
+        EXPECT_TRUE(ImagesMatch(std::string("kept_") + c.Name, imageBefore, TextureImage(Form->GetTexture())));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PasteSizeTest,
+                         testing::Values(TPasteCase{"OneByOne", 1, 1, true}, TPasteCase{"Wide256x64", 256, 64, true},
+                                         TPasteCase{"Tall2x128", 2, 128, true},
+                                         TPasteCase{"Width100", 100, 64, false},
+                                         TPasteCase{"Height100", 64, 100, false},
+                                         TPasteCase{"Width3", 3, 4, false}),
+                         [](const testing::TestParamInfo<TPasteCase> &info) { return std::string(info.param.Name); });
+
+struct TRefusalCase {
+    const char *Name;
+    std::function<void(TFakeClipboard &)> Arrange;
+    std::string Message; // the start of the message
+    int Opens;           // 0: the clipboard could not be opened
+};
+
+void PrintTo(const TRefusalCase &c, std::ostream *os) { *os << c.Name; }
+
+class PasteRefusalTest : public PasteTest, public testing::WithParamInterface<TRefusalCase> {};
+
+TEST_P(PasteRefusalTest, ShowsItsMessageAndKeepsTheTexture)
+{
+    if (HasFatalFailure())
+        return;
+    const TRefusalCase &c = GetParam();
+    const TTextureState before = StateOf(Form->GetTexture());
+    const TTestImage imageBefore = TextureImage(Form->GetTexture());
+    c.Arrange(Fake);
+    EXPECT_FALSE(Paste());
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Text.substr(0, c.Message.size()), c.Message) << Messages[0].Text;
+    EXPECT_EQ(Messages[0].Kind, mkInformation);
+    EXPECT_EQ(Fake.Opens, c.Opens);
+    EXPECT_EQ(Fake.Closes, c.Opens) << "every open is matched by a close";
+    const TTextureState after = StateOf(Form->GetTexture());
+    EXPECT_EQ(after.Id, before.Id);
+    EXPECT_EQ(after.Width, before.Width);
+    EXPECT_EQ(after.Height, before.Height);
+    EXPECT_TRUE(ImagesMatch(std::string("refused_") + c.Name, imageBefore, TextureImage(Form->GetTexture())));
+
+    // A later paste works normally.
+    Fake.Reset();
+    Fake.Offer(8, 8, Gradient);
+    EXPECT_TRUE(Paste());
+    EXPECT_EQ(Form->GetTexture().GetWidth(), 8u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, PasteRefusalTest,
+    testing::Values(
+        TRefusalCase{"Unreachable", [](TFakeClipboard &f) { f.Reachable = false; }, "Failed to paste bitmap", 0},
+        TRefusalCase{"NoBitmap", [](TFakeClipboard &f) { f.OffersBitmap = false; }, "No bitmap in the clipboard", 1},
+        TRefusalCase{"InvalidBitmap",
+                     [](TFakeClipboard &f) {
+                         f.Offer(4, 4);
+                         f.Read = crNoImage;
+                     },
+                     "Invalid bitmap in the clipboard", 1},
+        TRefusalCase{"NotPowerOfTwo", [](TFakeClipboard &f) { f.Offer(100, 64); }, "Bitmap size is not power of two",
+                     1},
+        // Too large to decode at all: refused before any pixel is read.
+        TRefusalCase{"TooLargeToHold",
+                     [](TFakeClipboard &f) {
+                         f.Offer(4, 4);
+                         f.Read = crTooLarge;
+                         f.ClaimedWidth = 65536;
+                         f.ClaimedHeight = 65536;
+                     },
+                     "Bitmap is too large to paste: 65536 x 65536 pixels", 1},
+        // Decoded, a power of two, but beyond what GL takes.
+        TRefusalCase{"TooLargeToUpload",
+                     [](TFakeClipboard &f) {
+                         f.Offer(4, 4);
+                         f.ClaimedWidth = 1 << 20;
+                         f.ClaimedHeight = 4;
+                     },
+                     "Bitmap is too large to paste: 1048576 x 4 pixels (the largest is", 1},
+        // Within GL's limit but more than memory can take: the pixels cannot
+        // be read from a bitmap that only claims its size.
+        TRefusalCase{"TooLargeForMemory",
+                     [](TFakeClipboard &f) {
+                         f.Offer(4, 4);
+                         f.ClaimedWidth = 8;
+                         f.ClaimedHeight = 8;
+                     },
+                     "Bitmap is too large to paste: 8 x 8 pixels", 1}),
+    [](const testing::TestParamInfo<TRefusalCase> &info) { return std::string(info.param.Name); });
+
+TEST_F(PasteTest, ThePastedTextureShowsAndResetKeepsIt)
+{
+    if (HasFatalFailure())
+        return;
+    Fake.Offer(2, 2, [](int x, int y) { return x == y ? 0xFF0000u : 0x0000FFu; });
+    ASSERT_TRUE(Paste());
+    Form->mScaleUpClick(nullptr);
+    Form->mResetClick(nullptr);
+    EXPECT_EQ(Form->GetTexture().GetWidth(), 2u);
+    // 4 by 4 tiles of 2 by 2 in the middle of 160 by 120.
+    TTestImage expected(160, 120, 0);
+    for (int y = 56; y < 64; ++y)
+        for (int x = 76; x < 84; ++x)
+            expected.SetRgb(x, y, (x & 1) == (y & 1) ? 0xFF0000 : 0x0000FF);
+    EXPECT_TRUE(ImagesMatch("pasted_frame", expected, Frame()));
+    // The same bitmap pastes again.
+    EXPECT_TRUE(Paste());
+    EXPECT_EQ(Fake.Opens, 2);
+    EXPECT_EQ(Fake.Closes, 2);
+}
+
+// The paste comes before the window was ever painted: there is no context
+// yet and the GL entry points have never been loaded.
+TEST(FreshProcessPasteBeforePaint, MakesTheContextReadyAndShowsThePasteAtTheFirstPaint)
+{
+    ASSERT_FALSE(EntryPointsLoaded) << "this test needs a process of its own";
+    std::vector<std::string> messages;
+    TMessageBoxHandler previousBox =
+        SetMessageBoxHandler([&](const TMessageBoxRequest &request) { messages.push_back(request.Text); });
+    TFakeClipboard fake;
+    TClipboard *previousClipboard = SetClipboard(&fake);
+    // Whatever context an earlier test left current is not the form's.
+    MakeGLContextCurrent(nullptr, nullptr);
+
+    auto *form = new TMain(nullptr);
+    EXPECT_FALSE(form->glv->HandleAllocated());
+    fake.Offer(2, 2, [](int x, int) { return x ? 0x00FF00u : 0xFF00FFu; });
+    form->mPasteClick(form->mPaste);
+    EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
+    EXPECT_TRUE(GLEntryPointsReady());
+    EXPECT_NE(CurrentGLContext(), nullptr);
+    EXPECT_NE(form->GetTexture().GetId(), 0u);
+    EXPECT_EQ(form->GetTexture().GetWidth(), 2u);
+    EXPECT_EQ(fake.Opens, 1);
+    EXPECT_EQ(fake.Closes, 1);
+
+    // The first paint shows the paste, not the placeholder.
+    form->SetWindowState(wsNormal);
+    form->SetClientSize(64, 32);
+    form->Show();
+    ASSERT_TRUE(WaitUntil([&] { return form->glv->Exposed() && form->glv->Width() == 64; }));
+    TTestImage pixels;
+    form->glv->SetOnRender([&](TObject *sender) {
+        form->glvRender(sender);
+        pixels = ReadFramebuffer(0, 0, 64, 32);
+    });
+    form->glv->Repaint();
+    form->glv->SetOnRender(EventMethod(form, &TMain::glvRender));
+    TTestImage expected(64, 32, 0);
+    for (int y = 12; y < 20; ++y)
+        for (int x = 28; x < 36; ++x)
+            expected.SetRgb(x, y, (x & 1) ? 0x00FF00 : 0xFF00FF);
+    EXPECT_TRUE(ImagesMatch("paste_before_paint", expected, pixels));
+
+    // Closing releases the texture in the form's context.
+    const GLuint name = form->GetTexture().GetId();
+    TCloseAction action = caHide;
+    form->FormClose(form, action);
+    EXPECT_EQ(form->GetTexture().GetId(), 0u);
+    ASSERT_TRUE(form->glv->MakeCurrent());
+    EXPECT_EQ(glIsTexture(name), GLboolean(GL_FALSE));
+    delete form;
+    SetClipboard(previousClipboard);
+    SetMessageBoxHandler(previousBox);
+}
+
+// The system resolves none of the GL entry points: frames stay black and
+// pastes are refused, and nothing calls through a null pointer.
+TEST(FreshProcessWithoutEntryPoints, FramesStayBlackAndPastesAreRefused)
+{
+    ASSERT_FALSE(EntryPointsLoaded) << "this test needs a process of its own";
+    const TGLProcServices saved = GLProcServices();
+    GLProcServices().DriverLookup = [](const char *) { return TGLProc(nullptr); };
+    GLProcServices().LibraryLoad = [](const char *) { return static_cast<void *>(nullptr); };
+    GLProcServices().SymbolLookup = [](void *, const char *) { return TGLProc(nullptr); };
+    std::vector<std::string> messages;
+    TMessageBoxHandler previousBox =
+        SetMessageBoxHandler([&](const TMessageBoxRequest &request) { messages.push_back(request.Text); });
+    TFakeClipboard fake;
+    TClipboard *previousClipboard = SetClipboard(&fake);
+
+    auto *form = new TMain(nullptr);
+    form->SetWindowState(wsNormal);
+    form->SetClientSize(64, 32);
+    form->Show();
+    ASSERT_TRUE(WaitUntil([&] { return form->glv->Exposed() && form->glv->Width() == 64; }));
+    TTestImage pixels;
+    form->glv->SetOnRender([&](TObject *sender) {
+        form->glvRender(sender);
+        pixels = ReadFramebuffer(0, 0, 64, 32);
+    });
+    form->glv->Repaint();
+    EXPECT_TRUE(EntryPointsLoaded);
+    EXPECT_FALSE(GLEntryPointsReady());
+    EXPECT_EQ(form->GetTexture().GetId(), 0u);
+    EXPECT_TRUE(ImagesMatch("without_entry_points", TTestImage(64, 32, 0), pixels));
+
+    fake.Offer(2, 2);
+    form->mPasteClick(form->mPaste);
+    EXPECT_EQ(messages, std::vector<std::string>{"Failed to paste bitmap"});
+    EXPECT_EQ(fake.Opens, 0);
+    EXPECT_EQ(form->GetTexture().GetId(), 0u);
+    form->glv->Repaint();
+    EXPECT_TRUE(ImagesMatch("without_entry_points_after_paste", TTestImage(64, 32, 0), pixels));
+
+    TCloseAction action = caHide;
+    form->FormClose(form, action);
+    delete form;
+    SetClipboard(previousClipboard);
+    SetMessageBoxHandler(previousBox);
+    GLProcServices() = saved;
+}
+
+} // namespace

@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "platform/Bitmap.h"
+#include "platform/Clipboard.h"
+#include "platform/ImageFile.h"
+#include "support/EventWait.h"
+#include "support/Image.h"
+
+extern char **environ;
+
+namespace {
+
+std::vector<uint8_t> ReadFileBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+uint32_t Colour(int x, int y) { return (uint32_t(x * 9 & 0xFF) << 16) | (uint32_t(y * 5 & 0xFF) << 8) | uint32_t((x ^ y) & 0xFF); }
+
+// A PNG of the test colours, written by the platform's own writer.
+std::string WritePng(const std::string &name, int width, int height)
+{
+    std::vector<unsigned char> rgba(size_t(width) * size_t(height) * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t c = Colour(x, y);
+            unsigned char *p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+            p[0] = uint8_t(c >> 16);
+            p[1] = uint8_t(c >> 8);
+            p[2] = uint8_t(c);
+            p[3] = 255;
+        }
+    const std::string path = TestOutputDir() + "/" + name;
+    EXPECT_TRUE(SavePngRGBA(path.c_str(), width, height, rgba.data()));
+    return path;
+}
+
+uint32_t Crc32(const uint8_t *data, size_t size)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void AppendChunk(std::vector<uint8_t> &png, const char *type, const std::vector<uint8_t> &data)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        png.push_back(uint8_t(data.size() >> shift));
+    std::vector<uint8_t> chunk(type, type + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    const uint32_t crc = Crc32(chunk.data(), chunk.size());
+    png.insert(png.end(), chunk.begin(), chunk.end());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        png.push_back(uint8_t(crc >> shift));
+}
+
+// A small PNG file whose header claims the size: a decoder that trusted it
+// would try to allocate width x height pixels.
+std::vector<uint8_t> PngClaimingSize(uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> header;
+    for (uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.push_back(uint8_t(v >> shift));
+    for (uint8_t b : {8, 6, 0, 0, 0}) // 8-bit RGBA, no interlace
+        header.push_back(b);
+    AppendChunk(png, "IHDR", header);
+    AppendChunk(png, "IDAT", {0x78, 0x9C, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01});
+    AppendChunk(png, "IEND", {});
+    return png;
+}
+
+// Another program that owns the clipboard: xclip, serving one file as one
+// type until it is stopped or the test ends.
+class TClipboardOwner {
+public:
+    TClipboardOwner(const std::string &type, const std::string &file)
+    {
+        std::vector<std::string> args = {"xclip", "-quiet", "-selection", "clipboard", "-t", type, "-i", file};
+        std::vector<char *> argv;
+        for (std::string &arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&Pid, "xclip", &actions, nullptr, argv.data(), environ) != 0)
+            Pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~TClipboardOwner() { End(); }
+
+    bool Started() const { return Pid > 0; }
+    void Pause() { kill(Pid, SIGSTOP); }
+    void Resume() { kill(Pid, SIGCONT); }
+    void End()
+    {
+        if (Pid <= 0)
+            return;
+        kill(Pid, SIGCONT);
+        kill(Pid, SIGTERM);
+        int status = 0;
+        waitpid(Pid, &status, 0);
+        Pid = -1;
+    }
+
+private:
+    pid_t Pid = -1;
+};
+
+// Whether the clipboard offers the format, looked at through a full
+// open-ask-close round.
+bool Offers(unsigned format)
+{
+    TClipboard *clipboard = Clipboard();
+    if (!clipboard->Open())
+        return false;
+    const bool offered = clipboard->HasFormat(format);
+    clipboard->Close();
+    return offered;
+}
+
+class SystemClipboardTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(SetClipboard(nullptr), nullptr) << "a test left a fake clipboard in place"; }
+
+    // Puts a file on the clipboard and waits until this program sees it.
+    std::unique_ptr<TClipboardOwner> Own(const std::string &type, const std::string &file, unsigned format)
+    {
+        auto owner = std::make_unique<TClipboardOwner>(type, file);
+        EXPECT_TRUE(owner->Started()) << "xclip could not be started";
+        EXPECT_TRUE(WaitUntil([&] { return Offers(format); }, 10000)) << type << " never showed on the clipboard";
+        return owner;
+    }
+};
+
+TEST_F(SystemClipboardTest, APngIsReadExactlyAndTheClipboardKeepsIt)
+{
+    const std::string png = WritePng("clip.png", 64, 16);
+    auto owner = Own("image/png", png, CF_BITMAP);
+    TClipboard *clipboard = Clipboard();
+    ASSERT_TRUE(clipboard->Open());
+    EXPECT_TRUE(clipboard->HasFormat(CF_BITMAP));
+    EXPECT_FALSE(clipboard->HasFormat(CF_TEXT));
+    TBitmap bitmap;
+    int width = 0, height = 0;
+    EXPECT_EQ(clipboard->GetBitmap(bitmap, width, height), crOk);
+    clipboard->Close();
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 16);
+    ASSERT_EQ(bitmap.Width(), 64);
+    ASSERT_EQ(bitmap.Height(), 16);
+    TTestImage expected(64, 16), actual(64, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 64; ++x) {
+            expected.SetRgb(x, y, Colour(x, y));
+            const TColor c = bitmap.Canvas->Pixels[x][y];
+            actual.SetRgb(x, y, ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
+        }
+    EXPECT_TRUE(ImagesMatch("clipboard_png", expected, actual));
+    EXPECT_EQ(ClipboardImageTypes(), std::vector<std::string>{"image/png"});
+
+    // Borrowed, not taken: the owner still serves the same bytes.
+    const std::string copy = TestOutputDir() + "/clip-again.png";
+    ASSERT_EQ(RunWhileHandlingEvents("xclip -o -selection clipboard -t image/png > " + copy), 0);
+    EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(png));
+}
+
+TEST_F(SystemClipboardTest, OtherImageTypesCountAsBitmaps)
+{
+    struct TCase {
+        const char *Type;
+        const char *Suffix;
+        int Tolerance; // JPEG is lossy
+    };
+    for (const TCase &c : {TCase{"image/bmp", "bmp", 0}, TCase{"image/jpeg", "jpg", 60}}) {
+        SCOPED_TRACE(c.Type);
+        const std::string png = WritePng("convert.png", 32, 32);
+        const std::string file = TestOutputDir() + "/clip." + c.Suffix;
+        ASSERT_EQ(std::system(("convert " + png + " " + file).c_str()), 0) << "imagemagick's convert";
+        auto owner = Own(c.Type, file, CF_BITMAP);
+        TClipboard *clipboard = Clipboard();
+        ASSERT_TRUE(clipboard->Open());
+        TBitmap bitmap;
+        int width = 0, height = 0;
+        EXPECT_EQ(clipboard->GetBitmap(bitmap, width, height), crOk);
+        clipboard->Close();
+        EXPECT_EQ(bitmap.Width(), 32);
+        EXPECT_EQ(bitmap.Height(), 32);
+        const TColor c0 = bitmap.Canvas->Pixels[20][10];
+        const uint32_t expected = Colour(20, 10);
+        EXPECT_NEAR(int(c0 & 0xFF), int(expected >> 16), c.Tolerance);
+        EXPECT_NEAR(int((c0 >> 8) & 0xFF), int((expected >> 8) & 0xFF), c.Tolerance);
+    }
+}
+
+TEST_F(SystemClipboardTest, TextIsNoBitmap)
+{
+    const std::string file = TestOutputDir() + "/clip.txt";
+    WriteFileBytes(file, {'h', 'e', 'l', 'l', 'o'});
+    auto owner = Own("UTF8_STRING", file, CF_TEXT);
+    TClipboard *clipboard = Clipboard();
+    ASSERT_TRUE(clipboard->Open());
+    EXPECT_FALSE(clipboard->HasFormat(CF_BITMAP));
+    EXPECT_TRUE(clipboard->HasFormat(CF_TEXT));
+    clipboard->Close();
+    EXPECT_TRUE(ClipboardImageTypes().empty());
+}
+
+TEST_F(SystemClipboardTest, AnOfferedImageThatDoesNotDecodeIsNoImage)
+{
+    const std::string file = TestOutputDir() + "/broken.png";
+    WriteFileBytes(file, {0x89, 'P', 'N', 'G', 'n', 'o', 't', ' ', 'r', 'e', 'a', 'l', 'l', 'y'});
+    auto owner = Own("image/png", file, CF_BITMAP);
+    TClipboard *clipboard = Clipboard();
+    ASSERT_TRUE(clipboard->Open());
+    EXPECT_TRUE(clipboard->HasFormat(CF_BITMAP));
+    TBitmap bitmap;
+    bitmap.SetSize(3, 3);
+    int width = -1, height = -1;
+    EXPECT_EQ(clipboard->GetBitmap(bitmap, width, height), crNoImage);
+    clipboard->Close();
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+}
+
+TEST_F(SystemClipboardTest, AnImageTooLargeToHoldIsRefusedBeforeDecoding)
+{
+    const std::string file = TestOutputDir() + "/huge.png";
+    WriteFileBytes(file, PngClaimingSize(70000, 70000));
+    auto owner = Own("image/png", file, CF_BITMAP);
+    TClipboard *clipboard = Clipboard();
+    ASSERT_TRUE(clipboard->Open());
+    TBitmap bitmap;
+    int width = 0, height = 0;
+    EXPECT_EQ(clipboard->GetBitmap(bitmap, width, height), crTooLarge);
+    clipboard->Close();
+    EXPECT_EQ(width, 70000);
+    EXPECT_EQ(height, 70000);
+    EXPECT_EQ(bitmap.Width(), 0);
+}
+
+TEST_F(SystemClipboardTest, AnOwnerThatDoesNotAnswerMakesOpenFailUntilItAnswersAgain)
+{
+    const std::string png = WritePng("frozen.png", 8, 8);
+    TClipboardOwner owner("image/png", png);
+    ASSERT_TRUE(owner.Started());
+    // It owns the clipboard once it answers another reader; this program
+    // has not asked it anything yet.
+    bool owning = false;
+    for (int attempt = 0; attempt < 100 && !owning; ++attempt)
+        owning = RunWhileHandlingEvents("xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -q image/png") == 0;
+    ASSERT_TRUE(owning);
+    // Frozen, it holds the clipboard and answers nobody.
+    owner.Pause();
+    WaitUntil([] { return false; }, 300);
+    const auto start = std::chrono::steady_clock::now();
+    const bool opened = Clipboard()->Open();
+    if (opened)
+        Clipboard()->Close();
+    EXPECT_FALSE(opened) << "the frozen owner's clipboard opened";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "bounded by the toolkit's wait";
+    owner.Resume();
+    EXPECT_TRUE(WaitUntil([&] { return Offers(CF_BITMAP); }, 15000)) << "no recovery once the owner answers";
+}
+
+TEST_F(SystemClipboardTest, AnEmptyClipboardOpensAndOffersNothing)
+{
+    {
+        // Owned once, then the owner goes: nobody owns the clipboard now.
+        const std::string png = WritePng("gone.png", 2, 2);
+        auto owner = Own("image/png", png, CF_BITMAP);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !Offers(CF_BITMAP); }, 10000));
+    TClipboard *clipboard = Clipboard();
+    ASSERT_TRUE(clipboard->Open());
+    EXPECT_FALSE(clipboard->HasFormat(CF_BITMAP));
+    EXPECT_FALSE(clipboard->HasFormat(CF_TEXT));
+    clipboard->Close();
+}
+
+TEST(ClipboardSeam, AReplacementTakesThePlaceOfTheSystemClipboard)
+{
+    struct TNever : TClipboard {
+        bool Open() override { return false; }
+        bool HasFormat(unsigned) override { return false; }
+        TClipboardRead GetBitmap(TBitmap &, int &, int &) override { return crNoImage; }
+        void Close() override {}
+    } never;
+    TClipboard *system = Clipboard();
+    EXPECT_EQ(SetClipboard(&never), nullptr);
+    EXPECT_EQ(Clipboard(), &never);
+    EXPECT_FALSE(Clipboard()->Open());
+    EXPECT_EQ(SetClipboard(nullptr), &never);
+    EXPECT_EQ(Clipboard(), system);
+}
+
+TEST(DecodeImageData, RefusesNothingAndDecodesBytes)
+{
+    TBitmap bitmap;
+    int width = 0, height = 0;
+    EXPECT_EQ(DecodeImageData(nullptr, 0, bitmap, width, height), crNoImage);
+    const std::vector<uint8_t> header = PngClaimingSize(40000, 40000);
+    EXPECT_EQ(DecodeImageData(header.data(), header.size(), bitmap, width, height), crTooLarge);
+    EXPECT_EQ(width, 40000);
+    const std::vector<uint8_t> png = ReadFileBytes(WritePng("decode.png", 4, 2));
+    EXPECT_EQ(DecodeImageData(png.data(), png.size(), bitmap, width, height), crOk);
+    EXPECT_EQ(bitmap.Width(), 4);
+    EXPECT_EQ(bitmap.Height(), 2);
+}
+
+} // namespace

@@ -1,0 +1,273 @@
+#!/usr/bin/env python3
+"""End-to-end test of the real program on the current X display.
+
+Starts the program, checks that it opens maximised with its title, pastes a
+PNG put on the clipboard by xclip with a real Ctrl+V and finds it in a
+screenshot, pastes text and reads the message box that answers, closes the
+box and then the window, and expects exit status 0. Every wait is bounded.
+Missing tools or display make it fail, never skip.
+"""
+import argparse
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import time
+import zlib
+
+TITLE = "Texture Tessellon"
+# Quadrant colours of the pasted image: top-left, top-right, bottom-left,
+# bottom-right.
+QUADRANTS = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0)]
+SIZE = 64
+
+
+class Failure(Exception):
+    pass
+
+
+def log(text):
+    print(text, flush=True)
+
+
+def run(args, timeout=20, check=True, input_bytes=None):
+    result = subprocess.run(args, capture_output=True, timeout=timeout, input=input_bytes)
+    if check and result.returncode != 0:
+        raise Failure(f"{' '.join(args)} failed ({result.returncode}): {result.stderr.decode(errors='replace')}")
+    return result
+
+
+def wait_for(what, probe, timeout=20.0, interval=0.1):
+    """Calls probe until it returns something true; fails after timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(interval)
+
+
+def write_png(path):
+    rows = []
+    for y in range(SIZE):
+        row = bytearray([0])
+        for x in range(SIZE):
+            row += bytes(QUADRANTS[(y >= SIZE // 2) * 2 + (x >= SIZE // 2)])
+        rows.append(bytes(row))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 2, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(b"".join(rows))))
+        f.write(chunk(b"IEND", b""))
+
+
+def windows_named(title):
+    result = run(["xdotool", "search", "--name", f"^{title}$"], check=False)
+    return [w for w in result.stdout.decode().split() if w]
+
+
+def window_property(window, name):
+    return run(["xprop", "-id", window, name], check=False).stdout.decode()
+
+
+def screenshot(window, path):
+    """The window's pixels: (width, height, rgb bytes); also saved as PNG."""
+    run(["import", "-window", window, path])
+    ppm = run(["convert", path, "-depth", "8", "ppm:-"]).stdout
+    # P6 <width> <height> <max> then the pixels.
+    parts = ppm.split(maxsplit=4)
+    width, height = int(parts[1]), int(parts[2])
+    return width, height, parts[4][: width * height * 3]
+
+
+def pixel(shot, x, y):
+    width, _, data = shot
+    i = (y * width + x) * 3
+    return tuple(data[i : i + 3])
+
+
+def shows_pasted_image(shot):
+    """The pasted image tiled 4 by 4 at scale 1 in the middle, black around."""
+    width, height, _ = shot
+    cx, cy = width / 2, height / 2
+    left, top = int(cx - 2 * SIZE), int(cy - 2 * SIZE)
+    for ty in range(4):
+        for tx in range(4):
+            for q, colour in enumerate(QUADRANTS):
+                x = left + tx * SIZE + (q % 2) * (SIZE // 2) + SIZE // 4
+                y = top + ty * SIZE + (q // 2) * (SIZE // 2) + SIZE // 4
+                if pixel(shot, x, y) != colour:
+                    return False
+    for x, y in [(left - 8, int(cy)), (left + 4 * SIZE + 8, int(cy)), (int(cx), top - 8), (int(cx), top + 4 * SIZE + 8)]:
+        if pixel(shot, x, y) != (0, 0, 0):
+            return False
+    return True
+
+
+class ClipboardOwner:
+    """xclip serving one file as one type, in the foreground so it can be ended."""
+
+    def __init__(self, target, path):
+        self.process = subprocess.Popen(
+            ["xclip", "-quiet", "-selection", "clipboard", "-t", target, "-i", path],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(f"xclip to offer {target}",
+                 lambda: target in run(["xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"], check=False)
+                 .stdout.decode())
+
+    def end(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(timeout=10)
+
+
+def press(window, keys):
+    run(["xdotool", "windowactivate", "--sync", window])
+    run(["xdotool", "key", "--delay", "50"] + keys)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--runner", required=True)
+    parser.add_argument("--reference-box", required=True)
+    parser.add_argument("--output", required=True)
+    args = parser.parse_args()
+
+    if not os.environ.get("DISPLAY"):
+        raise Failure("no X display (run under scripts/with-display)")
+    for tool in ["xdotool", "xclip", "xprop", "import", "convert"]:
+        if not shutil.which(tool):
+            raise Failure(f"{tool} is missing (scripts/install-deps installs it)")
+    os.makedirs(args.output, exist_ok=True)
+    if windows_named(TITLE):
+        raise Failure(f"a window named {TITLE!r} is already open")
+
+    png = os.path.join(args.output, "pasted.png")
+    write_png(png)
+    text = os.path.join(args.output, "text.txt")
+    with open(text, "w") as f:
+        f.write("some text, not a picture")
+
+    stdout = open(os.path.join(args.output, "program.stdout"), "wb")
+    stderr = open(os.path.join(args.output, "program.stderr"), "wb")
+    program = subprocess.Popen([args.runner, args.program], stdout=stdout, stderr=stderr)
+    owners = []
+    try:
+        main_window = wait_for("the main window", lambda: windows_named(TITLE))[0]
+        log(f"main window {main_window}")
+
+        # Title and window state.
+        name = window_property(main_window, "_NET_WM_NAME")
+        if f'"{TITLE}"' not in name:
+            raise Failure(f"window title: {name.strip()}")
+        wait_for("the maximised state",
+                 lambda: all(s in window_property(main_window, "_NET_WM_STATE")
+                             for s in ["_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"]))
+        root = run(["xdotool", "getdisplaygeometry"]).stdout.decode().split()
+        shot = wait_for("a maximised frame", lambda: (lambda s: s if s[0] >= int(root[0]) - 16 else None)(
+            screenshot(main_window, os.path.join(args.output, "start.png"))))
+        log(f"maximised: {shot[0]} x {shot[1]} on a {root[0]} x {root[1]} screen")
+        # Before any paste the placeholder shows: white with black lines, in
+        # the middle.
+        def placeholder_shows():
+            s = screenshot(main_window, os.path.join(args.output, "start.png"))
+            return pixel(s, s[0] // 2 - 64 + 5, s[1] // 2 - 64 + 2) == (255, 255, 255) and not shows_pasted_image(s)
+
+        wait_for("the placeholder (see start.png)", placeholder_shows, timeout=15, interval=0.3)
+        log("the placeholder shows")
+
+        # A PNG on the clipboard, pasted with Ctrl+V.
+        owners.append(ClipboardOwner("image/png", png))
+        press(main_window, ["ctrl+v"])
+        wait_for("the pasted image on screen (see pasted-frame.png)",
+                 lambda: shows_pasted_image(screenshot(main_window, os.path.join(args.output, "pasted-frame.png"))),
+                 timeout=15, interval=0.3)
+        log("the pasted PNG shows")
+        # The clipboard still holds the same PNG.
+        served = run(["xclip", "-o", "-selection", "clipboard", "-t", "image/png"]).stdout
+        with open(png, "rb") as f:
+            if served != f.read():
+                raise Failure("the clipboard's PNG changed")
+        owners.pop().end()
+
+        # Text on the clipboard: the box "No bitmap in the clipboard".
+        owners.append(ClipboardOwner("UTF8_STRING", text))
+        press(main_window, ["ctrl+v"])
+        box = wait_for("the message box", lambda: [w for w in windows_named(TITLE) if w != main_window])[0]
+        log(f"message box {box}")
+        time.sleep(0.5)
+        shown = screenshot(box, os.path.join(args.output, "message-box.png"))
+        owners.pop().end()
+        # Its words, read by comparing it with boxes of known text shown the
+        # same way: only the right one matches pixel for pixel.
+        def reference(text, name):
+            process = subprocess.Popen([args.reference_box, text], stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+            try:
+                ref = wait_for("the reference box",
+                               lambda: [w for w in windows_named(TITLE) if w not in (main_window, box)])[0]
+                time.sleep(0.5)
+                return screenshot(ref, os.path.join(args.output, name))
+            finally:
+                process.terminate()
+                process.wait(timeout=10)
+
+        if reference("No bitmap in the clipboard", "reference-box.png") != shown:
+            raise Failure("the box does not say \"No bitmap in the clipboard\" "
+                          "(see message-box.png and reference-box.png)")
+        if reference("Invalid bitmap in the clipboard", "other-box.png") == shown:
+            raise Failure("boxes with different texts look the same: the comparison proves nothing")
+        log("the box says \"No bitmap in the clipboard\"")
+        press(box, ["Return"])
+        wait_for("the box to close", lambda: box not in windows_named(TITLE))
+        time.sleep(0.5)
+        if program.poll() is not None:
+            raise Failure(f"the program ended after the box closed (status {program.returncode})")
+        if main_window not in windows_named(TITLE):
+            raise Failure("the main window went away with the box")
+        # Still painting: the last paste is still on screen.
+        if not shows_pasted_image(screenshot(main_window, os.path.join(args.output, "after-box.png"))):
+            raise Failure("the window no longer shows the pasted image after the box")
+        log("the program runs on after the box")
+
+        # Closing the window ends the program with status 0.
+        press(main_window, ["alt+F4"])
+        status = program.wait(timeout=60)
+        if status != 0:
+            raise Failure(f"exit status {status} (see program.stderr)")
+        log("closed, exit status 0")
+    finally:
+        for owner in owners:
+            owner.end()
+        if program.poll() is None:
+            program.send_signal(signal.SIGTERM)
+            try:
+                program.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                program.kill()
+                program.wait(timeout=10)
+        stdout.close()
+        stderr.close()
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except (Failure, subprocess.TimeoutExpired) as e:
+        print(f"FAILED: {e}", file=sys.stderr)
+        sys.exit(1)
+    print("PASSED")
