@@ -10,16 +10,16 @@
 
 namespace {
 
-TBmpSpec Spec(int bits, int width, int height, TBmpSpec::THeader header, TBmpSpec::TCompression compression,
+TBmpLayout Layout(int bits, int width, int height, TBmpLayout::THeader header, TBmpLayout::TCompression compression,
               bool topDown = false)
 {
-    TBmpSpec spec;
-    spec.Width = width;
-    spec.Height = height;
-    spec.Bits = bits;
-    spec.Header = header;
-    spec.Compression = compression;
-    spec.TopDown = topDown;
+    TBmpLayout layout;
+    layout.Width = width;
+    layout.Height = height;
+    layout.Bits = bits;
+    layout.Header = header;
+    layout.Compression = compression;
+    layout.TopDown = topDown;
     uint32_t state = uint32_t(bits * 131 + width * 17 + height);
     const auto next = [&state] {
         state = state * 1664525u + 1013904223u;
@@ -27,14 +27,14 @@ TBmpSpec Spec(int bits, int width, int height, TBmpSpec::THeader header, TBmpSpe
     };
     if (bits <= 8) {
         for (uint32_t i = 0; i < (1u << bits); ++i)
-            spec.Palette.push_back(next() & 0xFFFFFF);
+            layout.Palette.push_back(next() & 0xFFFFFF);
     }
     for (int i = 0; i < width * height; ++i) {
         // Runs of equal values now and then, so run-length data has both modes.
-        const uint32_t value = (i % 5 < 2 && i > 0) ? spec.Pixels.back() : next();
-        spec.Pixels.push_back(bits <= 8 ? value % (1u << bits) : value);
+        const uint32_t value = (i % 5 < 2 && i > 0) ? layout.Pixels.back() : next();
+        layout.Pixels.push_back(bits <= 8 ? value % (1u << bits) : value);
     }
-    return spec;
+    return layout;
 }
 
 } // namespace
@@ -47,27 +47,27 @@ int main(int argc, char **argv)
     }
     const struct {
         const char *Name;
-        TBmpSpec Spec;
+        TBmpLayout Layout;
     } seeds[] = {
-        {"mono", Spec(1, 13, 3, TBmpSpec::Info, TBmpSpec::Plain)},
-        {"nibbles", Spec(4, 7, 3, TBmpSpec::Info, TBmpSpec::Plain)},
-        {"bytes", Spec(8, 5, 3, TBmpSpec::Info, TBmpSpec::Plain)},
-        {"bytes_top_down", Spec(8, 5, 3, TBmpSpec::Info, TBmpSpec::Plain, true)},
-        {"bytes_core", Spec(8, 4, 2, TBmpSpec::Core, TBmpSpec::Plain)},
-        {"bytes_v5", Spec(8, 4, 2, TBmpSpec::V5, TBmpSpec::Plain)},
-        {"rle8", Spec(8, 12, 4, TBmpSpec::Info, TBmpSpec::RunLength)},
-        {"rle4", Spec(4, 12, 4, TBmpSpec::Info, TBmpSpec::RunLength)},
-        {"rgb555", Spec(16, 5, 3, TBmpSpec::Info, TBmpSpec::Plain)},
-        {"rgb24", Spec(24, 5, 3, TBmpSpec::Info, TBmpSpec::Plain)},
-        {"rgb24_core", Spec(24, 3, 2, TBmpSpec::Core, TBmpSpec::Plain)},
-        {"rgb24_v4", Spec(24, 3, 2, TBmpSpec::V4, TBmpSpec::Plain)},
-        {"xrgb32", Spec(32, 4, 2, TBmpSpec::Info, TBmpSpec::Plain)},
-        {"argb32_fields", Spec(32, 4, 2, TBmpSpec::Info, TBmpSpec::BitFields)},
-        {"argb32_v5", Spec(32, 4, 2, TBmpSpec::V5, TBmpSpec::BitFields, true)},
+        {"mono", Layout(1, 13, 3, TBmpLayout::Info, TBmpLayout::Plain)},
+        {"nibbles", Layout(4, 7, 3, TBmpLayout::Info, TBmpLayout::Plain)},
+        {"bytes", Layout(8, 5, 3, TBmpLayout::Info, TBmpLayout::Plain)},
+        {"bytes_top_down", Layout(8, 5, 3, TBmpLayout::Info, TBmpLayout::Plain, true)},
+        {"bytes_core", Layout(8, 4, 2, TBmpLayout::Core, TBmpLayout::Plain)},
+        {"bytes_v5", Layout(8, 4, 2, TBmpLayout::V5, TBmpLayout::Plain)},
+        {"rle8", Layout(8, 12, 4, TBmpLayout::Info, TBmpLayout::RunLength)},
+        {"rle4", Layout(4, 12, 4, TBmpLayout::Info, TBmpLayout::RunLength)},
+        {"rgb555", Layout(16, 5, 3, TBmpLayout::Info, TBmpLayout::Plain)},
+        {"rgb24", Layout(24, 5, 3, TBmpLayout::Info, TBmpLayout::Plain)},
+        {"rgb24_core", Layout(24, 3, 2, TBmpLayout::Core, TBmpLayout::Plain)},
+        {"rgb24_v4", Layout(24, 3, 2, TBmpLayout::V4, TBmpLayout::Plain)},
+        {"xrgb32", Layout(32, 4, 2, TBmpLayout::Info, TBmpLayout::Plain)},
+        {"argb32_fields", Layout(32, 4, 2, TBmpLayout::Info, TBmpLayout::BitFields)},
+        {"argb32_v5", Layout(32, 4, 2, TBmpLayout::V5, TBmpLayout::BitFields, true)},
     };
     for (const auto &seed : seeds) {
         const std::string path = std::string(argv[1]) + "/" + seed.Name + ".bmp";
-        const std::string bytes = EncodeBmp(seed.Spec);
+        const std::string bytes = EncodeBmp(seed.Layout);
         std::FILE *file = std::fopen(path.c_str(), "wb");
         bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
         if (file && std::fclose(file) != 0)

@@ -34,15 +34,15 @@ TTestImage PixelsOf(const TBitmap &bitmap)
 
 // What the file's pixels should look like: palette colours for indices,
 // 5-bit channels widened by a shift of 3, alpha dropped.
-TTestImage ExpectedPixels(const TBmpSpec &spec)
+TTestImage ExpectedPixels(const TBmpLayout &layout)
 {
-    TTestImage image(spec.Width, spec.Height);
-    for (int y = 0; y < spec.Height; ++y)
-        for (int x = 0; x < spec.Width; ++x) {
-            uint32_t v = spec.Pixels[size_t(y) * size_t(spec.Width) + size_t(x)];
-            if (spec.Bits <= 8)
-                v = spec.Palette[v];
-            else if (spec.Bits == 16)
+    TTestImage image(layout.Width, layout.Height);
+    for (int y = 0; y < layout.Height; ++y)
+        for (int x = 0; x < layout.Width; ++x) {
+            uint32_t v = layout.Pixels[size_t(y) * size_t(layout.Width) + size_t(x)];
+            if (layout.Bits <= 8)
+                v = layout.Palette[v];
+            else if (layout.Bits == 16)
                 v &= 0xF8F8F8;
             image.SetRgb(x, y, v & 0xFFFFFF);
         }
@@ -83,56 +83,56 @@ std::vector<uint32_t> Palette(uint32_t count)
 
 struct TVariant {
     const char *Name;
-    TBmpSpec Spec;
+    TBmpLayout Layout;
 };
 
-TBmpSpec Indexed(int bits, int width, int height, TBmpSpec::THeader header = TBmpSpec::Info,
-                 TBmpSpec::TCompression compression = TBmpSpec::Plain, bool topDown = false)
+TBmpLayout Indexed(int bits, int width, int height, TBmpLayout::THeader header = TBmpLayout::Info,
+                 TBmpLayout::TCompression compression = TBmpLayout::Plain, bool topDown = false)
 {
-    TBmpSpec spec;
-    spec.Width = width;
-    spec.Height = height;
-    spec.Bits = bits;
-    spec.Header = header;
-    spec.Compression = compression;
-    spec.TopDown = topDown;
-    spec.Palette = Palette(1u << bits);
-    spec.Pixels = Indices(width, height, 1u << bits);
-    return spec;
+    TBmpLayout layout;
+    layout.Width = width;
+    layout.Height = height;
+    layout.Bits = bits;
+    layout.Header = header;
+    layout.Compression = compression;
+    layout.TopDown = topDown;
+    layout.Palette = Palette(1u << bits);
+    layout.Pixels = Indices(width, height, 1u << bits);
+    return layout;
 }
 
-TBmpSpec Direct(int bits, int width, int height, TBmpSpec::THeader header = TBmpSpec::Info,
-                TBmpSpec::TCompression compression = TBmpSpec::Plain, bool topDown = false)
+TBmpLayout Direct(int bits, int width, int height, TBmpLayout::THeader header = TBmpLayout::Info,
+                TBmpLayout::TCompression compression = TBmpLayout::Plain, bool topDown = false)
 {
-    TBmpSpec spec;
-    spec.Width = width;
-    spec.Height = height;
-    spec.Bits = bits;
-    spec.Header = header;
-    spec.Compression = compression;
-    spec.TopDown = topDown;
-    spec.Pixels = Colours(width, height, compression == TBmpSpec::BitFields);
-    return spec;
+    TBmpLayout layout;
+    layout.Width = width;
+    layout.Height = height;
+    layout.Bits = bits;
+    layout.Header = header;
+    layout.Compression = compression;
+    layout.TopDown = topDown;
+    layout.Pixels = Colours(width, height, compression == TBmpLayout::BitFields);
+    return layout;
 }
 
 // Long runs, so that run-length data has encoded runs as well as literals.
-TBmpSpec Banded(int bits, int width, int height)
+TBmpLayout Banded(int bits, int width, int height)
 {
-    TBmpSpec spec = Indexed(bits, width, height, TBmpSpec::Info, TBmpSpec::RunLength);
+    TBmpLayout layout = Indexed(bits, width, height, TBmpLayout::Info, TBmpLayout::RunLength);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             if (x < width / 2)
-                spec.Pixels[size_t(y) * size_t(width) + size_t(x)] = uint32_t(y % 3 + 1);
-    return spec;
+                layout.Pixels[size_t(y) * size_t(width) + size_t(x)] = uint32_t(y % 3 + 1);
+    return layout;
 }
 
-TBmpSpec BlackIsOne()
+TBmpLayout BlackIsOne()
 {
     // Index 0 is the brighter colour: readers that normalise monochrome
     // bitmaps to "0 is black" must keep the colours where they are.
-    TBmpSpec spec = Indexed(1, 13, 5);
-    spec.Palette = {0xF0E0D0, 0x102030};
-    return spec;
+    TBmpLayout layout = Indexed(1, 13, 5);
+    layout.Palette = {0xF0E0D0, 0x102030};
+    return layout;
 }
 
 class PictureVariant : public testing::TestWithParam<TVariant> {};
@@ -141,13 +141,13 @@ TEST_P(PictureVariant, DecodesToTheRightPixelsTopRowFirst)
 {
     const TVariant &variant = GetParam();
     TTempFolder folder;
-    const std::string path = folder.Write(std::string(variant.Name) + ".bmp", EncodeBmp(variant.Spec));
+    const std::string path = folder.Write(std::string(variant.Name) + ".bmp", EncodeBmp(variant.Layout));
     TPicture picture;
     ASSERT_NO_THROW(picture.LoadFromFile(path.c_str()));
     TBitmap *bitmap = picture.Bitmap();
-    ASSERT_EQ(bitmap->Width(), variant.Spec.Width);
-    ASSERT_EQ(bitmap->Height(), variant.Spec.Height);
-    EXPECT_TRUE(ImagesMatch(std::string("bmp_") + variant.Name, ExpectedPixels(variant.Spec), PixelsOf(*bitmap)));
+    ASSERT_EQ(bitmap->Width(), variant.Layout.Width);
+    ASSERT_EQ(bitmap->Height(), variant.Layout.Height);
+    EXPECT_TRUE(ImagesMatch(std::string("bmp_") + variant.Name, ExpectedPixels(variant.Layout), PixelsOf(*bitmap)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,29 +156,29 @@ INSTANTIATE_TEST_SUITE_P(
                     TVariant{"mono_bright_zero", BlackIsOne()},
                     TVariant{"nibbles", Indexed(4, 11, 6)},
                     TVariant{"bytes", Indexed(8, 13, 7)},
-                    TVariant{"bytes_top_down", Indexed(8, 13, 7, TBmpSpec::Info, TBmpSpec::Plain, true)},
-                    TVariant{"bytes_core_header", Indexed(8, 6, 4, TBmpSpec::Core)},
-                    TVariant{"bytes_v5_header", Indexed(8, 6, 4, TBmpSpec::V5)},
-                    TVariant{"rle8", Indexed(8, 21, 6, TBmpSpec::Info, TBmpSpec::RunLength)},
+                    TVariant{"bytes_top_down", Indexed(8, 13, 7, TBmpLayout::Info, TBmpLayout::Plain, true)},
+                    TVariant{"bytes_core_header", Indexed(8, 6, 4, TBmpLayout::Core)},
+                    TVariant{"bytes_v5_header", Indexed(8, 6, 4, TBmpLayout::V5)},
+                    TVariant{"rle8", Indexed(8, 21, 6, TBmpLayout::Info, TBmpLayout::RunLength)},
                     TVariant{"rle8_runs", Banded(8, 40, 5)},
                     TVariant{"rle4", Banded(4, 17, 5)},
                     TVariant{"rgb555", Direct(16, 9, 5)},
                     TVariant{"rgb24", Direct(24, 7, 5)},                 // 21-byte rows, padded to 24
-                    TVariant{"rgb24_top_down", Direct(24, 7, 5, TBmpSpec::Info, TBmpSpec::Plain, true)},
-                    TVariant{"rgb24_core_header", Direct(24, 5, 3, TBmpSpec::Core)},
-                    TVariant{"rgb24_v4_header", Direct(24, 5, 3, TBmpSpec::V4)},
+                    TVariant{"rgb24_top_down", Direct(24, 7, 5, TBmpLayout::Info, TBmpLayout::Plain, true)},
+                    TVariant{"rgb24_core_header", Direct(24, 5, 3, TBmpLayout::Core)},
+                    TVariant{"rgb24_v4_header", Direct(24, 5, 3, TBmpLayout::V4)},
                     TVariant{"xrgb32", Direct(32, 6, 4)},
-                    TVariant{"argb32_fields", Direct(32, 6, 4, TBmpSpec::Info, TBmpSpec::BitFields)},
-                    TVariant{"argb32_v5", Direct(32, 6, 4, TBmpSpec::V5, TBmpSpec::BitFields)}),
+                    TVariant{"argb32_fields", Direct(32, 6, 4, TBmpLayout::Info, TBmpLayout::BitFields)},
+                    TVariant{"argb32_v5", Direct(32, 6, 4, TBmpLayout::V5, TBmpLayout::BitFields)}),
     [](const testing::TestParamInfo<TVariant> &info) { return std::string(info.param.Name); });
 
 TEST(Picture, RunLengthPixelsThatTheDataSkipsTakeColourZero)
 {
     // Two rows of four: the bottom row has two pixels of index 1, then the
     // picture ends; the rest is never written by the data.
-    TBmpSpec spec = Indexed(8, 4, 2);
-    spec.Palette = {0x102030, 0xFF0000};
-    std::string file = EncodeBmp(spec);
+    TBmpLayout layout = Indexed(8, 4, 2);
+    layout.Palette = {0x102030, 0xFF0000};
+    std::string file = EncodeBmp(layout);
     const std::size_t dataStart = 14 + 40 + 2 * 4;
     file.resize(dataStart);
     file += std::string("\x02\x01\x00\x01", 4);
@@ -313,7 +313,7 @@ TEST(Picture, RefusesBitmapsTooLargeToHoldFromTheirHeaderSize)
     // 65536 x 65537 pixels: in 32-bit arithmetic the count wraps to 65536,
     // which would pass. Run-length data is not bounded by the file's size,
     // so only the size check stands in the way.
-    std::string bytes = EncodeBmp(Indexed(8, 4, 4, TBmpSpec::Info, TBmpSpec::RunLength));
+    std::string bytes = EncodeBmp(Indexed(8, 4, 4, TBmpLayout::Info, TBmpLayout::RunLength));
     bytes = WithU32(WithU32(bytes, 18, 65536), 22, 65537);
     TPicture picture;
     try {

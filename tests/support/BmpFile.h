@@ -8,7 +8,7 @@
 #include <vector>
 
 // Colours here are 0xRRGGBB.
-struct TBmpSpec {
+struct TBmpLayout {
     enum THeader { Core = 12, Info = 40, V4 = 108, V5 = 124 };
     enum TCompression { Plain = 0, RunLength = 1, BitFields = 3 };
 
@@ -46,15 +46,15 @@ inline void Append32(std::string &s, uint32_t v)
 }
 
 // One stored row: packed, padded to 4 bytes.
-inline std::string PlainRow(const TBmpSpec &spec, int y)
+inline std::string PlainRow(const TBmpLayout &layout, int y)
 {
-    const std::size_t rowBytes = (std::size_t(spec.Width) * std::size_t(spec.Bits) + 31) / 32 * 4;
+    const std::size_t rowBytes = (std::size_t(layout.Width) * std::size_t(layout.Bits) + 31) / 32 * 4;
     std::string row(rowBytes, '\0');
-    const uint32_t *in = spec.Pixels.data() + std::size_t(y) * std::size_t(spec.Width);
-    for (int x = 0; x < spec.Width; ++x) {
+    const uint32_t *in = layout.Pixels.data() + std::size_t(y) * std::size_t(layout.Width);
+    for (int x = 0; x < layout.Width; ++x) {
         const uint32_t v = in[x];
         const uint8_t r = uint8_t(v >> 16), g = uint8_t(v >> 8), b = uint8_t(v);
-        switch (spec.Bits) {
+        switch (layout.Bits) {
         case 1: row[std::size_t(x / 8)] = char(row[std::size_t(x / 8)] | ((v & 1) << (7 - x % 8))); break;
         case 4: row[std::size_t(x / 2)] = char(row[std::size_t(x / 2)] | ((v & 15) << (x % 2 ? 0 : 4))); break;
         case 8: row[std::size_t(x)] = char(v); break;
@@ -73,18 +73,18 @@ inline std::string PlainRow(const TBmpSpec &spec, int y)
 // Runs of equal indices as encoded runs, every row closed by an end of line.
 // In 8-bit data, three or more indices in a row that each differ from the
 // one before go out in absolute mode, so both modes occur.
-inline std::string RunLengthRow(const TBmpSpec &spec, int y)
+inline std::string RunLengthRow(const TBmpLayout &layout, int y)
 {
     std::string out;
-    const uint32_t *in = spec.Pixels.data() + std::size_t(y) * std::size_t(spec.Width);
+    const uint32_t *in = layout.Pixels.data() + std::size_t(y) * std::size_t(layout.Width);
     int x = 0;
-    while (x < spec.Width) {
+    while (x < layout.Width) {
         int run = 1;
-        while (x + run < spec.Width && run < 255 && in[x + run] == in[x])
+        while (x + run < layout.Width && run < 255 && in[x + run] == in[x])
             ++run;
-        if (spec.Bits == 8 && run == 1) {
+        if (layout.Bits == 8 && run == 1) {
             int single = 1;
-            while (x + single < spec.Width && single < 255 && in[x + single] != in[x + single - 1])
+            while (x + single < layout.Width && single < 255 && in[x + single] != in[x + single - 1])
                 ++single;
             if (single >= 3) {
                 out += char(0);
@@ -98,7 +98,7 @@ inline std::string RunLengthRow(const TBmpSpec &spec, int y)
             }
         }
         out += char(run);
-        out += spec.Bits == 8 ? char(in[x]) : char(((in[x] & 15) << 4) | (in[x] & 15));
+        out += layout.Bits == 8 ? char(in[x]) : char(((in[x] & 15) << 4) | (in[x] & 15));
         x += run;
     }
     out += char(0);
@@ -108,30 +108,30 @@ inline std::string RunLengthRow(const TBmpSpec &spec, int y)
 
 } // namespace BmpFile
 
-// The bytes of a bitmap file made to `spec`.
-inline std::string EncodeBmp(const TBmpSpec &spec)
+// The bytes of a bitmap file made to `layout`.
+inline std::string EncodeBmp(const TBmpLayout &layout)
 {
     using namespace BmpFile;
-    const bool fields = spec.Compression == TBmpSpec::BitFields;
-    const bool core = spec.Header == TBmpSpec::Core;
-    std::string info(std::size_t(spec.Header), '\0');
-    Put32(info, 0, uint32_t(spec.Header));
+    const bool fields = layout.Compression == TBmpLayout::BitFields;
+    const bool core = layout.Header == TBmpLayout::Core;
+    std::string info(std::size_t(layout.Header), '\0');
+    Put32(info, 0, uint32_t(layout.Header));
     if (core) {
-        Put16(info, 4, uint32_t(spec.Width));
-        Put16(info, 6, uint32_t(spec.Height));
+        Put16(info, 4, uint32_t(layout.Width));
+        Put16(info, 6, uint32_t(layout.Height));
         Put16(info, 8, 1);
-        Put16(info, 10, uint32_t(spec.Bits));
+        Put16(info, 10, uint32_t(layout.Bits));
     } else {
-        Put32(info, 4, uint32_t(spec.Width));
-        Put32(info, 8, uint32_t(spec.TopDown ? -spec.Height : spec.Height));
+        Put32(info, 4, uint32_t(layout.Width));
+        Put32(info, 8, uint32_t(layout.TopDown ? -layout.Height : layout.Height));
         Put16(info, 12, 1);
-        Put16(info, 14, uint32_t(spec.Bits));
-        uint32_t compression = spec.Compression;
-        if (spec.Compression == TBmpSpec::RunLength && spec.Bits == 4)
+        Put16(info, 14, uint32_t(layout.Bits));
+        uint32_t compression = layout.Compression;
+        if (layout.Compression == TBmpLayout::RunLength && layout.Bits == 4)
             compression = 2;
         Put32(info, 16, compression);
-        Put32(info, 32, spec.Bits <= 8 ? uint32_t(spec.Palette.size()) : 0);
-        if (spec.Header >= TBmpSpec::V4) {
+        Put32(info, 32, layout.Bits <= 8 ? uint32_t(layout.Palette.size()) : 0);
+        if (layout.Header >= TBmpLayout::V4) {
             Put32(info, 40, fields ? 0x00FF0000u : 0);
             Put32(info, 44, fields ? 0x0000FF00u : 0);
             Put32(info, 48, fields ? 0x000000FFu : 0);
@@ -139,12 +139,12 @@ inline std::string EncodeBmp(const TBmpSpec &spec)
             Put32(info, 56, 0x73524742u); // 'sRGB'
         }
     }
-    if (fields && !core && spec.Header < TBmpSpec::V4) {
+    if (fields && !core && layout.Header < TBmpLayout::V4) {
         Append32(info, 0x00FF0000u);
         Append32(info, 0x0000FF00u);
         Append32(info, 0x000000FFu);
     }
-    for (uint32_t colour : spec.Palette) {
+    for (uint32_t colour : layout.Palette) {
         const std::size_t at = info.size();
         info.resize(at + (core ? 3 : 4));
         info[at] = char(colour & 0xFF);
@@ -153,11 +153,11 @@ inline std::string EncodeBmp(const TBmpSpec &spec)
     }
 
     std::string data;
-    for (int i = 0; i < spec.Height; ++i) {
-        const int y = spec.TopDown ? i : spec.Height - 1 - i;
-        data += spec.Compression == TBmpSpec::RunLength ? RunLengthRow(spec, y) : PlainRow(spec, y);
+    for (int i = 0; i < layout.Height; ++i) {
+        const int y = layout.TopDown ? i : layout.Height - 1 - i;
+        data += layout.Compression == TBmpLayout::RunLength ? RunLengthRow(layout, y) : PlainRow(layout, y);
     }
-    if (spec.Compression == TBmpSpec::RunLength) {
+    if (layout.Compression == TBmpLayout::RunLength) {
         data += char(0);
         data += char(1);
     }
@@ -175,10 +175,10 @@ inline std::string EncodeBmp(const TBmpSpec &spec)
 // A 24-bit bottom-up bitmap of the given top-row-first 0xRRGGBB pixels.
 inline std::string EncodeBmp24(int width, int height, const std::vector<uint32_t> &pixels)
 {
-    TBmpSpec spec;
-    spec.Width = width;
-    spec.Height = height;
-    spec.Bits = 24;
-    spec.Pixels = pixels;
-    return EncodeBmp(spec);
+    TBmpLayout layout;
+    layout.Width = width;
+    layout.Height = height;
+    layout.Bits = 24;
+    layout.Pixels = pixels;
+    return EncodeBmp(layout);
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gl/EntryPoints.h"
-#include "platform/OffscreenGL.h"
+#include "support/GLContextTest.h"
 #include "support/BmpFile.h"
 #include "support/Image.h"
 #include "support/TempFolder.h"
@@ -17,31 +17,7 @@
 
 namespace {
 
-// One real context for the suites of this file, current throughout, with
-// the entry points loaded.
-class TextureFileTest : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        Context = new TOffscreenGLContext;
-        if (Context->Create() && Context->MakeCurrent())
-            InitGLEntryPoints();
-    }
-    static void TearDownTestSuite()
-    {
-        delete Context;
-        Context = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(Context->Valid()) << "no GL context";
-        ASSERT_TRUE(Context->MakeCurrent());
-        ASSERT_TRUE(GLEntryPointsReady());
-    }
-    void TearDown() override { EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)); }
-
-    static inline TOffscreenGLContext *Context = nullptr;
-};
+class TextureFileTest : public GLContextTest {};
 
 using TextureSetTest = TextureFileTest;
 
@@ -120,17 +96,17 @@ TEST_F(TextureFileTest, ALoadedBitmapIsNamedAfterItsFileWithItsSizeAndPixels)
 TEST_F(TextureFileTest, AnUpperCaseExtensionLoadsAndATopDownBitmapKeepsItsTopRowFirst)
 {
     TTempFolder folder;
-    TBmpSpec spec;
-    spec.Width = 4;
-    spec.Height = 4;
-    spec.Bits = 24;
-    spec.TopDown = true;
-    spec.Pixels = Gradient(4, 4);
-    folder.Write("BRICK.BMP", EncodeBmp(spec));
+    TBmpLayout layout;
+    layout.Width = 4;
+    layout.Height = 4;
+    layout.Bits = 24;
+    layout.TopDown = true;
+    layout.Pixels = Gradient(4, 4);
+    folder.Write("BRICK.BMP", EncodeBmp(layout));
     TScopedTexture texture;
     ASSERT_TRUE(texture.LoadFromFile(Str(folder / "BRICK.BMP")));
     EXPECT_EQ(Text(texture.GetName()), "BRICK");
-    EXPECT_TRUE(ImagesMatch("loaded_top_down", ImageOf(4, 4, spec.Pixels), Level0(texture)));
+    EXPECT_TRUE(ImagesMatch("loaded_top_down", ImageOf(4, 4, layout.Pixels), Level0(texture)));
 }
 
 TEST_F(TextureFileTest, AFailedLoadLeavesTheTextureReleasedAndKeepsItsName)

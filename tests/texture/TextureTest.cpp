@@ -10,7 +10,7 @@
 #include "platform/Bitmap.h"
 #include "platform/BitmapSeam.h"
 #include "platform/ImageList.h"
-#include "platform/OffscreenGL.h"
+#include "support/GLContextTest.h"
 #include "support/Image.h"
 #include "texture/Texture.h"
 
@@ -66,31 +66,7 @@ private:
     static inline decltype(pglDeleteTextures) RealDelete = nullptr;
 };
 
-// One real context for the whole program, current throughout, with the
-// entry points loaded the way the tool loads them.
-class TextureTest : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        Context = new TOffscreenGLContext;
-        if (Context->Create() && Context->MakeCurrent())
-            InitGLEntryPoints();
-    }
-    static void TearDownTestSuite()
-    {
-        delete Context;
-        Context = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(Context->Valid()) << "no GL context";
-        ASSERT_TRUE(Context->MakeCurrent());
-        ASSERT_TRUE(GLEntryPointsReady());
-    }
-    void TearDown() override { EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)); }
-
-    static inline TOffscreenGLContext *Context = nullptr;
-};
+class TextureTest : public GLContextTest {};
 
 // A texture that is released at the end of its scope.
 struct TScopedTexture : CTexture {
