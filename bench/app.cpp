@@ -304,6 +304,7 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         if (posix_spawnp(&Pid, "xclip", &actions, nullptr, argv.data(), environ) != 0)
             Pid = -1;
         posix_spawn_file_actions_destroy(&actions);

@@ -13,13 +13,7 @@ namespace {
 TBmpLayout Layout(int bits, int width, int height, TBmpLayout::THeader header, TBmpLayout::TCompression compression,
               bool topDown = false)
 {
-    TBmpLayout layout;
-    layout.Width = width;
-    layout.Height = height;
-    layout.Bits = bits;
-    layout.Header = header;
-    layout.Compression = compression;
-    layout.TopDown = topDown;
+    TBmpLayout layout(bits, width, height, header, compression, topDown);
     uint32_t state = uint32_t(bits * 131 + width * 17 + height);
     const auto next = [&state] {
         state = state * 1664525u + 1013904223u;

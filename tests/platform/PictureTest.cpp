@@ -89,13 +89,7 @@ struct TVariant {
 TBmpLayout Indexed(int bits, int width, int height, TBmpLayout::THeader header = TBmpLayout::Info,
                  TBmpLayout::TCompression compression = TBmpLayout::Plain, bool topDown = false)
 {
-    TBmpLayout layout;
-    layout.Width = width;
-    layout.Height = height;
-    layout.Bits = bits;
-    layout.Header = header;
-    layout.Compression = compression;
-    layout.TopDown = topDown;
+    TBmpLayout layout(bits, width, height, header, compression, topDown);
     layout.Palette = Palette(1u << bits);
     layout.Pixels = Indices(width, height, 1u << bits);
     return layout;
@@ -104,13 +98,7 @@ TBmpLayout Indexed(int bits, int width, int height, TBmpLayout::THeader header =
 TBmpLayout Direct(int bits, int width, int height, TBmpLayout::THeader header = TBmpLayout::Info,
                 TBmpLayout::TCompression compression = TBmpLayout::Plain, bool topDown = false)
 {
-    TBmpLayout layout;
-    layout.Width = width;
-    layout.Height = height;
-    layout.Bits = bits;
-    layout.Header = header;
-    layout.Compression = compression;
-    layout.TopDown = topDown;
+    TBmpLayout layout(bits, width, height, header, compression, topDown);
     layout.Pixels = Colours(width, height, compression == TBmpLayout::BitFields);
     return layout;
 }

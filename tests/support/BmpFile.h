@@ -12,6 +12,14 @@ struct TBmpLayout {
     enum THeader { Core = 12, Info = 40, V4 = 108, V5 = 124 };
     enum TCompression { Plain = 0, RunLength = 1, BitFields = 3 };
 
+    TBmpLayout() = default;
+    // The file's shape; the caller fills in Palette and Pixels.
+    TBmpLayout(int bits, int width, int height, THeader header = Info, TCompression compression = Plain,
+               bool topDown = false)
+        : Width(width), Height(height), Bits(bits), Header(header), Compression(compression), TopDown(topDown)
+    {
+    }
+
     int Width = 0;
     int Height = 0;
     int Bits = 24;               // 1, 4, 8, 16, 24 or 32
