@@ -10,13 +10,6 @@
 #include "platform/GLContext.h"
 #include "platform/MessageBox.h"
 
-#ifndef GL_TEXTURE_MAX_ANISOTROPY_EXT
-#define GL_TEXTURE_MAX_ANISOTROPY_EXT 0x84FE
-#endif
-#ifndef GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT
-#define GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT 0x84FF
-#endif
-
 TMain *Main = nullptr;
 
 const char AboutText[] = "Texture Tessellon version 1.0\r\n\r\n"

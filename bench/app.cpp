@@ -14,14 +14,10 @@
 
 #include <GL/gl.h>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <memory>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "app/Main.h"
@@ -33,15 +29,7 @@
 #include "platform/GLContext.h"
 #include "platform/ImageFile.h"
 #include "platform/MessageBox.h"
-
-#ifndef GL_TEXTURE_MAX_ANISOTROPY_EXT
-#define GL_TEXTURE_MAX_ANISOTROPY_EXT 0x84FE
-#endif
-#ifndef GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT
-#define GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT 0x84FF
-#endif
-
-extern char **environ;
+#include "tests/support/ClipboardOwner.h"
 
 namespace {
 
@@ -290,46 +278,16 @@ std::string WriteTexturePng(int size)
     return path;
 }
 
-// xclip serving the file as image/png while the benchmark runs.
-class TClipboardOwner {
-public:
-    explicit TClipboardOwner(const std::string &file)
-    {
-        std::vector<std::string> args = {"xclip", "-quiet", "-selection", "clipboard", "-t", "image/png", "-i", file};
-        std::vector<char *> argv;
-        for (std::string &arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        // xclip tells about every request it serves: not into the report.
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&Pid, "xclip", &actions, nullptr, argv.data(), environ) != 0)
-            Pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+// Waits until this program sees an image on the clipboard.
+bool ImageOffered()
+{
+    for (int i = 0; i < 1000; ++i) {
+        Application->HandleMessage(10);
+        if (!ClipboardImageTypes().empty())
+            return true;
     }
-    ~TClipboardOwner()
-    {
-        if (Pid > 0) {
-            kill(Pid, SIGTERM);
-            waitpid(Pid, nullptr, 0);
-        }
-    }
-    // Waits until this program sees the PNG on the clipboard.
-    bool Offered()
-    {
-        for (int i = 0; i < 1000 && Pid > 0; ++i) {
-            Application->HandleMessage(10);
-            if (!ClipboardImageTypes().empty())
-                return true;
-        }
-        return false;
-    }
-
-private:
-    pid_t Pid = -1;
-};
+    return false;
+}
 
 struct TPasteSource {
     std::unique_ptr<TClipboardOwner> Owner;
@@ -351,8 +309,8 @@ TPasteSource &PasteSource(int size)
         source.Error = "cannot write the PNG";
         return source;
     }
-    source.Owner = std::make_unique<TClipboardOwner>(file);
-    if (!source.Owner->Offered())
+    source.Owner = std::make_unique<TClipboardOwner>("image/png", file);
+    if (!source.Owner->Started() || !ImageOffered())
         source.Error = "xclip's PNG never showed on the clipboard";
     return source;
 }

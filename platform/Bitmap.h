@@ -11,6 +11,12 @@ enum class TPixelOrder {
     BGRA, // blue, green, red, alpha (also BGRX)
 };
 
+// The largest bitmap the layer holds: 16384 by 16384 pixels at 4 bytes each,
+// as large as the GL implementations here take a texture, and still a size a
+// desktop machine can hold twice over while it converts. Decoders refuse
+// larger images before they allocate their pixels.
+constexpr uint64_t MaxBitmapBytes = uint64_t(1) << 30;
+
 // An opaque 24-bit colour bitmap with a canvas to draw on. A bitmap with no
 // width or no height holds no pixels. New pixels, of a new bitmap or of a
 // bitmap made larger, start white; making a bitmap smaller or larger keeps

@@ -5,6 +5,9 @@
 // goes through AssignQImage and BitmapToQImage.
 
 #include <QImage>
+#include <QImageReader>
+#include <algorithm>
+#include <cstdint>
 
 #include "platform/Bitmap.h"
 
@@ -33,3 +36,22 @@ bool AssignQImage(TBitmap &bitmap, const QImage &image);
 // The bitmap's pixels as an image (Format_RGB32, shared, not copied); a null
 // image for an empty bitmap.
 QImage BitmapToQImage(const TBitmap &bitmap);
+
+// Raises the toolkit's own cap on image allocations to `bytes` while an image
+// is read (it counts in megabytes and would otherwise refuse large images
+// that we accept), and puts the old cap back afterwards: the cap is global
+// to the process.
+class TImageAllocationLimit {
+public:
+    explicit TImageAllocationLimit(uint64_t bytes) : Previous(QImageReader::allocationLimit())
+    {
+        const uint64_t megabytes = std::max<uint64_t>(1, (bytes + (1u << 20) - 1) >> 20);
+        QImageReader::setAllocationLimit(int(std::min<uint64_t>(megabytes, INT32_MAX)));
+    }
+    ~TImageAllocationLimit() { QImageReader::setAllocationLimit(Previous); }
+    TImageAllocationLimit(const TImageAllocationLimit &) = delete;
+    TImageAllocationLimit &operator=(const TImageAllocationLimit &) = delete;
+
+private:
+    int Previous;
+};

@@ -107,7 +107,7 @@ TClipboardRead Decode(const QByteArray &bytes, TBitmap &bitmap, int &width, int 
         if (uint64_t(size.width()) * uint64_t(size.height()) * 4 > MaxClipboardBitmapBytes)
             return crTooLarge;
     }
-    reader.setAllocationLimit(int(MaxClipboardBitmapBytes >> 20));
+    const TImageAllocationLimit limit(MaxClipboardBitmapBytes);
     QImage image;
     if (!reader.read(&image) || image.isNull()) {
         width = height = 0;

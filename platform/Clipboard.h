@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-class TBitmap;
+#include "platform/Bitmap.h"
 
 // Clipboard formats, by the numbers Windows gives them. On Linux CF_BITMAP
 // stands for every image type the toolkit can decode (image/png first, then
@@ -13,10 +13,9 @@ class TBitmap;
 constexpr unsigned CF_TEXT = 1;
 constexpr unsigned CF_BITMAP = 2;
 
-// The largest image the clipboard hands out: its 32-bit pixels may take up
-// to this many bytes (16384 by 16384). Larger ones are refused before they
-// are decoded.
-constexpr uint64_t MaxClipboardBitmapBytes = uint64_t(1) << 30;
+// The largest image the clipboard hands out (MaxBitmapBytes of 32-bit
+// pixels). Larger ones are refused before they are decoded.
+constexpr uint64_t MaxClipboardBitmapBytes = MaxBitmapBytes;
 
 // What reading a bitmap off the clipboard gave.
 enum TClipboardRead {

@@ -20,11 +20,7 @@
 
 namespace {
 
-// 16384 by 16384 pixels at 4 bytes each: as large as the GL implementations
-// here take a texture, and still a size a desktop machine can hold twice
-// over while it converts.
-constexpr uint64_t DefaultByteLimit = uint64_t(1) << 30;
-uint64_t ByteLimit = DefaultByteLimit;
+uint64_t ByteLimit = MaxBitmapBytes;
 
 enum class TGraphicKind { None, Bitmap, Icon, Metafile };
 
@@ -117,23 +113,6 @@ bool ParseBmpHeader(const uint8_t *head, qint64 headSize, uint64_t fileSize, TBm
     return true;
 }
 
-// Raises the toolkit's own cap on image allocations to our limit while a
-// bitmap is read (it counts in megabytes and would otherwise refuse large
-// bitmaps that we accept), and puts the old cap back afterwards.
-class TReaderAllocationLimit {
-public:
-    explicit TReaderAllocationLimit(uint64_t bytes) : Previous(QImageReader::allocationLimit())
-    {
-        const uint64_t megabytes = std::max<uint64_t>(1, (bytes + (1u << 20) - 1) >> 20);
-        QImageReader::setAllocationLimit(int(std::min<uint64_t>(megabytes, INT32_MAX)));
-    }
-    ~TReaderAllocationLimit() { QImageReader::setAllocationLimit(Previous); }
-    TReaderAllocationLimit(const TReaderAllocationLimit &) = delete;
-    TReaderAllocationLimit &operator=(const TReaderAllocationLimit &) = delete;
-
-private:
-    int Previous;
-};
 
 const char InvalidBitmap[] = "Bitmap image is not valid";
 
@@ -157,7 +136,7 @@ void ReadBitmap(QFile &file, uint64_t fileSize, TBitmap &bitmap)
     if (size.width() != layout.Width || std::abs(int64_t(size.height())) != int64_t(layout.Height))
         throw Exception(InvalidBitmap);
 
-    const TReaderAllocationLimit limit(ByteLimit);
+    const TImageAllocationLimit limit(ByteLimit);
     QImage image;
     if (layout.RunLength) {
         // Run-length data may skip pixels (line and picture ends, jumps). The

@@ -1,25 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "platform/Bitmap.h"
 #include "platform/Clipboard.h"
 #include "platform/ImageFile.h"
+#include "support/ClipboardOwner.h"
 #include "support/EventWait.h"
 #include "support/Image.h"
 
-extern char **environ;
 
 namespace {
 
@@ -94,44 +90,6 @@ std::vector<uint8_t> PngClaimingSize(uint32_t width, uint32_t height)
     AppendChunk(png, "IEND", {});
     return png;
 }
-
-// Another program that owns the clipboard: xclip, serving one file as one
-// type until it is stopped or the test ends.
-class TClipboardOwner {
-public:
-    TClipboardOwner(const std::string &type, const std::string &file)
-    {
-        std::vector<std::string> args = {"xclip", "-quiet", "-selection", "clipboard", "-t", type, "-i", file};
-        std::vector<char *> argv;
-        for (std::string &arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&Pid, "xclip", &actions, nullptr, argv.data(), environ) != 0)
-            Pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~TClipboardOwner() { End(); }
-
-    bool Started() const { return Pid > 0; }
-    void Pause() { kill(Pid, SIGSTOP); }
-    void Resume() { kill(Pid, SIGCONT); }
-    void End()
-    {
-        if (Pid <= 0)
-            return;
-        kill(Pid, SIGCONT);
-        kill(Pid, SIGTERM);
-        int status = 0;
-        waitpid(Pid, &status, 0);
-        Pid = -1;
-    }
-
-private:
-    pid_t Pid = -1;
-};
 
 // Whether the clipboard offers the format, looked at through a full
 // open-ask-close round.

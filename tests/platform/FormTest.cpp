@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -135,7 +137,7 @@ TEST(Form, ClosingTheMainFormFromTheWindowManagerEndsRun)
     ASSERT_EQ(Application->MainForm(), form);
     form->SetCaption("Main form test");
     form->SetBounds(100, 100, 300, 200);
-    bool closed = false;
+    std::atomic<bool> closed{false};
     form->SetOnClose([&](TObject *, TCloseAction &) { closed = true; });
 
     // Once the form is up, the window manager's Alt+F4 closes it.
@@ -147,7 +149,14 @@ TEST(Form, ClosingTheMainFormFromTheWindowManagerEndsRun)
             return;
         starter.SetEnabled(false);
         const std::string id = std::to_string(form->NativeWindowId());
-        keys = std::thread([id] { (void)std::system(("xdotool windowactivate --sync " + id + " key alt+F4").c_str()); });
+        // Pressed again until the form has closed, in case the window
+        // manager had not yet handed it the focus.
+        keys = std::thread([id, &closed] {
+            for (int attempt = 0; attempt < 20 && !closed; ++attempt) {
+                (void)std::system(("timeout 5 xdotool windowactivate --sync " + id + " key alt+F4").c_str());
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            }
+        });
     });
     Application->Run(); // returns once the main form has closed
     if (keys.joinable())

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -70,17 +72,24 @@ TEST_F(MessageBoxTest, EveryBoxGoesThroughTheReplaceableHandlerCaptionedWithTheT
 TEST_F(MessageBoxTest, TheRealBoxIsModalAndCaptionedWithTheTitle)
 {
     Application->SetTitle("Box test caption");
-    // Someone closes the box: find it by its caption and press Enter. If it
-    // never appears, the test cannot go on, so it ends the program.
-    std::thread closer([] {
-        const int status = std::system("timeout 20 xdotool search --sync --onlyvisible --name '^Box test caption$' "
-                                       "windowfocus --sync && xdotool key Return");
-        if (status != 0) {
-            std::fprintf(stderr, "no message box captioned 'Box test caption' appeared\n");
+    // Someone closes the box: find it by its caption and press Enter. The box
+    // can be found before the window manager lets it take the focus, so the
+    // key is pressed again until the box has gone. If it never appears, the
+    // test cannot go on, so it ends the program.
+    std::atomic<bool> closed{false};
+    std::thread closer([&closed] {
+        for (int attempt = 0; attempt < 100 && !closed; ++attempt) {
+            (void)std::system("id=$(xdotool search --onlyvisible --name '^Box test caption$' | head -n 1); "
+                              "[ -n \"$id\" ] && xdotool windowfocus \"$id\" key Return 2>/dev/null");
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        if (!closed) {
+            std::fprintf(stderr, "no message box captioned 'Box test caption' appeared and closed within 20 s\n");
             std::abort();
         }
     });
     ShowMessage("Texture Tessellon version 1.0\r\n\r\nA box shown for real."); // returns once closed
+    closed = true;
     closer.join();
 }
 
