@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+// The window's caption, put together from what the window currently has to
+// say. It always starts with "Texture Tessellon", so that a window list or a
+// test can find the tool whatever it shows; the other pieces follow in a
+// fixed order, each only when it has something to say:
+//
+//   Texture Tessellon - NAME (W x H) - PROBLEM - BUSY - seam x 1.0, y 3.4
+//
+// Each source of news (file loading, pasting, analysis) fills its own piece
+// and asks for Text() again, so that no piece overwrites another's.
+struct TWindowTitle {
+    // The file shown and its size in pixels; empty while the placeholder or
+    // a pasted picture is shown.
+    std::string FileName;
+    int Width = 0;
+    int Height = 0;
+    // Why the picture shown is not the latest one, e.g. "not reloaded: Bitmap
+    // size is not power of two". Said here rather than in a box, so that a
+    // save in the artist's editor never interrupts them.
+    std::string Problem;
+    // Work under way, e.g. "pasting 4096 x 4096...".
+    std::string Busy;
+    // The texture's seam scores, when they have been computed.
+    bool HasSeamScore = false;
+    float SeamX = 0.0f;
+    float SeamY = 0.0f;
+
+    std::string Text() const;
+};
