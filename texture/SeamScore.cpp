@@ -24,11 +24,15 @@ using THistogram = std::array<uint64_t, Bins>;
 
 // Pixel pairs that go into the per-pair histograms: all of them for small
 // textures, an evenly spread sample of about this many for large ones.
-constexpr uint64_t HistogramSamples = uint64_t(1) << 21;
+constexpr uint64_t HistogramSamples = uint64_t(1) << 19;
 
-// Rows summed into 32-bit accumulators before they are folded into 64-bit
-// ones: 255 x this stays below 2^32.
-constexpr uint32_t ChunkRows = 1u << 16;
+// Rows summed into 16-bit accumulators before they are folded into 64-bit
+// ones: 255 x 257 is 65535. Narrow accumulators keep the per-row pass
+// cheap in memory traffic.
+constexpr uint32_t ChunkRows = 257;
+
+// Bytes summed into an int at a time: 255 x this stays far below 2^31.
+constexpr uint64_t SumBytes = uint64_t(1) << 16;
 
 // Textures below this many pixels are measured on the calling thread.
 constexpr uint64_t ThreadedPixels = uint64_t(1) << 20;
@@ -101,7 +105,7 @@ void MeasureBand(const TImage &image, uint64_t first, uint64_t last, TBand &band
     const uint64_t rowBytes = w * ch;
     const uint64_t interiorBytes = (w - 1) * ch;
     band.Across.assign(size_t(w - 1), 0);
-    std::vector<uint32_t> bytes(size_t(interiorBytes), 0);
+    std::vector<uint16_t> bytes(size_t(interiorBytes), 0);
     uint32_t rowsInChunk = 0;
 
     auto fold = [&] {
@@ -120,12 +124,19 @@ void MeasureBand(const TImage &image, uint64_t first, uint64_t last, TBand &band
         const uint8_t *next = image.Pixels + ((y + 1) % image.Height) * rowBytes;
 
         // Plain loops over bytes: the compiler turns both into vector code.
-        uint32_t *acc = bytes.data();
+        uint16_t *acc = bytes.data();
         for (uint64_t i = 0; i < interiorBytes; ++i)
-            acc[i] += uint32_t(std::abs(int(row[i + ch]) - int(row[i])));
+            acc[i] = uint16_t(acc[i] + uint16_t(std::abs(int(row[i + ch]) - int(row[i]))));
         uint64_t rowSum = 0;
-        for (uint64_t i = 0; i < rowBytes; ++i)
-            rowSum += uint32_t(std::abs(int(next[i]) - int(row[i])));
+        for (uint64_t begin = 0; begin < rowBytes; begin += SumBytes) {
+            // An int sum over bytes is the shape compilers map onto a sum
+            // of absolute differences instruction.
+            const uint64_t end = std::min(rowBytes, begin + SumBytes);
+            int sum = 0;
+            for (uint64_t i = begin; i < end; ++i)
+                sum += std::abs(int(next[i]) - int(row[i]));
+            rowSum += uint64_t(sum);
+        }
         down[y] = rowSum;
         acrossEdge[y] = uint16_t(PixelDifference(row + interiorBytes, row, image.Channels));
 
