@@ -5,13 +5,12 @@
 #include <optional>
 #include <ostream>
 
+#include "app/Main.h"
 #include "platform/ImageFile.h"
 #include "platform/Picture.h"
 #include "texture/SeamScore.h"
 
 namespace {
-
-bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
 // The scores of one picture file, or the reason it cannot be used, in the
 // words a paste uses for the same fault.
