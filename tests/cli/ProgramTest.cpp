@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -60,6 +59,38 @@ TRun RunTool(const std::vector<std::string> &args)
     return run;
 }
 
+std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// A score as the report writes it: digits, a point, two digits.
+bool IsScore(const std::string &text)
+{
+    const size_t point = text.find('.');
+    return point != std::string::npos && point > 0 && text.size() == point + 3 &&
+           text.find_first_not_of("0123456789.") == std::string::npos && text.find('.', point + 1) == std::string::npos;
+}
+
+// Splits `text` at each of the separators in turn; empty when one is missing.
+std::vector<std::string> SplitAt(std::string text, const std::vector<std::string> &separators)
+{
+    std::vector<std::string> parts;
+    for (const std::string &separator : separators) {
+        const size_t at = text.find(separator);
+        if (at == std::string::npos)
+            return {};
+        parts.push_back(text.substr(0, at));
+        text.erase(0, at + separator.size());
+    }
+    parts.push_back(text);
+    return parts;
+}
+
 const std::string Hint = "Try 'tessellon --help' for more information.\n";
 
 TEST(Program, AnswersWithoutAWindow)
@@ -97,7 +128,7 @@ class SeamReport : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (const TSeamCase &c : SeamCases()) {
+        for (const TSeamCase &c : Table) {
             const TSeamTexture t = c.Make();
             std::vector<unsigned char> rgba(size_t(t.Width) * t.Height * 4, 255);
             for (size_t i = 0; i < size_t(t.Width) * t.Height; ++i)
@@ -134,20 +165,17 @@ TEST_F(SeamReport, TabSeparatedLines)
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Err, "");
 
-    const std::regex line(R"(([^\t\n]+)\t(\d+\.\d\d)\t(\d+\.\d\d))");
-    std::istringstream out(run.Out);
-    std::string text;
-    size_t n = 0;
-    for (; std::getline(out, text); ++n) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(text, m, line)) << text;
-        ASSERT_LT(n, Files.size());
-        EXPECT_EQ(m[1].str(), Files[n]); // in the order given
-        const TSeamCase &c = *Cases.at(m[1].str());
-        ExpectWithin(c.Name, "x", std::stod(m[2].str()), c.X);
-        ExpectWithin(c.Name, "y", std::stod(m[3].str()), c.Y);
+    const std::vector<std::string> lines = Lines(run.Out);
+    ASSERT_EQ(lines.size(), Files.size()) << run.Out;
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const std::vector<std::string> fields = SplitAt(lines[n], {"\t", "\t"});
+        ASSERT_EQ(fields.size(), 3u) << lines[n];
+        EXPECT_EQ(fields[0], Files[n]); // in the order given
+        ASSERT_TRUE(IsScore(fields[1]) && IsScore(fields[2])) << lines[n];
+        const TSeamCase &c = *Cases.at(fields[0]);
+        ExpectWithin(c.Name, "x", std::stod(fields[1]), c.X);
+        ExpectWithin(c.Name, "y", std::stod(fields[2]), c.Y);
     }
-    EXPECT_EQ(n, Files.size());
 }
 
 TEST_F(SeamReport, JsonArray)
@@ -157,29 +185,27 @@ TEST_F(SeamReport, JsonArray)
     const TRun run = RunTool(args);
     EXPECT_EQ(run.Status, 0) << run.Err;
 
-    const std::regex entry(R"re(\{"file": "([^"]+)", "x": (\d+\.\d\d), "y": (\d+\.\d\d)\})re");
-    ASSERT_GE(run.Out.size(), 2u);
-    EXPECT_EQ(run.Out.front(), '[');
-    EXPECT_EQ(run.Out.substr(run.Out.size() - 2), "]\n");
-    size_t n = 0;
-    for (auto it = std::sregex_iterator(run.Out.begin(), run.Out.end(), entry); it != std::sregex_iterator();
-         ++it, ++n) {
-        const std::smatch &m = *it;
-        ASSERT_LT(n, Files.size());
-        EXPECT_EQ(m[1].str(), Files[n]);
-        const TSeamCase &c = *Cases.at(m[1].str());
-        ExpectWithin(c.Name, "x", std::stod(m[2].str()), c.X);
-        ExpectWithin(c.Name, "y", std::stod(m[3].str()), c.Y);
+    // One entry a line between the brackets, commas between entries.
+    const std::vector<std::string> lines = Lines(run.Out);
+    ASSERT_EQ(lines.size(), Files.size() + 2) << run.Out;
+    EXPECT_EQ(lines.front(), "[");
+    EXPECT_EQ(lines.back(), "]");
+    for (size_t n = 0; n < Files.size(); ++n) {
+        std::string entry = lines[n + 1];
+        if (n + 1 < Files.size()) {
+            ASSERT_EQ(entry.back(), ',') << entry;
+            entry.pop_back();
+        }
+        const std::vector<std::string> fields = SplitAt(entry, {"{\"file\": \"", "\", \"x\": ", ", \"y\": ", "}"});
+        ASSERT_EQ(fields.size(), 5u) << entry;
+        EXPECT_EQ(fields[0], "  ");
+        EXPECT_EQ(fields[4], "");
+        EXPECT_EQ(fields[1], Files[n]);
+        ASSERT_TRUE(IsScore(fields[2]) && IsScore(fields[3])) << entry;
+        const TSeamCase &c = *Cases.at(fields[1]);
+        ExpectWithin(c.Name, "x", std::stod(fields[2]), c.X);
+        ExpectWithin(c.Name, "y", std::stod(fields[3]), c.Y);
     }
-    EXPECT_EQ(n, Files.size());
-    // Entries are separated by commas and nothing else stands between them.
-    std::string rest = std::regex_replace(run.Out, entry, "E");
-    EXPECT_EQ(rest, "[\n  " + [&] {
-        std::string joined;
-        for (size_t i = 0; i < Files.size(); ++i)
-            joined += i ? ",\n  E" : "E";
-        return joined;
-    }() + "\n]\n");
 }
 
 TEST_F(SeamReport, FailedInputsAreNamedAndTheRestReported)
