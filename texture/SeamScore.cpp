@@ -5,6 +5,7 @@
 #include <cmath>
 #include <charconv>
 #include <cstdlib>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -194,18 +195,24 @@ TSeamScore MeasureSeams(const uint8_t *pixels, uint32_t width, uint32_t height, 
     result.AcrossEdge.Difference.resize(height);
     std::vector<TBand> bands(threads);
     {
-        std::vector<std::thread> workers;
-        for (unsigned t = 0; t < threads; ++t) {
+        auto band = [&](unsigned t) {
             const uint64_t first = height * uint64_t(t) / threads;
             const uint64_t last = height * uint64_t(t + 1) / threads;
-            auto work = [&, t, first, last] {
-                MeasureBand(image, first, last, bands[t], down.data(), result.AcrossEdge.Difference.data());
-            };
-            if (t + 1 == threads)
-                work();
-            else
-                workers.emplace_back(work);
+            MeasureBand(image, first, last, bands[t], down.data(), result.AcrossEdge.Difference.data());
+        };
+        // The last band runs here, and so does any band no thread could be
+        // started for: the result never depends on how many threads ran.
+        std::vector<std::thread> workers;
+        unsigned t = 0;
+        for (; t + 1 < threads; ++t) {
+            try {
+                workers.emplace_back(band, t);
+            } catch (const std::system_error &) {
+                break;
+            }
         }
+        for (; t < threads; ++t)
+            band(t);
         for (auto &worker : workers)
             worker.join();
     }
