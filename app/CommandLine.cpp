@@ -18,7 +18,7 @@ void SetMode(TCommandLine &line, TRunMode mode)
 
 const std::vector<TOption> Options = {
     {"--seams", nullptr, nullptr,
-     "print the seam scores of each FILE (name, x and y, tab-separated) and exit",
+     "print each FILE's seam scores (x, y) and exit",
      [](TCommandLine &line, const std::string &) { SetMode(line, TRunMode::Seams); }},
     {"--json", nullptr, nullptr, "with --seams: print a JSON array instead",
      [](TCommandLine &line, const std::string &) { line.Json = true; }},
