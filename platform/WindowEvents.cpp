@@ -12,21 +12,22 @@ namespace {
 
 TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
 {
+    static const struct {
+        Qt::KeyboardModifier Modifier;
+        TShiftState Shift;
+    } modifierShifts[] = {
+        {Qt::ShiftModifier, ssShift}, {Qt::ControlModifier, ssCtrl}, {Qt::AltModifier, ssAlt}, {Qt::MetaModifier, ssMeta}};
+    static const struct {
+        Qt::MouseButton Button;
+        TShiftState Shift;
+    } buttonShifts[] = {{Qt::LeftButton, ssLeft}, {Qt::RightButton, ssRight}, {Qt::MiddleButton, ssMiddle}};
     TShiftState shift = 0;
-    if (modifiers & Qt::ShiftModifier)
-        shift |= ssShift;
-    if (modifiers & Qt::ControlModifier)
-        shift |= ssCtrl;
-    if (modifiers & Qt::AltModifier)
-        shift |= ssAlt;
-    if (modifiers & Qt::MetaModifier)
-        shift |= ssMeta;
-    if (buttons & Qt::LeftButton)
-        shift |= ssLeft;
-    if (buttons & Qt::RightButton)
-        shift |= ssRight;
-    if (buttons & Qt::MiddleButton)
-        shift |= ssMiddle;
+    for (const auto &m : modifierShifts)
+        if (modifiers & m.Modifier)
+            shift |= m.Shift;
+    for (const auto &b : buttonShifts)
+        if (buttons & b.Button)
+            shift |= b.Shift;
     return shift;
 }
 
