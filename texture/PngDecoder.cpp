@@ -13,8 +13,9 @@ constexpr uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'
 constexpr size_t ChunkLimit = size_t(64) << 20;
 constexpr size_t ChunkCacheLimit = size_t(128) << 20;
 
-// 16-bit to 8-bit the way the toolkit rounds (x / 257, to nearest).
-inline uint8_t To8(uint16_t x) { return uint8_t((uint32_t(x) - (uint32_t(x) >> 8) + 0x80) >> 8); }
+// 16-bit to 8-bit the way the toolkit rounds: x / 257 to the nearest
+// (never a tie).
+inline uint8_t To8(uint16_t x) { return uint8_t((uint32_t(x) * 255 + 32895) >> 16); }
 
 bool Cancelled(const std::atomic<bool> *cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
 
