@@ -8,10 +8,13 @@ class TBitmap;
 class TImageList;
 class TPixelImage;
 
-// Whether uploads with mipmaps let the context build the smaller levels
-// (when it can) rather than GLU. On by default; off, every chain comes from
-// gluBuild2DMipmaps, so the two can be compared.
-extern bool UseGenerateMipmap;
+// Who builds the smaller levels of an upload with mipmaps. mbFastest, the
+// default: the context's glGenerateMipmap on a GPU, the processor's cores
+// (GLU's box filter, the same chain) under a software renderer, GLU when
+// neither is to be had. The others force one way, to compare and measure
+// them; mbContext and mbProcessor fall back to GLU when they cannot.
+enum TMipmapBuilder { mbFastest, mbContext, mbProcessor, mbGlu };
+extern TMipmapBuilder MipmapBuilder;
 
 // One OpenGL 2D texture with its size, alpha flag, a name and a 64 by 64
 // thumbnail. Uploads, and Release of a texture that holds one, call GL: they

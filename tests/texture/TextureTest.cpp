@@ -274,7 +274,7 @@ TEST_F(TextureTest, MipmapLevelsGoDownToOneByOne)
 }
 
 // GLU's halving of one level: each pixel the rounded mean of the 2 by 2
-// (or, along a side of 1, the 2) pixels above it.
+// pixels above it, or, along a side of 1, the truncated mean of the 2.
 Bytes Halve(const Bytes &level, int width, int height, int bpp)
 {
     const int w = std::max(1, width / 2), h = std::max(1, height / 2);
@@ -287,7 +287,7 @@ Bytes Halve(const Bytes &level, int width, int height, int bpp)
                 const int x0 = x * (1 + dx), y0 = y * (1 + dy);
                 const int n = (1 + dx) * (1 + dy);
                 const int sum = at(x0, y0) + at(x0 + dx, y0) + at(x0, y0 + dy) + at(x0 + dx, y0 + dy);
-                out[(size_t(y) * size_t(w) + size_t(x)) * bpp + k] = uint8_t((sum * n / 4 + n / 2) / n);
+                out[(size_t(y) * size_t(w) + size_t(x)) * bpp + k] = uint8_t(n == 4 ? (sum + 2) / 4 : sum / 4);
             }
     return out;
 }
@@ -300,12 +300,22 @@ int WorstDifference(const Bytes &a, const Bytes &b)
     return worst;
 }
 
-// The context builds the smaller levels where it can. Every level must be
-// the box filter of the one above it, as GLU makes it, give or take one
-// step of rounding; over a whole chain of noise those steps add up to a few
-// levels of grey against GLU's own chain, no more.
-TEST_F(TextureTest, MipmapsMatchGlusChainLevelByLevel)
+// Whoever builds the smaller levels, every level must be the box filter of
+// the one above it, as GLU makes it: exactly on the processor, give or take
+// one step of rounding in the context, whose steps over a whole chain of
+// noise add up to a few levels of grey against GLU's own chain, no more.
+struct TMipmapBuilderScope {
+    explicit TMipmapBuilderScope(TMipmapBuilder builder) : Saved(MipmapBuilder) { MipmapBuilder = builder; }
+    ~TMipmapBuilderScope() { MipmapBuilder = Saved; }
+    TMipmapBuilder Saved;
+};
+
+class MipmapTest : public TextureTest, public testing::WithParamInterface<TMipmapBuilder> {};
+
+TEST_P(MipmapTest, LevelsMatchGlusChainLevelByLevel)
 {
+    const TMipmapBuilderScope scope(GetParam());
+    const bool exact = GetParam() != mbContext;
     const struct {
         const char *Name;
         int Width, Height;
@@ -343,8 +353,9 @@ TEST_F(TextureTest, MipmapsMatchGlusChainLevelByLevel)
             if (level == 0)
                 EXPECT_EQ(ours, pixels);
             else
-                EXPECT_LE(WorstDifference(ours, Halve(above, aboveWidth, aboveHeight, bpp)), 1) << "level " << level;
-            EXPECT_LE(WorstDifference(ours, glus), 4) << "level " << level;
+                EXPECT_LE(WorstDifference(ours, Halve(above, aboveWidth, aboveHeight, bpp)), exact ? 0 : 1)
+                    << "level " << level;
+            EXPECT_LE(WorstDifference(ours, glus), exact ? 0 : 4) << "level " << level;
             ++levels;
             if (w == 1 && h == 1)
                 break;
@@ -358,6 +369,13 @@ TEST_F(TextureTest, MipmapsMatchGlusChainLevelByLevel)
         glDeleteTextures(1, &reference);
     }
 }
+
+const char *const BuilderNames[] = {"Fastest", "Context", "Processor", "Glu"};
+
+INSTANTIATE_TEST_SUITE_P(Builders, MipmapTest, testing::Values(mbFastest, mbContext, mbProcessor, mbGlu),
+                         [](const testing::TestParamInfo<TMipmapBuilder> &info) {
+                             return std::string(BuilderNames[info.param]);
+                         });
 
 TEST_F(TextureTest, SecondUploadKeepsTheNameAndMakesNoNewOne)
 {
