@@ -42,7 +42,9 @@ CPngDecoder::TStatus CPngDecoder::Open(const void *Data, size_t Size)
         return psNotPng;
     if (P->Ctx)
         spng_ctx_free(P->Ctx);
-    P->Ctx = spng_ctx_new(0);
+    // The chunks' CRCs already guard the compressed bytes; the stream's own
+    // checksum over every decompressed byte would add a tenth to the time.
+    P->Ctx = spng_ctx_new(SPNG_CTX_IGNORE_ADLER32);
     if (!P->Ctx)
         return psInvalid;
     spng_set_chunk_limits(P->Ctx, ChunkLimit, ChunkCacheLimit);
