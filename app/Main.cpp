@@ -340,19 +340,22 @@ void TMain::ShowPasting(bool Busy, int Width, int Height)
 
 void TMain::PasteDone(TIntakeResult &Result)
 {
-    ShowPasting(false);
-    switch (Result.Status) {
-    case isOk: {
-        const bool uploaded = MakeGLReady() && Texture.UploadImage(Result.Image);
-        // The texture holds its own copy now; ours goes before anything else.
+    if (Result.Status == isOk) {
+        // The busy state stays up through the upload, which takes a while
+        // for a large picture. The upload frees our copy of the pixels as
+        // soon as GL holds its own.
+        const bool uploaded = MakeGLReady() && Texture.UploadImage(std::move(Result.Image));
         Result.Image.Clear();
-        if (!uploaded) {
+        ShowPasting(false);
+        if (!uploaded)
             ShowMessage("Failed to paste bitmap");
-            return;
-        }
-        glv->Invalidate();
+        else
+            glv->Invalidate();
         return;
     }
+    ShowPasting(false);
+    switch (Result.Status) {
+    case isOk: return;
     case isNoImage: ShowMessage("No bitmap in the clipboard"); return;
     case isInvalid: ShowMessage("Invalid bitmap in the clipboard"); return;
     case isNotPowerOfTwo: ShowMessage("Bitmap size is not power of two"); return;

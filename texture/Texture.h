@@ -55,8 +55,11 @@ public:
     bool UploadBitmap(const TBitmap *bitmap, int32_t key);
 
     // Uploads a decoded image with mipmaps; false, with the texture as it
-    // was, when it is empty or cannot be uploaded.
+    // was, when it is empty or cannot be uploaded. The second form takes the
+    // image and frees it as early as the upload allows (after an upload it
+    // is empty), so a large picture is not held next to GL's whole copy.
     bool UploadImage(const TPixelImage &image);
+    bool UploadImage(TPixelImage &&image);
 
     // Uploads image `index` of the list with magenta as the key. False, with
     // the texture as it was, when the list has no such image.
@@ -72,7 +75,10 @@ public:
 
 private:
     // UploadPixels that tells whether it uploaded.
-    bool Upload(uint32_t width, uint32_t height, bool hasAlpha, bool mipmaps, const uint8_t *pixels);
+    // With release, that image's memory is given back once GL needs it no
+    // more.
+    bool Upload(uint32_t width, uint32_t height, bool hasAlpha, bool mipmaps, const uint8_t *pixels,
+                TPixelImage *release = nullptr);
 
     TString<char> Name;
     uint32_t Id = 0;
