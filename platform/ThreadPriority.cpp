@@ -9,5 +9,5 @@ void LowerThisThreadPriority()
     // On Linux a nice value belongs to the thread, named by its own id.
     const auto thread = id_t(syscall(SYS_gettid));
     const int current = getpriority(PRIO_PROCESS, thread);
-    setpriority(PRIO_PROCESS, thread, current + 5 > 19 ? 19 : current + 5);
+    setpriority(PRIO_PROCESS, thread, current + 10 > 19 ? 19 : current + 10);
 }
