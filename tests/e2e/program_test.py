@@ -51,12 +51,13 @@ def wait_for(what, probe, timeout=20.0, interval=0.1):
         time.sleep(interval)
 
 
-def write_png(path):
+def write_rgb_png(path, width, height, colour):
+    """An 8-bit RGB PNG whose pixel (x, y) is colour(x, y), an (r, g, b) tuple."""
     rows = []
-    for y in range(SIZE):
+    for y in range(height):
         row = bytearray([0])
-        for x in range(SIZE):
-            row += bytes(QUADRANTS[(y >= SIZE // 2) * 2 + (x >= SIZE // 2)])
+        for x in range(width):
+            row += bytes(colour(x, y))
         rows.append(bytes(row))
 
     def chunk(kind, data):
@@ -65,9 +66,13 @@ def write_png(path):
 
     with open(path, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 2, 0, 0, 0)))
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
         f.write(chunk(b"IDAT", zlib.compress(b"".join(rows))))
         f.write(chunk(b"IEND", b""))
+
+
+def write_png(path):
+    write_rgb_png(path, SIZE, SIZE, lambda x, y: QUADRANTS[(y >= SIZE // 2) * 2 + (x >= SIZE // 2)])
 
 
 def windows_named(title):
