@@ -12,14 +12,11 @@ Missing tools or display make it fail, never skip.
 import argparse
 import os
 import select
-import shutil
-import signal
 import subprocess
-import sys
 import time
 
-from program_test import (TITLE, ClipboardOwner, Failure, log, pixel, press, run, screenshot, wait_for,
-                          window_property, windows_named, write_rgb_png)
+from program_test import (TITLE, ClipboardOwner, Failure, end_program, log, pixel, prepare_desktop, press, run,
+                          run_test, screenshot, start_program, wait_for, wait_maximised, windows_named, write_rgb_png)
 
 STRIP_WIDTH, STRIP_HEIGHT = 256, 4
 REST_SECONDS = 5.0
@@ -103,31 +100,15 @@ def main():
     parser.add_argument("--output", required=True)
     args = parser.parse_args()
 
-    if not os.environ.get("DISPLAY"):
-        raise Failure("no X display (ctest runs this on a private Xvfb server)")
-    for tool in ["xdotool", "xclip", "xprop", "import", "convert"]:
-        if not shutil.which(tool):
-            raise Failure(f"{tool} is missing (scripts/install-deps installs it)")
-    os.makedirs(args.output, exist_ok=True)
-    if windows_named(TITLE):
-        raise Failure(f"a window named {TITLE!r} is already open")
-
+    prepare_desktop(args.output)
     png = os.path.join(args.output, "strip.png")
     write_rgb_png(png, STRIP_WIDTH, STRIP_HEIGHT, strip_texel)
-    stdout = open(os.path.join(args.output, "program.stdout"), "wb")
-    stderr = open(os.path.join(args.output, "program.stderr"), "wb")
-    program = subprocess.Popen([args.runner, args.program], stdout=stdout, stderr=stderr)
+    program = start_program(args.runner, args.program, args.output)
     owner = None
     try:
         window = wait_for("the main window", lambda: windows_named(TITLE))[0]
-        wait_for("the maximised state",
-                 lambda: all(s in window_property(window, "_NET_WM_STATE")
-                             for s in ["_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"]))
-        root = run(["xdotool", "getdisplaygeometry"]).stdout.decode().split()
-        shot = wait_for("a maximised frame", lambda: (lambda s: s if s[0] >= int(root[0]) - 16 else None)(
-            screenshot(window, os.path.join(args.output, "start.png"))))
+        shot = wait_maximised(window, os.path.join(args.output, "start.png"))
         width, height = shot[0], shot[1]
-        log(f"maximised client area {width} x {height} on a {root[0]} x {root[1]} screen")
         if height % 2 == 0:
             raise Failure(f"the client area's height {height} is even here: choose a screen size that makes it odd")
         # The window belongs to the program itself, not to the runner that
@@ -187,21 +168,8 @@ def main():
     finally:
         if owner:
             owner.end()
-        if program.poll() is None:
-            program.send_signal(signal.SIGTERM)
-            try:
-                program.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                program.kill()
-                program.wait(timeout=10)
-        stdout.close()
-        stderr.close()
+        end_program(program)
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except (Failure, subprocess.TimeoutExpired) as e:
-        print(f"FAILED: {e}", file=sys.stderr)
-        sys.exit(1)
-    print("PASSED")
+    run_test(main)
