@@ -181,7 +181,7 @@ TMain::TShownFrame TMain::ShownFrame() const
 // Paints requested before the queue is idle fold into one.
 void TMain::Timer1Timer(TObject *)
 {
-    if (RedrawWanted || !(ShownFrame() == LastShown))
+    if (RedrawWanted || ShownFrame() != LastShown)
         glv->Invalidate();
 }
 
