@@ -4,7 +4,7 @@
 // one quad with repeat wrapping) into a 1920 by 1080 framebuffer object,
 // finished with glFinish, next to the same frame drawn tile by tile in the
 // same iterations. "per_tile_ms" is the tile-by-tile time, "speedup" the
-// tile-by-tile time over the one-quad time. The two pictures must agree
+// median over the iterations of tile-by-tile time over one-quad time. The two pictures must agree
 // but for edge rounding, the floor at 100 extra tiles must be at least
 // twice as fast as tile by tile, and no frame may be slower than tile by
 // tile (beyond a tenth for timing noise); otherwise the benchmark fails.
@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -126,23 +127,37 @@ void BM_Frame(benchmark::State &state)
     const size_t pixels = size_t(FrameWidth) * FrameHeight;
     const size_t differing = DifferingPixels(oneQuad.data(), perTile.data(), pixels, GridColourTolerance);
 
+    // The two frames take turns at going first, and the speed-up is the
+    // median of the iterations' ratios: another program that takes the
+    // processor for a while slows both frames of an iteration alike.
     using Clock = std::chrono::steady_clock;
-    double oneQuadSeconds = 0, perTileSeconds = 0;
-    for (auto _ : state) {
+    auto time = [](const auto &draw) {
         const auto start = Clock::now();
-        form->glvRender(form->glv);
+        draw();
         glFinish();
-        const auto middle = Clock::now();
-        PerTileFrame(form);
-        glFinish();
-        const auto end = Clock::now();
-        const double frame = std::chrono::duration<double>(middle - start).count();
-        oneQuadSeconds += frame;
-        perTileSeconds += std::chrono::duration<double>(end - middle).count();
-        state.SetIterationTime(frame);
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    auto drawOneQuad = [form] { form->glvRender(form->glv); };
+    auto drawPerTile = [form] { PerTileFrame(form); };
+    double perTileSeconds = 0;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        double oneQuad = 0, perTile = 0;
+        if (ratios.size() % 2) {
+            perTile = time(drawPerTile);
+            oneQuad = time(drawOneQuad);
+        } else {
+            oneQuad = time(drawOneQuad);
+            perTile = time(drawPerTile);
+        }
+        perTileSeconds += perTile;
+        ratios.push_back(oneQuad > 0 ? perTile / oneQuad : 0);
+        state.SetIterationTime(oneQuad);
     }
+    std::sort(ratios.begin(), ratios.end());
+    const size_t n = ratios.size();
+    const double speedup = n == 0 ? 0 : (n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2);
     const TPreviewGrid grid = PreviewGrid(form->GetPreviewState());
-    const double speedup = oneQuadSeconds > 0 ? perTileSeconds / oneQuadSeconds : 0;
     state.counters["tiles"] = double(4 * grid.Columns * grid.Rows);
     state.counters["per_tile_ms"] = benchmark::Counter(perTileSeconds * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["speedup"] = speedup;
@@ -189,7 +204,7 @@ void BM_FrameStateCalls(benchmark::State &state)
 }
 
 BENCHMARK(BM_FrameStateCalls)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Frame)->Apply(FrameArguments)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_Frame)->Apply(FrameArguments)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // ---------------------------------------------------------------------------
 // Paste
