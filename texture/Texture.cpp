@@ -145,6 +145,7 @@ bool CTexture::Upload(uint32_t width, uint32_t height, bool hasAlpha, bool mipma
     Width = width;
     Height = height;
     HasAlpha = hasAlpha;
+    ++Revision;
     delete Thumbnail;
     Thumbnail = nullptr;
     Thumbnail = MakeThumbnail(width, height, hasAlpha, pixels);
@@ -207,4 +208,5 @@ void CTexture::Release()
     Height = 0;
     Width = 0;
     HasAlpha = false;
+    ++Revision;
 }
