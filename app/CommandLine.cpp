@@ -54,7 +54,7 @@ void Refuse(TCommandLine &line, const std::string &option, const std::string &va
 
 const std::vector<TOption> Options = {
     {"--render", nullptr, "OUT",
-     "draw each FILE tiled, as the window would, into the PNG file OUT (several FILEs: OUT/NAME.png) and exit",
+     "draw FILE tiled, as the window would, into OUT; exit",
      [](TCommandLine &line, const std::string &value) {
          SetMode(line, TRunMode::Render);
          line.Render.Output = value;
@@ -73,7 +73,7 @@ const std::vector<TOption> Options = {
          else
              Refuse(line, "--view", value, "2d, wall or floor");
      }},
-    {"--size", nullptr, "WxH", "with --render: the client area drawn, in pixels (1280x720)",
+    {"--size", nullptr, "WxH", "with --render: client area in pixels (1280x720)",
      [](TCommandLine &line, const std::string &value) {
          line.RenderOptions = true;
          const size_t x = value.find('x');
@@ -81,13 +81,13 @@ const std::vector<TOption> Options = {
              !ParseInt(value.substr(x + 1), 1, MaxFrameSide, line.Render.Height))
              Refuse(line, "--size", value, "WIDTHxHEIGHT from 1x1 to 16384x16384");
      }},
-    {"--scale", nullptr, "S", "with --render: the tile size factor, 0.125 or more (1)",
+    {"--scale", nullptr, "S", "with --render: tile size factor, >= 0.125 (1)",
      [](TCommandLine &line, const std::string &value) {
          line.RenderOptions = true;
          if (!ParseFloat(value, 0.125f, 4096.0f, line.Render.State.Scale))
              Refuse(line, "--scale", value, "a number from 0.125 to 4096");
      }},
-    {"--tiles", nullptr, "N", "with --render: rings of extra tiles around the basic grid (0)",
+    {"--tiles", nullptr, "N", "with --render: rings of extra tiles (0)",
      [](TCommandLine &line, const std::string &value) {
          line.RenderOptions = true;
          if (!ParseInt(value, 0, 1000, line.Render.State.ExtraTiles))
@@ -102,7 +102,7 @@ const std::vector<TOption> Options = {
              Refuse(line, "--filter", value, "nearest or bilinear");
      }},
     {"--seams", nullptr, nullptr,
-     "print the seam scores of each FILE (name, x and y, tab-separated) and exit",
+     "print each FILE's seam scores (x, y) and exit",
      [](TCommandLine &line, const std::string &) { SetMode(line, TRunMode::Seams); }},
     {"--json", nullptr, nullptr, "with --seams: print a JSON array instead",
      [](TCommandLine &line, const std::string &) { line.Json = true; }},
