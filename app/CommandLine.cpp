@@ -54,7 +54,7 @@ void Refuse(TCommandLine &line, const std::string &option, const std::string &va
 
 const std::vector<TOption> Options = {
     {"--render", nullptr, "OUT",
-     "draw FILE tiled, as the window would, into OUT; exit",
+     "draw FILE as the window would into OUT; exit",
      [](TCommandLine &line, const std::string &value) {
          SetMode(line, TRunMode::Render);
          line.Render.Output = value;
@@ -73,7 +73,7 @@ const std::vector<TOption> Options = {
          else
              Refuse(line, "--view", value, "2d, wall or floor");
      }},
-    {"--size", nullptr, "WxH", "with --render: client area in pixels (1280x720)",
+    {"--size", nullptr, "WxH", "with --render: frame size in pixels (1280x720)",
      [](TCommandLine &line, const std::string &value) {
          line.RenderOptions = true;
          const size_t x = value.find('x');
