@@ -51,9 +51,15 @@ protected:
     static TTestImage LoadPng(const std::string &path)
     {
         TTestImage image;
-        std::vector<unsigned char> rgba;
-        if (LoadImageRGBA(path.c_str(), image.Width, image.Height, rgba))
-            image.Rgba = rgba;
+        TImageFilePixels pixels;
+        if (ReadImageFileRGB(path.c_str(), uint64_t(1) << 30, pixels) != ifrOk)
+            return image;
+        image = TTestImage(pixels.Width, pixels.Height);
+        for (int y = 0; y < pixels.Height; ++y)
+            for (int x = 0; x < pixels.Width; ++x) {
+                const unsigned char *p = pixels.Rgb.data() + (size_t(y) * pixels.Width + x) * 3;
+                image.SetRgb(x, y, (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
+            }
         return image;
     }
 
