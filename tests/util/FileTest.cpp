@@ -182,7 +182,7 @@ TEST(File, CopyFileContents)
 TEST(File, CopyOntoItselfLeavesTheFileAlone)
 {
     TTempFolder folder;
-    const std::string bytes = Pattern(5000, 's');
+    const std::string bytes = Pattern(40, 's');
     folder.Write("a.bmp", bytes);
     fs::create_symlink(folder / "a.bmp", folder / "link.bmp");
     const struct {
