@@ -6,6 +6,12 @@
 
 class TBitmap;
 class TImageList;
+class TPixelImage;
+
+// Whether uploads with mipmaps let the context build the smaller levels
+// (when it can) rather than GLU. On by default; off, every chain comes from
+// gluBuild2DMipmaps, so the two can be compared.
+extern bool UseGenerateMipmap;
 
 // One OpenGL 2D texture with its size, alpha flag, a name and a 64 by 64
 // thumbnail. Uploads, and Release of a texture that holds one, call GL: they
@@ -44,6 +50,10 @@ public:
     // set matches nothing. False, with the texture as it was, when the
     // bitmap's pixels cannot be read or are too many to upload.
     bool UploadBitmap(const TBitmap *bitmap, int32_t key);
+
+    // Uploads a decoded image with mipmaps; false, with the texture as it
+    // was, when it is empty or cannot be uploaded.
+    bool UploadImage(const TPixelImage &image);
 
     // Uploads image `index` of the list with magenta as the key. False, with
     // the texture as it was, when the list has no such image.

@@ -181,15 +181,15 @@ INSTANTIATE_TEST_SUITE_P(
                          f.ClaimedHeight = 4;
                      },
                      "Bitmap is too large to paste: 1048576 x 4 pixels (the largest is", 1},
-        // Within GL's limit but more than memory can take: the pixels cannot
-        // be read from a bitmap that only claims its size.
-        TRefusalCase{"TooLargeForMemory",
+        // Decoded and within every limit, but its pixels cannot be read: a
+        // bitmap that claims a size other than the one it holds.
+        TRefusalCase{"UnreadablePixels",
                      [](TFakeClipboard &f) {
                          f.Offer(4, 4);
                          f.ClaimedWidth = 8;
                          f.ClaimedHeight = 8;
                      },
-                     "Bitmap is too large to paste: 8 x 8 pixels", 1}),
+                     "Failed to paste bitmap", 1}),
     [](const testing::TestParamInfo<TRefusalCase> &info) { return std::string(info.param.Name); });
 
 TEST_F(PasteTest, ThePastedTextureShowsAndResetKeepsIt)
@@ -230,6 +230,7 @@ TEST(FreshProcessPasteBeforePaint, MakesTheContextReadyAndShowsThePasteAtTheFirs
     EXPECT_FALSE(form->glv->HandleAllocated());
     fake.Offer(2, 2, [](int x, int) { return x ? 0x00FF00u : 0xFF00FFu; });
     form->mPasteClick(form->mPaste);
+    EXPECT_TRUE(WaitUntil([&] { return !form->Pasting(); }));
     EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
     EXPECT_TRUE(GLEntryPointsReady());
     EXPECT_NE(CurrentGLContext(), nullptr);
