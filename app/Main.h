@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "app/ClipboardFollower.h"
+#include "app/FileSource.h"
 #include "app/ImageIntake.h"
+#include "app/PictureHost.h"
 #include "app/WindowTitle.h"
 #include "glview/OpenGLViewport.h"
 #include "platform/Form.h"
@@ -12,6 +15,7 @@
 #include "texture/Texture.h"
 
 class TBitmap;
+struct TDrop;
 
 // Which view the preview draws.
 enum TTileMode : uint8_t {
@@ -35,7 +39,7 @@ extern const char AboutText[];
 // command (most also on a single key), and a timer that repaints about
 // sixty times a second. The commands only change the preview state; the next
 // repaint shows it.
-class TMain : public TForm {
+class TMain : public TForm, private TPictureHost {
 public:
     // Components, in the order of the form's layout.
     TOpenGLViewport *glv;
@@ -57,6 +61,8 @@ public:
     TMenuItem *mReset;
     TMenuItem *mAbout;
     TMenuItem *mBar5;
+    TMenuItem *mOpen;
+    TMenuItem *mFollowClipboard;
 
     // Event handlers. None of them reads Sender.
     void glvRender(TObject *Sender);
@@ -74,6 +80,14 @@ public:
     void mResetClick(TObject *Sender);
     void mAboutClick(TObject *Sender);
     void FormClose(TObject *Sender, TCloseAction &Action);
+    void mOpenClick(TObject *Sender);
+    void mFollowClipboardClick(TObject *Sender);
+    // Files or picture data dropped onto the window.
+    void FormDrop(const TDrop &Drop);
+
+    // Shows the picture file and follows its saves from then on; a problem
+    // is said in a message box.
+    void OpenFile(const std::string &Path);
 
     explicit TMain(TComponent *Owner);
     // Leaves the GL texture alone: FormClose has released it.
@@ -90,6 +104,12 @@ public:
     // Whether a paste is under way: its picture is being fetched and decoded
     // off the user-interface thread, and its result has not arrived yet.
     bool Pasting() const { return Intake.Busy(); }
+    TFileSource &GetFiles() { return Files; }
+    TClipboardFollower &GetFollower() { return Follower; }
+
+protected:
+    // Takes drops once the window exists.
+    void CreateHandle() override;
 
 private:
     // Makes the viewport's context current, creating it if no paint has yet,
@@ -100,11 +120,18 @@ private:
     void FirstRenderSetUp();
     // Projection and model-view of the wall and floor views.
     void SetUpCamera(float ViewAspect);
-    // The busy cursor and the title's "pasting W x H..." (size 0: not yet
-    // known), on or off.
-    void ShowPasting(bool Busy, int Width = 0, int Height = 0);
+    // The busy cursor and the title's "VERB W x H..." (size 0: not yet
+    // known); a null Verb takes them down.
+    void ShowBusy(const char *Verb, int Width = 0, int Height = 0);
     // Uploads a paste's pixels, or shows why there are none.
     void PasteDone(TIntakeResult &Result);
+    // A pasted or dropped picture shows: no file is followed any more.
+    void PasteShown();
+
+    bool StartPicture(TIntakeRequest Request, const char *Verb) override;
+    bool ShowPicture(TIntakeResult &Result) override;
+    TWindowTitle &TitlePieces() override { return Title; }
+    void TitleChanged() override;
 
     TTileMode TileMode;
     CTexture Texture;
@@ -113,6 +140,8 @@ private:
     bool Bilinear;
     bool FirstRender = true;
     TWindowTitle Title;
+    TFileSource Files;
+    TClipboardFollower Follower;
     // Last, so it goes first: its worker stops before the rest goes.
     CImageIntake Intake;
 };
