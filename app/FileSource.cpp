@@ -1,5 +1,7 @@
 #include "app/FileSource.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -64,6 +66,11 @@ TIntakeSource FileSource(const std::string &Path, const std::atomic<bool> &Cance
         source.Status = isTooLarge;
         return source;
     }
+    source.Format = std::filesystem::path(Path).extension().string();
+    if (!source.Format.empty())
+        source.Format.erase(0, 1);
+    std::transform(source.Format.begin(), source.Format.end(), source.Format.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     source.Bytes.resize(size_t(end));
     size_t done = 0;
     while (done < source.Bytes.size()) {

@@ -68,15 +68,30 @@ bool Acceptable(const QMimeData *data)
     return !PictureType(data).isEmpty();
 }
 
+// Watches the drag-and-drop events of the whole application for those aimed
+// at its window. The toolkit hands a drag over an embedded native window
+// (the GL view) to that window's container, which passes it into the
+// embedded window and never up to the form; so the events are taken where
+// they arrive, whichever of the window's widgets that is.
 class TDropFilter : public QObject {
 public:
-    TDropFilter(QWidget *widget, TDropEvent onDrop) : QObject(widget), OnDrop(std::move(onDrop)) {}
+    TDropFilter(QWidget *widget, TDropEvent onDrop) : QObject(widget), Target(widget), OnDrop(std::move(onDrop))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    QWidget *Target;
     TDropEvent OnDrop;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        switch (event->type()) {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || (widget != Target && !Target->isAncestorOf(widget)))
+            return false;
+        switch (type) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto *drag = static_cast<QDropEvent *>(event);
@@ -102,7 +117,7 @@ protected:
             });
             return true;
         }
-        default: return QObject::eventFilter(watched, event);
+        default: return false;
         }
     }
 };
@@ -149,7 +164,7 @@ void SetDropTarget(TWinControl *Control, TDropEvent OnDrop)
         filter->OnDrop = std::move(OnDrop);
         return;
     }
-    widget->installEventFilter(new TDropFilter(widget, std::move(OnDrop)));
+    new TDropFilter(widget, std::move(OnDrop));
     widget->setAcceptDrops(true);
 }
 
