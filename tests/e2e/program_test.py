@@ -51,12 +51,13 @@ def wait_for(what, probe, timeout=20.0, interval=0.1):
         time.sleep(interval)
 
 
-def write_png(path):
+def write_png(path, quadrants=QUADRANTS, width=SIZE, height=SIZE):
+    """An RGB PNG of four coloured quadrants."""
     rows = []
-    for y in range(SIZE):
+    for y in range(height):
         row = bytearray([0])
-        for x in range(SIZE):
-            row += bytes(QUADRANTS[(y >= SIZE // 2) * 2 + (x >= SIZE // 2)])
+        for x in range(width):
+            row += bytes(quadrants[(y >= height // 2) * 2 + (x >= width // 2)])
         rows.append(bytes(row))
 
     def chunk(kind, data):
@@ -65,7 +66,7 @@ def write_png(path):
 
     with open(path, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 2, 0, 0, 0)))
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
         f.write(chunk(b"IDAT", zlib.compress(b"".join(rows))))
         f.write(chunk(b"IEND", b""))
 
@@ -95,14 +96,14 @@ def pixel(shot, x, y):
     return tuple(data[i : i + 3])
 
 
-def shows_pasted_image(shot):
+def shows_pasted_image(shot, quadrants=QUADRANTS):
     """The pasted image tiled 4 by 4 at scale 1 in the middle, black around."""
     width, height, _ = shot
     cx, cy = width / 2, height / 2
     left, top = int(cx - 2 * SIZE), int(cy - 2 * SIZE)
     for ty in range(4):
         for tx in range(4):
-            for q, colour in enumerate(QUADRANTS):
+            for q, colour in enumerate(quadrants):
                 x = left + tx * SIZE + (q % 2) * (SIZE // 2) + SIZE // 4
                 y = top + ty * SIZE + (q // 2) * (SIZE // 2) + SIZE // 4
                 if pixel(shot, x, y) != colour:
