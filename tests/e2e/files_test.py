@@ -11,6 +11,8 @@ picture put on the clipboard by xclip without a key press, and ignores text.
 Every wait is bounded; missing tools or display make it fail, never skip.
 """
 import argparse
+import ctypes
+import ctypes.util
 import os
 import shutil
 import signal
@@ -47,6 +49,64 @@ def windows_titled_tool():
 
 def title_of(window):
     return run(["xdotool", "getwindowname", window], check=False).stdout.decode().rstrip("\n")
+
+
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+class XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("rest", ctypes.c_byte * 256)]
+
+
+class Grabber:
+    """The window's pixels straight from the X server through libX11: a few
+    milliseconds a grab, quick enough to time a reload by (ImageMagick's
+    import takes a third of a second)."""
+
+    def __init__(self):
+        self.x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XGetImage.restype = ctypes.POINTER(XImage)
+        self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                       ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                                  ctypes.POINTER(XWindowAttributes)]
+        self.x11.XFree.argtypes = [ctypes.c_void_p]
+        self.display = self.x11.XOpenDisplay(None)
+        if not self.display:
+            raise Failure("cannot open the X display through libX11")
+
+    def grab(self, window):
+        """(width, height, rgb bytes) of the window, or None while it cannot be read."""
+        attributes = XWindowAttributes()
+        if not self.x11.XGetWindowAttributes(self.display, int(window), ctypes.byref(attributes)):
+            return None
+        width, height = attributes.width, attributes.height
+        image = self.x11.XGetImage(self.display, int(window), 0, 0, width, height, 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            return None
+        try:
+            img = image.contents
+            if img.bits_per_pixel != 32:
+                raise Failure(f"the X server gave {img.bits_per_pixel} bits a pixel; 32 expected")
+            raw = ctypes.string_at(img.data, img.bytes_per_line * height)
+            rgb = bytearray(width * height * 3)
+            for y in range(height):
+                row = raw[y * img.bytes_per_line:y * img.bytes_per_line + width * 4]
+                # 0x00RRGGBB pixels, least significant byte first: B G R x.
+                line = rgb[y * width * 3:(y + 1) * width * 3]
+                line[0::3], line[1::3], line[2::3] = row[2::4], row[1::4], row[0::4]
+                rgb[y * width * 3:(y + 1) * width * 3] = line
+            return width, height, bytes(rgb)
+        finally:
+            self.x11.XFree(img.data)
+            self.x11.XFree(image)
 
 
 def write_tga(path, quadrants, size=64):
@@ -108,6 +168,7 @@ def main():
 
     stdout = open(os.path.join(args.output, "program.stdout"), "wb")
     stderr = open(os.path.join(args.output, "program.stderr"), "wb")
+    grabber = Grabber()
     program = subprocess.Popen([args.runner, args.program, texture], stdout=stdout, stderr=stderr)
     owners = []
     try:
@@ -117,10 +178,23 @@ def main():
         wait_for(f"the title {named!r}", lambda: title_of(window) == named)
 
         def shows(name, timeout=15.0):
-            shot = os.path.join(args.output, name.replace(" ", "-") + "-frame.png")
-            return wait_for(f"the {name} picture on screen (see {os.path.basename(shot)})",
-                            lambda: shows_pasted_image(screenshot(window, shot), PICTURES[name]),
-                            timeout=timeout, interval=0.05)
+            """Waits until the picture is on screen; the seconds from the
+            call to the grab that found it."""
+            start = time.monotonic()
+            grabbed = [start]
+
+            def probe():
+                grabbed[0] = time.monotonic()
+                shot = grabber.grab(window)
+                return shot and shows_pasted_image(shot, PICTURES[name])
+
+            try:
+                wait_for(f"the {name} picture on screen", probe, timeout=timeout, interval=0.02)
+            except Failure as e:
+                shot = os.path.join(args.output, name.replace(" ", "-") + "-frame.png")
+                screenshot(window, shot)
+                raise Failure(f"{e} (see {os.path.basename(shot)})")
+            return grabbed[0] - start
 
         shows("first")
         log("started with the file: it shows, and the title names it")
@@ -128,10 +202,11 @@ def main():
         for name, save in [("in place", save_in_place), ("rename over", save_by_rename_over),
                            ("delete and rewrite", save_by_delete_and_rewrite)]:
             source = picture(name)
-            saved = time.monotonic()
             save(texture, source)
-            shows(name, timeout=RELOAD_BOUND)
-            log(f"saved {name}: shown after {time.monotonic() - saved:.2f} s")
+            elapsed = shows(name, timeout=2 * RELOAD_BOUND)
+            log(f"saved {name}: shown after {elapsed:.2f} s")
+            if elapsed > RELOAD_BOUND:
+                raise Failure(f"saved {name}: shown only after {elapsed:.2f} s")
         if title_of(window) != named:
             raise Failure(f"title after the saves: {title_of(window)!r}")
 
@@ -146,7 +221,9 @@ def main():
         log("a 100 x 64 save keeps the last picture and says why in the title")
 
         save_by_rename_over(texture, picture("good again"))
-        shows("good again", timeout=RELOAD_BOUND)
+        elapsed = shows("good again", timeout=2 * RELOAD_BOUND)
+        if elapsed > RELOAD_BOUND:
+            raise Failure(f"the good save showed only after {elapsed:.2f} s")
         wait_for("the problem to leave the title", lambda: title_of(window) == named, timeout=5)
         log("the next good save clears the title")
 
