@@ -15,14 +15,12 @@ import ctypes
 import ctypes.util
 import os
 import shutil
-import signal
 import struct
 import subprocess
-import sys
 import time
 
-from program_test import (TITLE, Failure, ClipboardOwner, log, press, run, screenshot, shows_pasted_image,
-                          wait_for, write_png)
+from program_test import (TITLE, Failure, ClipboardOwner, clean_up, close_and_expect_success, log, press, run,
+                          run_test, screenshot, shows_pasted_image, wait_for, write_png)
 
 # One set of quadrant colours a picture, so each save shows something new.
 PICTURES = {
@@ -268,29 +266,10 @@ def main():
         owners.pop().end()
         log("text on the clipboard changes nothing and opens no box")
 
-        press(window, ["alt+F4"])
-        status = program.wait(timeout=60)
-        if status != 0:
-            raise Failure(f"exit status {status} (see program.stderr)")
-        log("closed, exit status 0")
+        close_and_expect_success(program, window)
     finally:
-        for owner in owners:
-            owner.end()
-        if program.poll() is None:
-            program.send_signal(signal.SIGTERM)
-            try:
-                program.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                program.kill()
-                program.wait(timeout=10)
-        stdout.close()
-        stderr.close()
+        clean_up(program, owners, [stdout, stderr])
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except (Failure, subprocess.TimeoutExpired) as e:
-        print(f"FAILED: {e}", file=sys.stderr)
-        sys.exit(1)
-    print("PASSED")
+    run_test(main)

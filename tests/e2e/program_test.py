@@ -245,30 +245,44 @@ def main():
             raise Failure("the window no longer shows the pasted image after the box")
         log("the program runs on after the box")
 
-        # Closing the window ends the program with status 0.
-        press(main_window, ["alt+F4"])
-        status = program.wait(timeout=60)
-        if status != 0:
-            raise Failure(f"exit status {status} (see program.stderr)")
-        log("closed, exit status 0")
+        close_and_expect_success(program, main_window)
     finally:
-        for owner in owners:
-            owner.end()
-        if program.poll() is None:
-            program.send_signal(signal.SIGTERM)
-            try:
-                program.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                program.kill()
-                program.wait(timeout=10)
-        stdout.close()
-        stderr.close()
+        clean_up(program, owners, [stdout, stderr])
 
 
-if __name__ == "__main__":
+def close_and_expect_success(program, window):
+    """Closing the window ends the program with status 0."""
+    press(window, ["alt+F4"])
+    status = program.wait(timeout=60)
+    if status != 0:
+        raise Failure(f"exit status {status} (see program.stderr)")
+    log("closed, exit status 0")
+
+
+def clean_up(program, owners, files):
+    """Ends the clipboard owners and, if it still runs, the program."""
+    for owner in owners:
+        owner.end()
+    if program.poll() is None:
+        program.send_signal(signal.SIGTERM)
+        try:
+            program.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            program.kill()
+            program.wait(timeout=10)
+    for f in files:
+        f.close()
+
+
+def run_test(main):
+    """Runs a test's main: exit status 1 and the reason on failure."""
     try:
         main()
     except (Failure, subprocess.TimeoutExpired) as e:
         print(f"FAILED: {e}", file=sys.stderr)
         sys.exit(1)
     print("PASSED")
+
+
+if __name__ == "__main__":
+    run_test(main)
