@@ -98,18 +98,24 @@ TIntakeSource FileSource(const std::string &Path, const std::atomic<bool> &Cance
 TFileSource::TFileSource(TPictureHost &host) : Host(host)
 {
     FWatcher.SetOnChange([this] { Reload(); });
+    FRetry.SetEnabled(false);
+    FRetry.SetInterval(20);
+    FRetry.SetOnTimer([this](TObject *) { Reload(); });
 }
 
 void TFileSource::Open(const std::string &Path) { Load(Absolute(Path), false); }
 
 void TFileSource::Reload()
 {
-    if (!FPath.empty())
+    const bool waiting = !FPath.empty() && Host.PictureBusy();
+    FRetry.SetEnabled(waiting);
+    if (!FPath.empty() && !waiting)
         Load(FPath, true);
 }
 
 void TFileSource::Forget()
 {
+    FRetry.SetEnabled(false);
     FPath.clear();
     FWatcher.Watch(std::string());
 }

@@ -6,6 +6,7 @@
 
 #include "app/ImageIntake.h"
 #include "platform/FileWatcher.h"
+#include "platform/Timer.h"
 
 class TPictureHost;
 
@@ -29,7 +30,9 @@ public:
 
     // Loads the file; relative paths are taken from the current folder.
     void Open(const std::string &Path);
-    // Loads the file shown again, quietly.
+    // Loads the file shown again, quietly. While another picture is under
+    // way (a paste, an open), the reload waits for it rather than superseding
+    // it: what the user asked for is never dropped for a save.
     void Reload();
     // Something else (a paste) shows now: the file is no longer followed.
     void Forget();
@@ -47,4 +50,6 @@ private:
     TPictureHost &Host;
     std::string FPath;
     TFileWatcher FWatcher;
+    // Asks again, while a reload waits for other work to finish.
+    TTimer FRetry{nullptr};
 };

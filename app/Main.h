@@ -129,6 +129,7 @@ private:
     void PasteShown();
 
     bool StartPicture(TIntakeRequest Request, const char *Verb) override;
+    bool PictureBusy() const override { return Intake.Busy(); }
     bool ShowPicture(TIntakeResult &Result) override;
     TWindowTitle &TitlePieces() override { return Title; }
     void TitleChanged() override;

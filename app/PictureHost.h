@@ -17,6 +17,8 @@ public:
     // "Verb W x H..." in the title) shown until it is done. False when
     // there is no GL context to take the picture (Request is dropped).
     virtual bool StartPicture(TIntakeRequest Request, const char *Verb) = 0;
+    // Whether a request is under way.
+    virtual bool PictureBusy() const = 0;
     // Uploads the result's pixels into the texture and has the view redrawn;
     // false when the upload failed (the texture is as it was).
     virtual bool ShowPicture(TIntakeResult &Result) = 0;

@@ -82,6 +82,7 @@ public:
         Intake.Start(std::move(Request));
         return true;
     }
+    bool PictureBusy() const override { return Intake.Busy(); }
     bool ShowPicture(TIntakeResult &Result) override
     {
         const bool uploaded = Texture.UploadImage(Result.Image);

@@ -195,6 +195,20 @@ TEST_F(FileSourceTest, SavesReloadAndAFailedReloadWaitsInTheTitleForTheNextGoodS
     EXPECT_TRUE(Messages.empty());
 }
 
+TEST_F(FileSourceTest, AReloadWaitsForAnOpenUnderWay)
+{
+    Form->OpenFile(Folder.Write("first.bmp", SolidBmp(16, 16, 0xFF0000)));
+    ASSERT_TRUE(WaitForTexture(16, 16));
+    Form->OpenFile(Folder.Write("second.bmp", SolidBmp(8, 8, 0x00FF00)));
+    // A save of the first file settles while the second is still loading.
+    Form->GetFiles().Reload();
+    ASSERT_TRUE(Settled());
+    Idle();
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Form->GetTexture().GetWidth(), 8u) << "the reload superseded the open";
+    EXPECT_EQ(Form->Caption(), "Texture Tessellon - second.bmp (8 x 8)");
+}
+
 TEST_F(FileSourceTest, APasteEndsFollowingTheFile)
 {
     const std::string path = Folder.Write("wall.bmp", SolidBmp(16, 16, 0xFF0000));
