@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <QWidget>
+#include <QWindow>
 
 #include "platform/ControlImpl.h"
 

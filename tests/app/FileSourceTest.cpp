@@ -105,8 +105,9 @@ TEST_F(FileSourceTest, EveryPictureTypeOpensAndNamesTheTitle)
         EXPECT_TRUE(Messages.empty()) << testing::PrintToString(MessageTexts());
         EXPECT_EQ(Form->Caption(), std::string("Texture Tessellon - ") + t.Name + " (16 x 8)");
         EXPECT_EQ(Form->GetFiles().Path(), fs::absolute(path).lexically_normal().string());
-        if (t.Exact)
+        if (t.Exact) {
             EXPECT_EQ(Shown(), colour);
+        }
         // The next type starts from another size, so the wait above proves
         // the load.
         Form->OpenFile(Folder.Write("reset.bmp", SolidBmp(4, 4, 0)));
