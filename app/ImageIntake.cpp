@@ -2,6 +2,7 @@
 
 #include "app/Main.h"
 #include "platform/Clipboard.h"
+#include "platform/ThreadPriority.h"
 #include "platform/UiThread.h"
 #include "texture/BitmapPixels.h"
 #include "texture/PngDecoder.h"
@@ -187,6 +188,8 @@ void CImageIntake::Cancel()
 
 void CImageIntake::Work()
 {
+    // Frames and keys first: the window must not wait for a decode.
+    LowerThisThreadPriority();
     for (;;) {
         std::shared_ptr<TJob> job;
         {

@@ -326,10 +326,14 @@ bool TMain::StartPicture(TIntakeRequest Request, const char *Verb)
         if (sized)
             sized(width, height);
     };
+    // The busy signs stay up through the upload (ShowPicture takes them
+    // down), which takes a while for a large picture, but never over a box.
     Request.Done = [this, done = std::move(Request.Done)](TIntakeResult &result) {
-        ShowBusy(nullptr);
+        if (result.Status != isOk)
+            ShowBusy(nullptr);
         if (done)
             done(result);
+        ShowBusy(nullptr);
     };
     ShowBusy(Verb);
     Intake.Start(std::move(Request));
@@ -338,9 +342,10 @@ bool TMain::StartPicture(TIntakeRequest Request, const char *Verb)
 
 bool TMain::ShowPicture(TIntakeResult &Result)
 {
-    const bool uploaded = MakeGLReady() && Texture.UploadImage(Result.Image);
-    // The texture holds its own copy now; ours goes before anything else.
+    // The upload frees our copy of the pixels as soon as GL holds its own.
+    const bool uploaded = MakeGLReady() && Texture.UploadImage(std::move(Result.Image));
     Result.Image.Clear();
+    ShowBusy(nullptr);
     if (uploaded)
         glv->Invalidate();
     return uploaded;

@@ -85,7 +85,7 @@ public:
     bool PictureBusy() const override { return Intake.Busy(); }
     bool ShowPicture(TIntakeResult &Result) override
     {
-        const bool uploaded = Texture.UploadImage(Result.Image);
+        const bool uploaded = Texture.UploadImage(std::move(Result.Image));
         Result.Image.Clear();
         glFinish();
         if (uploaded) {

@@ -13,8 +13,9 @@ constexpr uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'
 constexpr size_t ChunkLimit = size_t(64) << 20;
 constexpr size_t ChunkCacheLimit = size_t(128) << 20;
 
-// 16-bit to 8-bit the way the toolkit rounds (x / 257, to nearest).
-inline uint8_t To8(uint16_t x) { return uint8_t((uint32_t(x) - (uint32_t(x) >> 8) + 0x80) >> 8); }
+// 16-bit to 8-bit the way the toolkit rounds: x / 257 to the nearest
+// (never a tie).
+inline uint8_t To8(uint16_t x) { return uint8_t((uint32_t(x) * 255 + 32895) >> 16); }
 
 bool Cancelled(const std::atomic<bool> *cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
 
@@ -41,7 +42,9 @@ CPngDecoder::TStatus CPngDecoder::Open(const void *Data, size_t Size)
         return psNotPng;
     if (P->Ctx)
         spng_ctx_free(P->Ctx);
-    P->Ctx = spng_ctx_new(0);
+    // The chunks' CRCs already guard the compressed bytes; the stream's own
+    // checksum over every decompressed byte would add a tenth to the time.
+    P->Ctx = spng_ctx_new(SPNG_CTX_IGNORE_ADLER32);
     if (!P->Ctx)
         return psInvalid;
     spng_set_chunk_limits(P->Ctx, ChunkLimit, ChunkCacheLimit);

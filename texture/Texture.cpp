@@ -14,6 +14,7 @@
 #include "platform/Bitmap.h"
 #include "platform/ImageList.h"
 #include "texture/BitmapPixels.h"
+#include "texture/Mipmaps.h"
 #include "texture/PixelImage.h"
 
 static_assert(std::is_same_v<uint32_t, GLuint>, "texture names are GLuint");
@@ -71,9 +72,52 @@ TGenerateMipmap GenerateMipmapOfContext()
     return name ? reinterpret_cast<TGenerateMipmap>(GetGLProcAddress(name)) : nullptr;
 }
 
+// Whether the context draws in software: there the context's own mipmap
+// builder runs the whole rasterizer for every level, several times slower
+// than halving the image on the processor's cores.
+bool SoftwareRenderer()
+{
+    const auto *renderer = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
+    return renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe") ||
+                        std::strstr(renderer, "Software Rasterizer") || std::strstr(renderer, "SWR"));
+}
+
+// Level 0 and every smaller level down to 1 x 1, each halved from the one
+// above on the processor, in the way GLU does it (so the chain is GLU's),
+// without GLU's copies of each level. False when the memory for the levels
+// cannot be had; nothing is uploaded then.
+bool UploadHalvedChain(GLenum format, uint32_t width, uint32_t height, size_t bpp, const uint8_t *pixels,
+                       TPixelImage *release)
+{
+    const uint64_t firstBytes = uint64_t(std::max(1u, width / 2)) * std::max(1u, height / 2) * bpp;
+    const uint64_t secondBytes = uint64_t(std::max(1u, width / 4)) * std::max(1u, height / 4) * bpp;
+    std::unique_ptr<uint8_t[]> first(new (std::nothrow) uint8_t[size_t(firstBytes)]);
+    std::unique_ptr<uint8_t[]> second(new (std::nothrow) uint8_t[size_t(secondBytes)]);
+    if (!first || !second)
+        return false;
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), GLsizei(width), GLsizei(height), 0, format, GL_UNSIGNED_BYTE,
+                 pixels);
+    const uint8_t *above = pixels;
+    uint8_t *buffers[2] = {first.get(), second.get()};
+    for (int level = 1; width > 1 || height > 1; ++level) {
+        uint8_t *below = buffers[(level - 1) % 2];
+        HalveImage(above, width, height, bpp, below);
+        // GL holds level 0 and level 1 is made: the caller's image is no
+        // longer needed, and a large one goes before GL copies the rest.
+        if (level == 1 && release)
+            release->Clear();
+        width = std::max(1u, width / 2);
+        height = std::max(1u, height / 2);
+        glTexImage2D(GL_TEXTURE_2D, level, GLint(format), GLsizei(width), GLsizei(height), 0, format,
+                     GL_UNSIGNED_BYTE, below);
+        above = below;
+    }
+    return true;
+}
+
 } // namespace
 
-bool UseGenerateMipmap = true;
+TMipmapBuilder MipmapBuilder = mbFastest;
 
 CTexture::CTexture() = default;
 
@@ -84,14 +128,19 @@ void CTexture::UploadPixels(uint32_t width, uint32_t height, bool hasAlpha, bool
     Upload(width, height, hasAlpha, mipmaps, pixels);
 }
 
-bool CTexture::Upload(uint32_t width, uint32_t height, bool hasAlpha, bool mipmaps, const uint8_t *pixels)
+bool CTexture::Upload(uint32_t width, uint32_t height, bool hasAlpha, bool mipmaps, const uint8_t *pixels,
+                      TPixelImage *release)
 {
     if (!pixels || !GLEntryPointsReady() || !FitsTexture(width, height))
         return false;
+    // Made first: the pixels may be gone once GL has them.
+    TBitmap *thumbnail = MakeThumbnail(width, height, hasAlpha, pixels);
     if (Id == 0) {
         pglGenTextures(1, &Id);
-        if (Id == 0)
+        if (Id == 0) {
+            delete thumbnail;
             return false;
+        }
     }
     pglBindTexture(GL_TEXTURE_2D, Id);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -103,11 +152,16 @@ bool CTexture::Upload(uint32_t width, uint32_t height, bool hasAlpha, bool mipma
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &previousAlignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const GLenum format = hasAlpha ? GL_RGBA : GL_RGB;
-    const TGenerateMipmap generateMipmap = mipmaps && UseGenerateMipmap ? GenerateMipmapOfContext() : nullptr;
+    TMipmapBuilder builder = mipmaps ? MipmapBuilder : mbGlu;
+    if (builder == mbFastest)
+        builder = SoftwareRenderer() ? mbProcessor : mbContext;
+    const bool software = mipmaps && builder == mbProcessor;
+    const TGenerateMipmap generateMipmap = mipmaps && builder == mbContext ? GenerateMipmapOfContext() : nullptr;
     if (generateMipmap) {
         glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), GLsizei(width), GLsizei(height), 0, format,
                      GL_UNSIGNED_BYTE, pixels);
         generateMipmap(GL_TEXTURE_2D);
+    } else if (software && UploadHalvedChain(format, width, height, hasAlpha ? 4 : 3, pixels, release)) {
     } else if (mipmaps)
         gluBuild2DMipmaps(GL_TEXTURE_2D, GLint(format), GLint(width), GLint(height), format, GL_UNSIGNED_BYTE,
                           pixels);
@@ -120,14 +174,20 @@ bool CTexture::Upload(uint32_t width, uint32_t height, bool hasAlpha, bool mipma
     Height = height;
     HasAlpha = hasAlpha;
     delete Thumbnail;
-    Thumbnail = nullptr;
-    Thumbnail = MakeThumbnail(width, height, hasAlpha, pixels);
+    Thumbnail = thumbnail;
+    if (release)
+        release->Clear();
     return true;
 }
 
 bool CTexture::UploadImage(const TPixelImage &image)
 {
     return !image.Empty() && Upload(image.Width(), image.Height(), image.HasAlpha(), true, image.Data());
+}
+
+bool CTexture::UploadImage(TPixelImage &&image)
+{
+    return !image.Empty() && Upload(image.Width(), image.Height(), image.HasAlpha(), true, image.Data(), &image);
 }
 
 bool CTexture::UploadBitmap(const TBitmap *bitmap, int32_t key)
