@@ -29,6 +29,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "app/Main.h"
 #include "gl/EntryPoints.h"
@@ -284,18 +285,26 @@ std::string WriteTexturePng(int size)
             p[2] = uint8_t(((x + y) * 127 / size + grain) & 0xFF);
             p[3] = 255;
         }
-    const std::string path = "/tmp/tessellon-bench-" + std::to_string(size) + ".png";
+    // Named for this process: other benchmark runs on the machine write
+    // their own pictures at the same time.
+    const std::string path =
+        "/tmp/tessellon-paste-bench-" + std::to_string(getpid()) + "-" + std::to_string(size) + ".png";
     if (!SavePngRGBA(path.c_str(), size, size, rgba.data()))
         return std::string();
     return path;
 }
 
-// Waits until this program sees an image on the clipboard.
-bool ImageOffered()
+// Waits until the new owner serves the file: the toolkit's cached list of
+// types can still show the owner that was just ended.
+bool FileOffered(const std::string &file)
 {
-    for (int i = 0; i < 1000; ++i) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    const auto size = size_t(in.tellg());
+    const std::atomic<bool> never{false};
+    for (int i = 0; i < 200; ++i) {
         Application->HandleMessage(10);
-        if (!ClipboardImageTypes().empty())
+        std::vector<uint8_t> bytes;
+        if (ReadX11Selection("image/png", bytes, never, 2000) && bytes.size() == size)
             return true;
     }
     return false;
@@ -306,8 +315,8 @@ struct TPasteSource {
     std::string Error;
 };
 
-// One clipboard owner at a time, serving the size asked for last. The PNG
-// files stay in /tmp between runs: writing the largest takes a while.
+// One clipboard owner at a time, serving the size asked for last. xclip
+// holds the file's bytes once it serves them, so the file goes then.
 TPasteSource &PasteSource(int size)
 {
     static TPasteSource source;
@@ -317,16 +326,15 @@ TPasteSource &PasteSource(int size)
     source.Owner.reset();
     source.Error.clear();
     served = size;
-    std::string file = "/tmp/tessellon-bench-" + std::to_string(size) + ".png";
-    if (!std::ifstream(file).good())
-        file = WriteTexturePng(size);
+    const std::string file = WriteTexturePng(size);
     if (file.empty()) {
         source.Error = "cannot write the PNG";
         return source;
     }
     source.Owner = std::make_unique<TClipboardOwner>("image/png", file);
-    if (!source.Owner->Started() || !ImageOffered())
+    if (!source.Owner->Started() || !FileOffered(file))
         source.Error = "xclip's PNG never showed on the clipboard";
+    std::remove(file.c_str());
     return source;
 }
 
