@@ -151,8 +151,8 @@ def main():
         if not shutil.which(tool):
             raise Failure(f"{tool} is missing (scripts/install-deps installs it)")
     os.makedirs(args.output, exist_ok=True)
-    if windows_titled_tool():
-        raise Failure(f"a window named {TITLE!r} is already open")
+    # A program an earlier test ended may still be closing its window.
+    wait_for(f"no window named {TITLE!r} to be open", lambda: not windows_titled_tool(), timeout=30)
 
     def picture(name):
         path = os.path.join(args.output, name.replace(" ", "-") + ".png")
