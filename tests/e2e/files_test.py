@@ -151,8 +151,13 @@ def main():
         if not shutil.which(tool):
             raise Failure(f"{tool} is missing (scripts/install-deps installs it)")
     os.makedirs(args.output, exist_ok=True)
-    # A program an earlier test ended may still be closing its window.
-    wait_for(f"no window named {TITLE!r} to be open", lambda: not windows_titled_tool(), timeout=30)
+    # Windows that an earlier test left behind are not ours to judge.
+    leftovers = set(windows_titled_tool())
+    if leftovers:
+        log(f"windows left by earlier tests, ignored: {sorted(leftovers)}")
+
+    def our_windows():
+        return [w for w in windows_titled_tool() if w not in leftovers]
 
     def picture(name):
         path = os.path.join(args.output, name.replace(" ", "-") + ".png")
@@ -171,7 +176,7 @@ def main():
     owners = []
     try:
         named = f"{TITLE} - texture.png (64 x 64)"
-        window = wait_for("the main window", lambda: windows_titled_tool())[0]
+        window = wait_for("the main window", our_windows)[0]
         log(f"main window {window}")
         wait_for(f"the title {named!r}", lambda: title_of(window) == named)
 
@@ -213,8 +218,8 @@ def main():
         save_by_rename_over(texture, bad)
         failed = f"{named} - not reloaded: Bitmap size is not power of two"
         wait_for(f"the title {failed!r}", lambda: title_of(window) == failed, timeout=5)
-        if windows_titled_tool() != [window]:
-            raise Failure(f"another window opened: {windows_titled_tool()}")
+        if our_windows() != [window]:
+            raise Failure(f"another window opened: {our_windows()}")
         shows("delete and rewrite", timeout=1)
         log("a 100 x 64 save keeps the last picture and says why in the title")
 
@@ -258,8 +263,8 @@ def main():
         # Nothing is to happen: watch for a while that it does not.
         deadline = time.monotonic() + 1.5
         while time.monotonic() < deadline:
-            if windows_titled_tool() != [window] or title_of(window) != TITLE:
-                raise Failure(f"text on the clipboard changed something: {windows_titled_tool()}, "
+            if our_windows() != [window] or title_of(window) != TITLE:
+                raise Failure(f"text on the clipboard changed something: {our_windows()}, "
                               f"{title_of(window)!r}")
             time.sleep(0.1)
         shows("clipboard", timeout=1)
