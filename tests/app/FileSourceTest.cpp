@@ -55,11 +55,7 @@ protected:
     void SetUp() override
     {
         MainTest::SetUp();
-        ShowAt(160, 120);
-        if (HasFatalFailure())
-            return;
-        Frame();
-        ASSERT_EQ(Form->GetTexture().GetWidth(), 32u);
+        ShowFirstFrame(160, 120);
     }
 
     // Waits until the texture has this size.

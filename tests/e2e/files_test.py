@@ -19,8 +19,8 @@ import struct
 import subprocess
 import time
 
-from program_test import (TITLE, Failure, ClipboardOwner, clean_up, close_and_expect_success, log, press, run,
-                          run_test, screenshot, shows_pasted_image, wait_for, write_png)
+from program_test import (TITLE, Failure, ClipboardOwner, clean_up, close_and_expect_success, log, prepare, press,
+                          run, run_test, screenshot, shows_pasted_image, wait_for, write_png)
 
 # One set of quadrant colours a picture, so each save shows something new.
 PICTURES = {
@@ -145,12 +145,7 @@ def main():
     parser.add_argument("--output", required=True)
     args = parser.parse_args()
 
-    if not os.environ.get("DISPLAY"):
-        raise Failure("no X display (run under scripts/with-display)")
-    for tool in ["xdotool", "xclip", "import", "convert"]:
-        if not shutil.which(tool):
-            raise Failure(f"{tool} is missing (scripts/install-deps installs it)")
-    os.makedirs(args.output, exist_ok=True)
+    prepare(["xdotool", "xclip", "import", "convert"], args.output)
     # Windows that an earlier test left behind are not ours to judge.
     leftovers = set(windows_titled_tool())
     if leftovers:

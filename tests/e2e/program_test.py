@@ -197,12 +197,7 @@ def main():
     parser.add_argument("--output", required=True)
     args = parser.parse_args()
 
-    if not os.environ.get("DISPLAY"):
-        raise Failure("no X display (run under scripts/with-display)")
-    for tool in ["xdotool", "xclip", "xprop", "import", "convert"]:
-        if not shutil.which(tool):
-            raise Failure(f"{tool} is missing (scripts/install-deps installs it)")
-    os.makedirs(args.output, exist_ok=True)
+    prepare(["xdotool", "xclip", "xprop", "import", "convert"], args.output)
     if windows_named(TITLE):
         raise Failure(f"a window named {TITLE!r} is already open")
 
@@ -334,6 +329,16 @@ def main():
         log("closed during a paste, exit status 0")
     finally:
         clean_up(program, owners, [stdout, stderr])
+
+
+def prepare(tools, output):
+    """Fails without an X display or one of the tools; makes the output folder."""
+    if not os.environ.get("DISPLAY"):
+        raise Failure("no X display (run under scripts/with-display)")
+    for tool in tools:
+        if not shutil.which(tool):
+            raise Failure(f"{tool} is missing (scripts/install-deps installs it)")
+    os.makedirs(output, exist_ok=True)
 
 
 def close_and_expect_success(program, window):
