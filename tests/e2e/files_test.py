@@ -16,11 +16,10 @@ import ctypes.util
 import os
 import shutil
 import struct
-import subprocess
 import time
 
-from program_test import (TITLE, Failure, ClipboardOwner, clean_up, close_and_expect_success, log, prepare, press,
-                          run, run_test, screenshot, shows_pasted_image, wait_for, write_png)
+from program_test import (SIZE, TITLE, Failure, ClipboardOwner, end_program, log, prepare_desktop, press, run,
+                          run_test, screenshot, shows_pasted_image, start_program, wait_for, write_rgb_png)
 
 # One set of quadrant colours a picture, so each save shows something new.
 PICTURES = {
@@ -119,6 +118,10 @@ def write_tga(path, quadrants, size=64):
         f.write(header + bytes(pixels) + struct.pack("<II", 0, 0) + b"TRUEVISION-XFILE.\0")
 
 
+def write_png(path, quadrants, width=SIZE, height=SIZE):
+    write_rgb_png(path, width, height, lambda x, y: quadrants[(y >= height // 2) * 2 + (x >= width // 2)])
+
+
 def save_in_place(path, source):
     with open(source, "rb") as f:
         data = f.read()
@@ -145,14 +148,7 @@ def main():
     parser.add_argument("--output", required=True)
     args = parser.parse_args()
 
-    prepare(["xdotool", "xclip", "import", "convert"], args.output)
-    # Windows that an earlier test left behind are not ours to judge.
-    leftovers = set(windows_titled_tool())
-    if leftovers:
-        log(f"windows left by earlier tests, ignored: {sorted(leftovers)}")
-
-    def our_windows():
-        return [w for w in windows_titled_tool() if w not in leftovers]
+    prepare_desktop(args.output)
 
     def picture(name):
         path = os.path.join(args.output, name.replace(" ", "-") + ".png")
@@ -164,14 +160,12 @@ def main():
     bad = os.path.join(args.output, "not-power-of-two.png")
     write_png(bad, PICTURES["first"], width=100, height=64)
 
-    stdout = open(os.path.join(args.output, "program.stdout"), "wb")
-    stderr = open(os.path.join(args.output, "program.stderr"), "wb")
     grabber = Grabber()
-    program = subprocess.Popen([args.runner, args.program, texture], stdout=stdout, stderr=stderr)
+    program = start_program(args.runner, args.program, args.output, texture)
     owners = []
     try:
         named = f"{TITLE} - texture.png (64 x 64)"
-        window = wait_for("the main window", our_windows)[0]
+        window = wait_for("the main window", windows_titled_tool)[0]
         log(f"main window {window}")
         wait_for(f"the title {named!r}", lambda: title_of(window) == named)
 
@@ -213,8 +207,8 @@ def main():
         save_by_rename_over(texture, bad)
         failed = f"{named} - not reloaded: Bitmap size is not power of two"
         wait_for(f"the title {failed!r}", lambda: title_of(window) == failed, timeout=5)
-        if our_windows() != [window]:
-            raise Failure(f"another window opened: {our_windows()}")
+        if windows_titled_tool() != [window]:
+            raise Failure(f"another window opened: {windows_titled_tool()}")
         shows("delete and rewrite", timeout=1)
         log("a 100 x 64 save keeps the last picture and says why in the title")
 
@@ -258,17 +252,23 @@ def main():
         # Nothing is to happen: watch for a while that it does not.
         deadline = time.monotonic() + 1.5
         while time.monotonic() < deadline:
-            if our_windows() != [window] or title_of(window) != TITLE:
-                raise Failure(f"text on the clipboard changed something: {our_windows()}, "
+            if windows_titled_tool() != [window] or title_of(window) != TITLE:
+                raise Failure(f"text on the clipboard changed something: {windows_titled_tool()}, "
                               f"{title_of(window)!r}")
             time.sleep(0.1)
         shows("clipboard", timeout=1)
         owners.pop().end()
         log("text on the clipboard changes nothing and opens no box")
 
-        close_and_expect_success(program, window)
+        press(window, ["alt+F4"])
+        status = program.wait(timeout=60)
+        if status != 0:
+            raise Failure(f"exit status {status} (see program.stderr)")
+        log("closed, exit status 0")
     finally:
-        clean_up(program, owners, [stdout, stderr])
+        for owner in owners:
+            owner.end()
+        end_program(program)
 
 
 if __name__ == "__main__":
