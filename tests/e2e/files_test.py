@@ -18,8 +18,9 @@ import shutil
 import struct
 import time
 
-from program_test import (SIZE, TITLE, Failure, ClipboardOwner, end_program, log, prepare_desktop, press, run,
-                          run_test, screenshot, shows_pasted_image, start_program, wait_for, write_rgb_png)
+from program_test import (SIZE, TITLE, Failure, ClipboardOwner, close_and_expect_success, end_program, log,
+                          prepare_desktop, press, run, run_test, screenshot, shows_pasted_image, start_program,
+                          wait_for, write_rgb_png)
 
 # One set of quadrant colours a picture, so each save shows something new.
 PICTURES = {
@@ -260,11 +261,7 @@ def main():
         owners.pop().end()
         log("text on the clipboard changes nothing and opens no box")
 
-        press(window, ["alt+F4"])
-        status = program.wait(timeout=60)
-        if status != 0:
-            raise Failure(f"exit status {status} (see program.stderr)")
-        log("closed, exit status 0")
+        close_and_expect_success(program, window)
     finally:
         for owner in owners:
             owner.end()

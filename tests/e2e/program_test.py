@@ -361,6 +361,15 @@ def start_program(runner, program, output, *arguments):
         return subprocess.Popen([runner, program, *arguments], stdout=stdout, stderr=stderr)
 
 
+def close_and_expect_success(program, window):
+    """Closes the window with Alt+F4; the program must end with status 0."""
+    press(window, ["alt+F4"])
+    status = program.wait(timeout=60)
+    if status != 0:
+        raise Failure(f"exit status {status} (see program.stderr)")
+    log("closed, exit status 0")
+
+
 def end_program(program):
     """Ends the program if it still runs: politely first, then for sure."""
     if program.poll() is None:
