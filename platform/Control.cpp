@@ -757,6 +757,14 @@ bool TGLSurfaceWindow::event(QEvent *event)
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
+        // An open popup menu takes the keys (Escape, arrows, accelerators).
+        // On X11 it grabs the keyboard; on Wayland the keys keep coming to
+        // the focused window, and this one is no widget window that would
+        // hand them on.
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            QCoreApplication::sendEvent(popup->focusWidget() ? popup->focusWidget() : popup, event);
+            return true;
+        }
         if (Control)
             WindowEvents::Key(Control, static_cast<QKeyEvent *>(event), event->type() == QEvent::KeyPress);
         return true;

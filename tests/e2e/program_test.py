@@ -51,12 +51,13 @@ def wait_for(what, probe, timeout=20.0, interval=0.1):
         time.sleep(interval)
 
 
-def write_png(path):
+def write_png(path, width=SIZE, height=SIZE, quadrants=QUADRANTS):
+    """An RGB PNG in four quadrants of the given colours."""
     rows = []
-    for y in range(SIZE):
+    for y in range(height):
         row = bytearray([0])
-        for x in range(SIZE):
-            row += bytes(QUADRANTS[(y >= SIZE // 2) * 2 + (x >= SIZE // 2)])
+        for x in range(width):
+            row += bytes(quadrants[(y >= height // 2) * 2 + (x >= width // 2)])
         rows.append(bytes(row))
 
     def chunk(kind, data):
@@ -65,7 +66,7 @@ def write_png(path):
 
     with open(path, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 2, 0, 0, 0)))
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
         f.write(chunk(b"IDAT", zlib.compress(b"".join(rows))))
         f.write(chunk(b"IEND", b""))
 
