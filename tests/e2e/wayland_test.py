@@ -48,6 +48,14 @@ class Weston:
         run(["xdotool", "windowactivate", "--sync", self.window])
         run(["xdotool", "key", "--delay", "50"] + keys)
 
+    def home_pointer(self):
+        """weston's X11 backend moves its pointer by the X pointer's motion
+        and stops it at the output's edges, so the two drift apart. Going to
+        the far corner and back to the near one brings both to (0, 0), and
+        from there they move together while the pointer stays inside."""
+        self.pointer(self.width - 1, self.height - 1)
+        self.pointer(0, 0)
+
     def pointer(self, x, y):
         run(["xdotool", "mousemove", "--window", self.window, "--sync", str(x), str(y)])
 
@@ -192,6 +200,7 @@ def main():
     # weston draws the pointer: it rests on the title bar, clear of the
     # client area.
     rest = (8, 4)
+    weston.home_pointer()
     weston.pointer(*rest)
 
     pasted = os.path.join(args.output, "pasted.png")
