@@ -20,8 +20,8 @@ import shutil
 import signal
 import subprocess
 import sys
-import time
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 from program_test import QUADRANTS, SIZE, TITLE, Failure, log, pixel, run, screenshot, wait_for, windows_named, write_png
 
 BLACK = (0, 0, 0)
