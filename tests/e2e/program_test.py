@@ -51,8 +51,8 @@ def wait_for(what, probe, timeout=20.0, interval=0.1):
         time.sleep(interval)
 
 
-def write_png(path, width=SIZE, height=SIZE, quadrants=QUADRANTS):
-    """An RGB PNG in four quadrants of the given colours."""
+def write_png(path, quadrants=QUADRANTS, width=SIZE, height=SIZE):
+    """An RGB PNG of four coloured quadrants."""
     rows = []
     for y in range(height):
         row = bytearray([0])

@@ -206,7 +206,7 @@ def main():
     pasted = os.path.join(args.output, "pasted.png")
     write_png(pasted)
     odd = os.path.join(args.output, "100x64.png")
-    write_png(odd, 100, 64, [(255, 0, 255)] * 4)
+    write_png(odd, [(255, 0, 255)] * 4, 100, 64)
     clipboard_log = open(os.path.join(args.output, "wl-copy.stderr"), "wb")
 
     env = dict(os.environ, QT_QPA_PLATFORM="wayland")
