@@ -376,15 +376,27 @@ void BM_PasteDecode(benchmark::State &state)
     }
 }
 
+// The pasted image, decoded outside the timed loop; false (the run marked
+// as failed) when there is none.
+bool DecodedPaste(benchmark::State &state, int size, TBitmap &bitmap)
+{
+    if (!PasteReady(state, size))
+        return false;
+    const std::vector<uint8_t> data = ClipboardData("image/png");
+    int width = 0, height = 0;
+    if (DecodeImageData(data.data(), data.size(), bitmap, width, height) != crOk || width != size || height != size) {
+        state.SkipWithError("the PNG did not decode");
+        return false;
+    }
+    return true;
+}
+
 void BM_PasteUploadBitmap(benchmark::State &state)
 {
     const int size = int(state.range(0));
-    if (!PasteReady(state, size))
-        return;
-    const std::vector<uint8_t> data = ClipboardData("image/png");
     TBitmap bitmap;
-    int width = 0, height = 0;
-    DecodeImageData(data.data(), data.size(), bitmap, width, height);
+    if (!DecodedPaste(state, size, bitmap))
+        return;
     CTexture texture;
     for (auto _ : state) {
         if (!texture.UploadBitmap(&bitmap, -1)) {
@@ -399,16 +411,16 @@ void BM_PasteUploadBitmap(benchmark::State &state)
 void BM_PasteUploadPixels(benchmark::State &state)
 {
     const int size = int(state.range(0));
-    if (!PasteReady(state, size))
-        return;
     // The same image as RGB rows, converted outside the timed loop.
-    const std::vector<uint8_t> data = ClipboardData("image/png");
     TBitmap bitmap;
-    int width = 0, height = 0;
-    DecodeImageData(data.data(), data.size(), bitmap, width, height);
+    if (!DecodedPaste(state, size, bitmap))
+        return;
     const size_t count = size_t(size) * size_t(size);
     std::vector<uint8_t> bgrx(count * 4), rgb(count * 3);
-    bitmap.ReadBGRX32(bgrx.data(), bgrx.size());
+    if (!bitmap.ReadBGRX32(bgrx.data(), bgrx.size())) {
+        state.SkipWithError("the pixels could not be read");
+        return;
+    }
     for (size_t i = 0; i < count; ++i) {
         rgb[i * 3] = bgrx[i * 4 + 2];
         rgb[i * 3 + 1] = bgrx[i * 4 + 1];
@@ -419,6 +431,8 @@ void BM_PasteUploadPixels(benchmark::State &state)
         texture.UploadPixels(uint32_t(size), uint32_t(size), false, true, rgb.data());
         glFinish();
     }
+    if (texture.GetWidth() != uint32_t(size))
+        state.SkipWithError("the upload failed");
     texture.Release();
 }
 

@@ -69,10 +69,16 @@ void BM_UploadBitmap(benchmark::State &state)
     NeedContext();
     const int size = int(state.range(0));
     TBitmap bitmap;
-    bitmap.LoadFromRows(size, size, PatternRGBA(size).data(), size * 4, TPixelOrder::RGBA);
+    if (!bitmap.LoadFromRows(size, size, PatternRGBA(size).data(), size * 4, TPixelOrder::RGBA)) {
+        state.SkipWithError("the bitmap could not be made");
+        return;
+    }
     CTexture texture;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(texture.UploadBitmap(&bitmap, -1));
+        if (!texture.UploadBitmap(&bitmap, -1)) {
+            state.SkipWithError("the upload failed");
+            break;
+        }
         glFinish();
     }
     texture.Release();
@@ -124,8 +130,10 @@ void BM_GLUploadOnlyLargePages(benchmark::State &state)
 // All three, alternating within one iteration so that they see the same
 // machine load. ratio: UploadBitmap over the GL upload of an ordinary array;
 // ratio_same_memory: over the GL upload of an array in huge-page backed
-// memory like the one UploadBitmap fills, which is the cost of the reading
-// and converting alone.
+// memory like the one UploadBitmap fills. That is the cost of reading and
+// converting the pixels plus what the GL upload alone does not pay: building
+// the thumbnail, and a fresh allocation of the converted array with its first
+// page faults on every iteration.
 void BM_UploadBitmapOverGLUpload(benchmark::State &state)
 {
     NeedContext();
@@ -135,7 +143,10 @@ void BM_UploadBitmapOverGLUpload(benchmark::State &state)
     auto *large = static_cast<uint8_t *>(AllocateLargeBuffer(rgb.size()));
     std::copy(rgb.begin(), rgb.end(), large);
     TBitmap bitmap;
-    bitmap.LoadFromRows(size, size, rgba.data(), size * 4, TPixelOrder::RGBA);
+    if (!bitmap.LoadFromRows(size, size, rgba.data(), size * 4, TPixelOrder::RGBA)) {
+        state.SkipWithError("the bitmap could not be made");
+        return;
+    }
     CTexture texture;
     GLuint id = 0;
     pglGenTextures(1, &id);
@@ -146,9 +157,13 @@ void BM_UploadBitmapOverGLUpload(benchmark::State &state)
         auto t1 = std::chrono::steady_clock::now();
         GLUpload(id, size, large);
         auto t2 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(texture.UploadBitmap(&bitmap, -1));
+        const bool uploaded = texture.UploadBitmap(&bitmap, -1);
         glFinish();
         auto t3 = std::chrono::steady_clock::now();
+        if (!uploaded) {
+            state.SkipWithError("the upload failed");
+            break;
+        }
         gl += Seconds(t1 - t0);
         glLarge += Seconds(t2 - t1);
         ours += Seconds(t3 - t2);

@@ -66,6 +66,10 @@ void TApplication::Notification(TComponent *AComponent, TOperation Operation)
         FMainForm = nullptr;
 }
 
+const std::string &TApplication::Title() const { return MessageBoxCaption(); }
+
+void TApplication::SetTitle(const std::string &Value) { SetMessageBoxCaption(Value); }
+
 void TApplication::Run()
 {
     if (!FMainForm || !Initialized())

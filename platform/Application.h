@@ -24,9 +24,10 @@ public:
     // returns: the toolkit cannot be torn down during static destruction.
     void Shutdown();
 
-    // The application's name for the user: the caption of message boxes.
-    const std::string &Title() const { return FTitle; }
-    void SetTitle(const std::string &Value) { FTitle = Value; }
+    // The application's name for the user: the caption of message boxes,
+    // which keep it (the box needs it without the application object).
+    const std::string &Title() const;
+    void SetTitle(const std::string &Value);
 
     // Makes a form owned by the application; the first form made this way
     // becomes the main form.
@@ -64,7 +65,6 @@ private:
 
     struct Impl;
     Impl *P;
-    std::string FTitle;
     TForm *FMainForm = nullptr;
     bool FTerminated = false;
 };

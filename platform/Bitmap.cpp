@@ -163,8 +163,6 @@ bool AssignQImage(TBitmap &bitmap, const QImage &image)
     return true;
 }
 
-QImage BitmapToQImage(const TBitmap &bitmap) { return TBitmapAccess::Of(bitmap).Image; }
-
 void ClaimBitmapSize(TBitmap &bitmap, int width, int height)
 {
     TBitmapAccess::Impl &p = TBitmapAccess::Of(bitmap);

@@ -2,7 +2,7 @@
 
 // Inside of TBitmap, for the platform layer only (it shows Qt types). Code
 // that turns toolkit images (clipboard contents, picture files) into bitmaps
-// goes through AssignQImage and BitmapToQImage.
+// goes through AssignQImage.
 
 #include <QImage>
 #include <QImageReader>
@@ -32,10 +32,6 @@ struct TBitmapAccess {
 // RGB. False, with the bitmap unchanged, when the conversion fails. A null
 // image empties the bitmap.
 bool AssignQImage(TBitmap &bitmap, const QImage &image);
-
-// The bitmap's pixels as an image (Format_RGB32, shared, not copied); a null
-// image for an empty bitmap.
-QImage BitmapToQImage(const TBitmap &bitmap);
 
 // Raises the toolkit's own cap on image allocations to `bytes` while an image
 // is read (it counts in megabytes and would otherwise refuse large images

@@ -5,7 +5,7 @@
 #include <QOpenGLContext>
 #include <QPointer>
 
-#include "platform/ControlImpl.h"
+#include "platform/NativeWidget.h"
 #include "platform/WindowDC.h"
 
 struct TDeviceContext {
@@ -17,11 +17,10 @@ struct TDeviceContext {
     // The context made current on this window last: what SwapBuffers swaps with.
     QPointer<QOpenGLContext> LastContext;
 
-    // The control's side, while the window lives.
-    TWinControl::Impl *Window() const
+    // The window, while it lives and belongs to its control.
+    TNativeWidget *Window() const
     {
         TNativeWidget *widget = Widget.data();
-        TWinControl *control = widget ? widget->Owner() : nullptr;
-        return control ? control->WinImpl() : nullptr;
+        return widget && widget->Owner() ? widget : nullptr;
     }
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/DeviceContextImpl.h"
+#include "platform/GLSurfaceWindow.h"
 
 struct TGLRenderContext {
     std::unique_ptr<QOpenGLContext> Context;
@@ -59,33 +60,21 @@ int ChoosePixelFormat(HDC DC, const TPixelFormatDescriptor *Descriptor)
 
 bool SetPixelFormat(HDC DC, int Format, const TPixelFormatDescriptor *)
 {
-    TWinControl::Impl *p = DC ? DC->Window() : nullptr;
-    if (!p || Format < 1 || Format > int(Formats().size()))
+    TNativeWidget *window = DC ? DC->Window() : nullptr;
+    if (!window || Format < 1 || Format > int(Formats().size()))
         return false;
-    if (p->PixelFormat)
-        return p->PixelFormat == Format && p->GLWindow && p->GLWindow->handle();
-    auto *window = new TGLSurfaceWindow(p->Self);
-    window->setFormat(Formats()[size_t(Format - 1)]);
-    // The container takes the window over and keeps it over the whole
-    // client area (see TNativeWidget::resizeEvent).
-    QWidget *container = QWidget::createWindowContainer(window, p->Widget);
-    container->setGeometry(p->Widget->rect());
-    container->show();
-    if (!window->handle())
-        window->create();
-    p->GLWindow = window;
-    p->GLContainer = container;
-    p->PixelFormat = Format;
-    return window->handle() != nullptr;
+    if (window->PixelFormat())
+        return window->PixelFormat() == Format && window->GLWindow() && window->GLWindow()->handle();
+    return window->MakeGLSurface(Format, Formats()[size_t(Format - 1)]);
 }
 
 HGLRC CreateGLContext(HDC DC, HGLRC ShareWith)
 {
-    TWinControl::Impl *p = DC ? DC->Window() : nullptr;
-    if (!p || !p->GLWindow)
+    TNativeWidget *window = DC ? DC->Window() : nullptr;
+    if (!window || !window->GLWindow())
         return nullptr;
     auto context = std::make_unique<QOpenGLContext>();
-    context->setFormat(p->GLWindow->requestedFormat());
+    context->setFormat(window->GLWindow()->requestedFormat());
     if (ShareWith && ShareWith->Context)
         context->setShareContext(ShareWith->Context.get());
     // Where the driver cannot share, the context is made unshared.
@@ -103,10 +92,11 @@ bool MakeGLContextCurrent(HDC DC, HGLRC Context)
             current->doneCurrent();
         return true;
     }
-    TWinControl::Impl *p = DC ? DC->Window() : nullptr;
-    if (!p || !p->GLWindow || !p->GLWindow->handle() || !Context || !Context->Context)
+    TNativeWidget *window = DC ? DC->Window() : nullptr;
+    TGLSurfaceWindow *surface = window ? window->GLWindow() : nullptr;
+    if (!surface || !surface->handle() || !Context || !Context->Context)
         return false;
-    if (!Context->Context->makeCurrent(p->GLWindow))
+    if (!Context->Context->makeCurrent(surface))
         return false;
     DC->LastContext = Context->Context.get();
     return true;
@@ -127,8 +117,8 @@ GLenum DrawFramebufferTarget(QOpenGLContext &context)
     return 0;
 }
 
-// Sets alpha to 1 over the whole of the window's Buffer (the one swap shows), leaving colours and
-// every piece of GL state as they were. A Wayland compositor (and an X11
+// Sets alpha to 1 over the whole of the window's Buffer (the one swap
+// shows), leaving colours and every piece of GL state as they were. A Wayland compositor (and an X11
 // one, for a 32-bit visual) blends a window by its alpha, so a frame
 // cleared to alpha 0 would show what lies behind the window; on Windows a
 // window's alpha is never looked at. Off-screen framebuffers keep theirs.
@@ -172,16 +162,17 @@ void MakeWindowFrameOpaque(QOpenGLContext &context, GLenum buffer)
 
 bool SwapBuffers(HDC DC)
 {
-    TWinControl::Impl *p = DC ? DC->Window() : nullptr;
+    TNativeWidget *window = DC ? DC->Window() : nullptr;
     QOpenGLContext *context = DC ? DC->LastContext.data() : nullptr;
-    if (!p || !p->GLWindow || !context)
+    TGLSurfaceWindow *surface = window ? window->GLWindow() : nullptr;
+    if (!surface || !context)
         return false;
-    if (!p->GLWindow->isExposed())
+    if (!surface->isExposed())
         return false;
-    const QSurfaceFormat shown = p->GLWindow->format();
-    if (shown.hasAlpha() && context == QOpenGLContext::currentContext() && context->surface() == p->GLWindow)
+    const QSurfaceFormat shown = surface->format();
+    if (shown.hasAlpha() && context == QOpenGLContext::currentContext() && context->surface() == surface)
         MakeWindowFrameOpaque(*context, shown.swapBehavior() == QSurfaceFormat::SingleBuffer ? GL_FRONT : GL_BACK);
-    context->swapBuffers(p->GLWindow);
+    context->swapBuffers(surface);
     return true;
 }
 

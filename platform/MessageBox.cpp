@@ -4,8 +4,6 @@
 #include <QMessageBox>
 #include <cstdio>
 
-#include "platform/Application.h"
-
 static TMessageBoxHandler &Handler()
 {
     static TMessageBoxHandler handler;
@@ -18,6 +16,16 @@ TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler NewHandler)
     Handler() = std::move(NewHandler);
     return previous;
 }
+
+static std::string &Caption()
+{
+    static std::string caption;
+    return caption;
+}
+
+const std::string &MessageBoxCaption() { return Caption(); }
+
+void SetMessageBoxCaption(const std::string &NewCaption) { Caption() = NewCaption; }
 
 static void ShowRealBox(const TMessageBoxRequest &request)
 {
@@ -37,7 +45,7 @@ void ShowMessageBox(const std::string &Text, TMessageKind Kind)
 {
     TMessageBoxRequest request;
     request.Text = Text;
-    request.Caption = Application->Title();
+    request.Caption = Caption();
     request.Kind = Kind;
     // A copy, so a handler that replaces itself does not pull the rug.
     TMessageBoxHandler handler = Handler();

@@ -19,6 +19,11 @@ void ShowMessageBox(const std::string &Text, TMessageKind Kind = mkInformation);
 // The simple message: ShowMessageBox with an information box.
 inline void ShowMessage(const std::string &Text) { ShowMessageBox(Text, mkInformation); }
 
+// The caption of every box: the application's name for the user (set
+// through TApplication::SetTitle).
+const std::string &MessageBoxCaption();
+void SetMessageBoxCaption(const std::string &Caption);
+
 // Replaces what ShowMessageBox does with a handler of one's own (tests record
 // the request instead of showing a box). An empty handler restores the real
 // box. Returns the handler that was in place (empty for the real box).

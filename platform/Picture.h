@@ -11,8 +11,9 @@ class TBitmap;
 //                or top-down, with any of the usual header versions;
 //   .ico         icons;
 //   .wmf, .emf   metafiles.
-// Only a bitmap gives pixels. Icons and metafiles are checked and held, but
-// asking for their content as a bitmap gives an empty one.
+// Only a bitmap gives pixels. Of an icon or a metafile only the header is
+// checked and nothing of the content is kept: asking for it as a bitmap
+// gives an empty one.
 class TPicture {
 public:
     TPicture();
@@ -26,9 +27,8 @@ public:
     // hold (see PictureByteLimit); the picture is then empty.
     void LoadFromFile(const char *fileName);
 
-    // The content as a bitmap, owned by the picture and never null. A picture
-    // that holds an icon or a metafile drops it and holds a new, empty bitmap
-    // instead.
+    // The content as a bitmap, owned by the picture and never null. After an
+    // icon or a metafile (or no file) it is a new, empty bitmap.
     TBitmap *Bitmap();
 
 private:

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "platform/ControlImpl.h"
 #include "platform/DeviceContextImpl.h"
 
 struct TGdiObject {
@@ -49,11 +50,8 @@ int ReleaseDC(HWND, HDC DC)
     if (!DC)
         return 0;
     if (DC->Drawn)
-        if (TWinControl::Impl *p = DC->Window()) {
-            // Show the drawing; the paint this causes only shows it.
-            p->BlitPending = true;
-            p->Widget->update();
-        }
+        if (TNativeWidget *window = DC->Window())
+            window->ShowDrawing();
     delete DC;
     return 1;
 }
@@ -78,23 +76,19 @@ HGDIOBJ SelectObject(HDC DC, HGDIOBJ Object)
 
 bool Rectangle(HDC DC, int Left, int Top, int Right, int Bottom)
 {
-    TWinControl::Impl *p = DC ? DC->Window() : nullptr;
-    if (!p)
+    TNativeWidget *window = DC ? DC->Window() : nullptr;
+    if (!window)
         return false;
-    const QSize size = p->Widget->size();
-    if (p->Surface.size() != size) {
-        p->Surface = QImage(size, QImage::Format_RGB32);
-        p->Surface.fill(Qt::white);
-    }
-    if (p->Surface.isNull())
-        return size.isEmpty();
+    QImage &surface = window->DrawingSurface();
+    if (surface.isNull())
+        return window->size().isEmpty();
     if (Right < Left)
         std::swap(Left, Right);
     if (Bottom < Top)
         std::swap(Top, Bottom);
     if (Right == Left || Bottom == Top)
         return true;
-    QPainter painter(&p->Surface);
+    QPainter painter(&surface);
     painter.setRenderHint(QPainter::Antialiasing, false);
     const bool pen = DC->Pen && !DC->Pen->Null;
     const int inset = pen ? 1 : 0;

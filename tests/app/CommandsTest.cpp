@@ -349,8 +349,6 @@ protected:
 
 TEST_F(KeyTest, EveryShortcutRunsItsCommand)
 {
-    if (HasFatalFailure())
-        return;
     struct TKeyCase {
         const char *Keys;
         TState Expected;
@@ -382,8 +380,6 @@ TEST_F(KeyTest, EveryShortcutRunsItsCommand)
 
 TEST_F(KeyTest, KeysWithOtherModifiersOrOnTheKeypadMatchNothing)
 {
-    if (HasFatalFailure())
-        return;
     Press("Num_Lock");
     struct TKeyCase {
         const char *Keys;
@@ -417,8 +413,6 @@ TEST_F(KeyTest, KeysWithOtherModifiersOrOnTheKeypadMatchNothing)
 
 TEST_F(KeyTest, FTogglesFilteringWithoutOpeningTheMenu)
 {
-    if (HasFatalFailure())
-        return;
     // The stored check mark is on; only the menu's popup handler changes it.
     ASSERT_TRUE(Form->mBilinearFiltering->Checked());
     Press("f");
@@ -435,8 +429,6 @@ TEST_F(KeyTest, FTogglesFilteringWithoutOpeningTheMenu)
 
 TEST_F(KeyTest, ARightClickOpensTheMenuAtTheMouse)
 {
-    if (HasFatalFailure())
-        return;
     Form->mBilinearFilteringClick(nullptr);
     int x = 50, y = 40;
     Form->glv->ClientToScreen(x, y);

@@ -69,8 +69,6 @@ class PasteSizeTest : public PasteTest, public testing::WithParamInterface<TPast
 
 TEST_P(PasteSizeTest, AcceptsPowersOfTwoOnly)
 {
-    if (HasFatalFailure())
-        return;
     const TPasteCase &c = GetParam();
     const TTextureState before = StateOf(Form->GetTexture());
     const TTestImage imageBefore = TextureImage(Form->GetTexture());
@@ -126,8 +124,6 @@ class PasteRefusalTest : public PasteTest, public testing::WithParamInterface<TR
 
 TEST_P(PasteRefusalTest, ShowsItsMessageAndKeepsTheTexture)
 {
-    if (HasFatalFailure())
-        return;
     const TRefusalCase &c = GetParam();
     const TTextureState before = StateOf(Form->GetTexture());
     const TTestImage imageBefore = TextureImage(Form->GetTexture());
@@ -194,8 +190,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PasteTest, ThePastedTextureShowsAndResetKeepsIt)
 {
-    if (HasFatalFailure())
-        return;
     Fake.Offer(2, 2, [](int x, int y) { return x == y ? 0xFF0000u : 0x0000FFu; });
     ASSERT_TRUE(Paste());
     Form->mScaleUpClick(nullptr);
@@ -304,6 +298,7 @@ TEST(FreshProcessWithoutEntryPoints, FramesStayBlackAndPastesAreRefused)
     EXPECT_EQ(messages, std::vector<std::string>{"Failed to paste bitmap"});
     EXPECT_EQ(fake.Opens, 0);
     EXPECT_EQ(form->GetTexture().GetId(), 0u);
+    pixels = TTestImage(); // only a new frame can match again
     form->glv->Repaint();
     EXPECT_TRUE(ImagesMatch("without_entry_points_after_paste", TTestImage(64, 32, 0), pixels));
 

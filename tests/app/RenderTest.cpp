@@ -92,8 +92,6 @@ protected:
 
 TEST_F(RenderTest, ThePlaceholderIsTheExactPatternTiledFourByFourInTheMiddle)
 {
-    if (HasFatalFailure())
-        return;
     // The pattern as drawn with the canvas follows the rule, pixel for pixel.
     TBitmap placeholder;
     DrawPlaceholder(placeholder);
@@ -130,8 +128,6 @@ class Render2DTest : public RenderTest, public testing::WithParamInterface<T2DCa
 
 TEST_P(Render2DTest, ShowsTheGridAtItsSize)
 {
-    if (HasFatalFailure())
-        return;
     const T2DCase &c = GetParam();
     TTexel texel = PlaceholderRgb;
     int width = 32, height = 32;
@@ -170,8 +166,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RenderTest, BilinearFilteringBlendsWhereNearestShowsOnlySourceColours)
 {
-    if (HasFatalFailure())
-        return;
     Form->mScaleUpClick(nullptr);
     Form->mScaleUpClick(nullptr);
     auto countBlends = [](const TTestImage &image) {
@@ -205,8 +199,6 @@ TEST_F(RenderTest, BilinearFilteringBlendsWhereNearestShowsOnlySourceColours)
 
 TEST_F(RenderTest, ATextureWithoutANameGivesABlackFrame)
 {
-    if (HasFatalFailure())
-        return;
     Frame();
     ASSERT_NE(Form->GetTexture().GetId(), 0u);
     TCloseAction action = caHide;
@@ -220,8 +212,6 @@ TEST_F(RenderTest, ATextureWithoutANameGivesABlackFrame)
 
 TEST_F(RenderTest, TheTimerRepaintsAboutSixtyTimesASecond)
 {
-    if (HasFatalFailure())
-        return;
     int frames = 0;
     TMain *form = Form;
     Form->glv->SetOnRender([&frames, form](TObject *sender) {
@@ -289,8 +279,6 @@ protected:
 
 TEST_P(PerspectiveTest, ThePlaneIsWhereTheCameraSaysItIs)
 {
-    if (HasFatalFailure())
-        return;
     const TPerspectiveCase &c = GetParam();
     const TTestImage frame = Frame();
     const CCamera camera = ViewCamera();
@@ -347,8 +335,6 @@ TEST_P(PerspectiveTest, ThePlaneIsWhereTheCameraSaysItIs)
 
 TEST_P(PerspectiveTest, OneMoreTilesStepAddsARing)
 {
-    if (HasFatalFailure())
-        return;
     const TPerspectiveCase &c = GetParam();
     const TTestImage before = Frame();
     Form->mMoreTilesClick(nullptr);
@@ -385,8 +371,6 @@ TEST_P(PerspectiveTest, OneMoreTilesStepAddsARing)
 
 TEST_P(PerspectiveTest, TheMaximumAnisotropyIsSetAndStaysInTwoD)
 {
-    if (HasFatalFailure())
-        return;
     GLfloat maximum = 0;
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maximum);
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "the driver offers no anisotropic filtering";
@@ -423,8 +407,6 @@ INSTANTIATE_TEST_SUITE_P(Views, PerspectiveTest,
 // nothing and divide by nothing (UBSan checks the float divisions).
 TEST_F(RenderTest, AViewportWithoutHeightOrWidthDrawsNothingAndDoesNotFail)
 {
-    if (HasFatalFailure())
-        return;
     Frame();
     Form->glv->SetAlign(alNone);
     struct TSize {
@@ -439,8 +421,7 @@ TEST_F(RenderTest, AViewportWithoutHeightOrWidthDrawsNothingAndDoesNotFail)
             glViewport(0, 0, ViewWidth, ViewHeight);
             glClearColor(1, 1, 1, 1);
             glClear(GL_COLOR_BUFFER_BIT);
-            GLfloat before[16], after[16];
-            glGetFloatv(GL_PROJECTION_MATRIX, before);
+            GLfloat after[16];
             Form->glvRender(Form->glv);
             glGetFloatv(GL_PROJECTION_MATRIX, after);
             for (int i = 0; i < 16; ++i)

@@ -235,8 +235,7 @@ TEST_F(SystemClipboardTest, AnOwnerThatDoesNotAnswerMakesOpenFailUntilItAnswersA
         owning = RunWhileHandlingEvents("xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -q image/png") == 0;
     ASSERT_TRUE(owning);
     // Frozen, it holds the clipboard and answers nobody.
-    owner.Pause();
-    WaitUntil([] { return false; }, 300);
+    ASSERT_TRUE(owner.Pause());
     const auto start = std::chrono::steady_clock::now();
     const bool opened = Clipboard()->Open();
     if (opened)

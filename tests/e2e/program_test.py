@@ -90,6 +90,20 @@ def screenshot(window, path):
     return width, height, parts[4][: width * height * 3]
 
 
+def settled_screenshot(window, path, timeout=20.0):
+    """A screenshot once the window has stopped changing: two in a row agree."""
+    previous = [screenshot(window, path)]
+
+    def settled():
+        shot = screenshot(window, path)
+        if shot == previous[0]:
+            return shot
+        previous[0] = shot
+        return None
+
+    return wait_for(f"window {window} to stop changing", settled, timeout=timeout, interval=0.1)
+
+
 def pixel(shot, x, y):
     width, _, data = shot
     i = (y * width + x) * 3
@@ -210,8 +224,7 @@ def main():
         press(main_window, ["ctrl+v"])
         box = wait_for("the message box", lambda: [w for w in windows_named(TITLE) if w != main_window])[0]
         log(f"message box {box}")
-        time.sleep(0.5)
-        shown = screenshot(box, os.path.join(args.output, "message-box.png"))
+        shown = settled_screenshot(box, os.path.join(args.output, "message-box.png"))
         owners.pop().end()
         # Its words, read by comparing it with boxes of known text shown the
         # same way: only the right one matches pixel for pixel.
@@ -221,8 +234,7 @@ def main():
             try:
                 ref = wait_for("the reference box",
                                lambda: [w for w in windows_named(TITLE) if w not in (main_window, box)])[0]
-                time.sleep(0.5)
-                return screenshot(ref, os.path.join(args.output, name))
+                return settled_screenshot(ref, os.path.join(args.output, name))
             finally:
                 process.terminate()
                 process.wait(timeout=10)
@@ -235,13 +247,13 @@ def main():
         log("the box says \"No bitmap in the clipboard\"")
         press(box, ["Return"])
         wait_for("the box to close", lambda: box not in windows_named(TITLE))
-        time.sleep(0.5)
-        if program.poll() is not None:
-            raise Failure(f"the program ended after the box closed (status {program.returncode})")
         if main_window not in windows_named(TITLE):
             raise Failure("the main window went away with the box")
         # Still painting: the last paste is still on screen.
-        if not shows_pasted_image(screenshot(main_window, os.path.join(args.output, "after-box.png"))):
+        after_box = settled_screenshot(main_window, os.path.join(args.output, "after-box.png"))
+        if program.poll() is not None:
+            raise Failure(f"the program ended after the box closed (status {program.returncode})")
+        if not shows_pasted_image(after_box):
             raise Failure("the window no longer shows the pasted image after the box")
         log("the program runs on after the box")
 

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "gl/Assertion.h"
@@ -272,8 +273,8 @@ TEST_F(AssertionReport, RealBoxIsShownAndClosedByOK)
     if (!run->Done) {
         ADD_FAILURE() << "the report did not return after the box was closed";
         // A box left open would keep the test's output pipe open and hold up
-        // the whole run.
-        RunCommand("pkill -x tessellon-msgbox");
+        // the whole run. Only the box this process started (its child) goes.
+        RunCommand("pkill -P " + std::to_string(getpid()) + " -x tessellon-msgbox");
         for (int i = 0; i < 250 && !run->Done; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (!run->Done) {

@@ -69,18 +69,40 @@ TEST_F(MessageBoxTest, EveryBoxGoesThroughTheReplaceableHandlerCaptionedWithTheT
         EXPECT_EQ(request.Caption, "Texture Tessellon");
 }
 
+// The standard output of a shell command, without the last line break.
+std::string OutputOf(const std::string &command)
+{
+    std::string output;
+    if (FILE *pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        size_t count = 0;
+        while ((count = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+            output.append(buffer, count);
+        pclose(pipe);
+    }
+    while (!output.empty() && output.back() == '\n')
+        output.pop_back();
+    return output;
+}
+
 TEST_F(MessageBoxTest, TheRealBoxIsModalAndCaptionedWithTheTitle)
 {
     Application->SetTitle("Box test caption");
-    // Someone closes the box: find it by its caption and press Enter. The box
-    // can be found before the window manager lets it take the focus, so the
-    // key is pressed again until the box has gone. If it never appears, the
-    // test cannot go on, so it ends the program.
+    // Someone closes the box: find it by its caption, note what the window
+    // system says of it, and press Enter. The box can be found before the
+    // window manager lets it take the focus, so the key is pressed again
+    // until the box has gone. If it never appears, the test cannot go on, so
+    // it ends the program.
     std::atomic<bool> closed{false};
-    std::thread closer([&closed] {
+    std::string windowState;
+    std::thread closer([&closed, &windowState] {
         for (int attempt = 0; attempt < 100 && !closed; ++attempt) {
-            (void)std::system("id=$(xdotool search --onlyvisible --name '^Box test caption$' | head -n 1); "
-                              "[ -n \"$id\" ] && xdotool windowfocus \"$id\" key Return 2>/dev/null");
+            const std::string id = OutputOf("xdotool search --onlyvisible --name '^Box test caption$' | head -n 1");
+            if (!id.empty()) {
+                if (windowState.empty())
+                    windowState = OutputOf("xprop -id " + id + " _NET_WM_STATE");
+                (void)std::system(("xdotool windowfocus " + id + " key Return 2>/dev/null").c_str());
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         if (!closed) {
@@ -91,6 +113,9 @@ TEST_F(MessageBoxTest, TheRealBoxIsModalAndCaptionedWithTheTitle)
     ShowMessage("Texture Tessellon version 1.0\r\n\r\nA box shown for real."); // returns once closed
     closed = true;
     closer.join();
+    // The closer saw the box under its caption while ShowMessage had not
+    // returned, and the window system knew it as modal.
+    EXPECT_NE(windowState.find("_NET_WM_STATE_MODAL"), std::string::npos) << windowState;
 }
 
 } // namespace

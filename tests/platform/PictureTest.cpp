@@ -315,6 +315,8 @@ TEST(Picture, RefusesBitmapsTooLargeToHoldFromTheirHeaderSize)
     const std::string path = folder.Write("square.bmp", EncodeBmp(Direct(24, 32, 32)));
     const uint64_t previous = SetPictureByteLimit(32 * 32 * 4);
     EXPECT_NO_THROW(picture.LoadFromFile(path.c_str()));
+    EXPECT_EQ(picture.Bitmap()->Width(), 32);
+    EXPECT_EQ(picture.Bitmap()->Height(), 32);
     SetPictureByteLimit(32 * 32 * 4 - 1);
     EXPECT_THROW(picture.LoadFromFile(path.c_str()), Exception);
     SetPictureByteLimit(previous);

@@ -13,8 +13,8 @@ namespace {
 
 TEST(Timer, FiresUntilDisabledAndNeverWithoutIntervalOrHandler)
 {
-    TComponent owner(nullptr);
-    auto *timer = new TTimer(&owner);
+    auto owner = std::make_unique<TComponent>(nullptr);
+    auto *timer = new TTimer(owner.get());
     EXPECT_TRUE(timer->Enabled());
     EXPECT_EQ(timer->Interval(), 1000u);
     int ticks = 0;
@@ -28,7 +28,7 @@ TEST(Timer, FiresUntilDisabledAndNeverWithoutIntervalOrHandler)
     EXPECT_EQ(sender, timer);
 
     // A reference timer marks the time the others had to fire.
-    auto *zero = new TTimer(&owner);
+    auto *zero = new TTimer(owner.get());
     zero->SetInterval(0);
     int zeroTicks = 0;
     zero->SetOnTimer([&](TObject *) { ++zeroTicks; });
@@ -45,6 +45,11 @@ TEST(Timer, FiresUntilDisabledAndNeverWithoutIntervalOrHandler)
     // Enabled again it goes on; freed with its owner it stops for good.
     timer->SetEnabled(true);
     ASSERT_TRUE(WaitUntil([&] { return ticks > stopped; }));
+    owner.reset();
+    const int freed = ticks;
+    referenceFired = false;
+    ASSERT_TRUE(WaitUntil([&] { return referenceFired; }));
+    EXPECT_EQ(ticks, freed);
 }
 
 TEST(Timer, AnExceptionFromTheHandlerIsShownAndTheTimerGoesOn)

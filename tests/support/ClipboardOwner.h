@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -35,8 +36,18 @@ public:
     TClipboardOwner &operator=(const TClipboardOwner &) = delete;
 
     bool Started() const { return Pid > 0; }
-    // A stopped owner holds the clipboard but answers no request.
-    void Pause() { kill(Pid, SIGSTOP); }
+    // A stopped owner holds the clipboard but answers no request. Returns
+    // once the owner has stopped; false when it could not be stopped.
+    bool Pause()
+    {
+        if (Pid <= 0 || kill(Pid, SIGSTOP) != 0)
+            return false;
+        int status = 0;
+        pid_t waited;
+        while ((waited = waitpid(Pid, &status, WUNTRACED)) < 0 && errno == EINTR) {
+        }
+        return waited == Pid && WIFSTOPPED(status);
+    }
     void Resume() { kill(Pid, SIGCONT); }
     void End()
     {

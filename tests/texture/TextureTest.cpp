@@ -4,8 +4,10 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "app/Main.h"
 #include "gl/EntryPoints.h"
 #include "platform/Bitmap.h"
 #include "platform/BitmapSeam.h"
@@ -317,19 +319,11 @@ TEST_F(TextureTest, ReleaseDeletesOnlyWhatExistsAndKeepsTheName)
     EXPECT_EQ(counter.Calls(), before);
 }
 
-// The 32 by 32 placeholder of the preview, drawn the way the tool draws it.
+// The 32 by 32 placeholder of the preview, as the tool draws it.
 std::unique_ptr<TBitmap> Placeholder()
 {
     auto bitmap = std::make_unique<TBitmap>();
-    bitmap->SetWidth(32);
-    bitmap->SetHeight(32);
-    bitmap->Canvas->Pen->Color = clBlack;
-    bitmap->Canvas->Brush->Color = clWhite;
-    bitmap->Canvas->Rectangle(0, 0, 31, 31);
-    bitmap->Canvas->MoveTo(0, 0);
-    bitmap->Canvas->LineTo(32, 32);
-    bitmap->Canvas->MoveTo(32, 0);
-    bitmap->Canvas->LineTo(0, 32);
+    DrawPlaceholder(*bitmap);
     return bitmap;
 }
 
@@ -505,6 +499,19 @@ TEST_F(TextureTest, ThumbnailSamplesTheNearestPixel)
     TScopedTexture texture;
     texture.UploadPixels(1, 1, false, true, one);
     EXPECT_TRUE(ImagesMatch("thumb_uniform", TTestImage(64, 64, 0x090807), Snapshot(*texture.GetThumbnail())));
+
+    const Bytes wide = Pattern(128 * 64 * 3, 11);
+    texture.UploadPixels(128, 64, false, false, wide.data());
+    const TTestImage wideSource = ColourImage(128, 64, wide, false), wideThumb = Snapshot(*texture.GetThumbnail());
+    for (auto [x, y] : {std::pair{0, 0}, {5, 7}, {63, 63}, {31, 40}})
+        EXPECT_EQ(wideThumb.Rgb(x, y), wideSource.Rgb(2 * x, y)) << x << "," << y;
+
+    const Bytes square = Pattern(32 * 32 * 3, 12);
+    texture.UploadPixels(32, 32, false, false, square.data());
+    const TTestImage squareSource = ColourImage(32, 32, square, false), squareThumb = Snapshot(*texture.GetThumbnail());
+    for (auto [x, y] : {std::pair{0, 0}, {3, 4}, {31, 31}})
+        for (auto [dx, dy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}})
+            EXPECT_EQ(squareThumb.Rgb(2 * x + dx, 2 * y + dy), squareSource.Rgb(x, y)) << x << "," << y;
 }
 
 TEST_F(TextureTest, UnreadableOrOversizedBitmapLeavesTheTextureIntact)
