@@ -1,6 +1,7 @@
 #include "platform/GLSurfaceWindow.h"
 
 #include <QApplication>
+#include <QWidget>
 
 #include "platform/Control.h"
 #include "platform/WindowEvents.h"
