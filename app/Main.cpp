@@ -6,6 +6,7 @@
 #include "gl/EntryPoints.h"
 #include "math/Camera.h"
 #include "platform/Bitmap.h"
+#include "platform/BusyCursor.h"
 #include "platform/Clipboard.h"
 #include "platform/GLContext.h"
 #include "platform/MessageBox.h"
@@ -60,7 +61,7 @@ TMain::TMain(TComponent *Owner)
     : TForm(Owner), TileMode(tmTile2D), Texture(), Scale(1.0f), ExtraTiles(0), Bilinear(false)
 {
     SetName("Main");
-    SetCaption("Texture Tessellon");
+    SetCaption(Title.Text());
     // The restored size, centred on the screen; the window opens maximised.
     SetBounds(0, 0, 530, 435);
     SetPosition(poScreenCenter);
@@ -166,6 +167,9 @@ void TMain::Timer1Timer(TObject *) { glv->Invalidate(); }
 
 void TMain::FormClose(TObject *, TCloseAction &)
 {
+    // A paste under way is dropped: the program ends without waiting for it.
+    Intake.Cancel();
+    ShowPasting(false);
     // The texture belongs to the viewport's context.
     glv->MakeCurrent();
     Texture.Release();
@@ -308,31 +312,56 @@ void TMain::mPasteClick(TObject *)
         ShowMessage("No bitmap in the clipboard");
         return;
     }
-    TBitmap bitmap;
-    int width = 0, height = 0;
-    const TClipboardRead read = clipboard->GetBitmap(bitmap, width, height);
+    std::shared_ptr<TClipboardImage> image = clipboard->TakeImage();
     closer.Close();
-    if (read == crTooLarge) {
-        ShowTooLarge(width, height, 0);
-        return;
-    }
-    if (read != crOk) {
-        ShowMessage("Invalid bitmap in the clipboard");
-        return;
-    }
-    width = bitmap.Width();
-    height = bitmap.Height();
-    if (!IsPowerOfTwo(width) || !IsPowerOfTwo(height)) {
-        ShowMessage("Bitmap size is not power of two");
-        return;
-    }
+
+    // Fetching and decoding take longer than a frame for large pictures:
+    // they run on the intake's worker while the window goes on drawing.
+    TIntakeRequest request;
+    request.Fetch = [image](const std::atomic<bool> &cancel) { return ClipboardSource(image, cancel); };
     GLint limit = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
-    if (width > limit || height > limit) {
-        ShowTooLarge(width, height, limit);
+    request.MaxTextureSize = limit;
+    request.Sized = [this](int width, int height) { ShowPasting(true, width, height); };
+    request.Done = [this](TIntakeResult &result) { PasteDone(result); };
+    ShowPasting(true);
+    Intake.Start(std::move(request));
+}
+
+void TMain::ShowPasting(bool Busy, int Width, int Height)
+{
+    ShowBusyCursor(Busy);
+    Title.Busy.clear();
+    if (Busy)
+        Title.Busy = Width > 0 ? "pasting " + std::to_string(Width) + " x " + std::to_string(Height) + "..."
+                               : "pasting...";
+    SetCaption(Title.Text());
+}
+
+void TMain::PasteDone(TIntakeResult &Result)
+{
+    if (Result.Status == isOk) {
+        // The busy state stays up through the upload, which takes a while
+        // for a large picture. The upload frees our copy of the pixels as
+        // soon as GL holds its own.
+        const bool uploaded = MakeGLReady() && Texture.UploadImage(std::move(Result.Image));
+        Result.Image.Clear();
+        ShowPasting(false);
+        if (!uploaded)
+            ShowMessage("Failed to paste bitmap");
+        else
+            glv->Invalidate();
         return;
     }
-    // What is left to fail is memory for the converted pixels.
-    if (!Texture.UploadBitmap(&bitmap, NoColourKey))
-        ShowTooLarge(width, height, 0);
+    ShowPasting(false);
+    switch (Result.Status) {
+    case isOk: return;
+    case isNoImage: ShowMessage("No bitmap in the clipboard"); return;
+    case isInvalid: ShowMessage("Invalid bitmap in the clipboard"); return;
+    case isNotPowerOfTwo: ShowMessage("Bitmap size is not power of two"); return;
+    case isTooLarge: ShowTooLarge(Result.Width, Result.Height, Result.Limit); return;
+    case isOutOfMemory: ShowTooLarge(Result.Width, Result.Height, 0); return;
+    case isUnreachable:
+    case isUnreadable: ShowMessage("Failed to paste bitmap"); return;
+    }
 }

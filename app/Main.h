@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/ImageIntake.h"
+#include "app/WindowTitle.h"
 #include "glview/OpenGLViewport.h"
 #include "platform/Form.h"
 #include "platform/Menu.h"
@@ -85,6 +87,9 @@ public:
     float GetScale() const { return Scale; }
     int32_t GetExtraTiles() const { return ExtraTiles; }
     bool GetBilinear() const { return Bilinear; }
+    // Whether a paste is under way: its picture is being fetched and decoded
+    // off the user-interface thread, and its result has not arrived yet.
+    bool Pasting() const { return Intake.Busy(); }
 
 private:
     // Makes the viewport's context current, creating it if no paint has yet,
@@ -95,6 +100,11 @@ private:
     void FirstRenderSetUp();
     // Projection and model-view of the wall and floor views.
     void SetUpCamera(float ViewAspect);
+    // The busy cursor and the title's "pasting W x H..." (size 0: not yet
+    // known), on or off.
+    void ShowPasting(bool Busy, int Width = 0, int Height = 0);
+    // Uploads a paste's pixels, or shows why there are none.
+    void PasteDone(TIntakeResult &Result);
 
     TTileMode TileMode;
     CTexture Texture;
@@ -102,6 +112,9 @@ private:
     int32_t ExtraTiles;
     bool Bilinear;
     bool FirstRender = true;
+    TWindowTitle Title;
+    // Last, so it goes first: its worker stops before the rest goes.
+    CImageIntake Intake;
 };
 
 extern TMain *Main;

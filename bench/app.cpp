@@ -6,19 +6,30 @@
 // wrapping. "ratio" is grid time over baseline time: the price of drawing
 // the grid quad by quad in immediate mode.
 //
-// Paste*: a power-of-two PNG served by xclip, from the clipboard to a
-// texture ready to draw, whole (PasteLatency) and in stages: Fetch (the
-// bytes over X), Decode (PNG to bitmap), UploadBitmap (conversion to RGB
-// rows plus upload with mipmaps) and UploadPixels (the upload alone).
+// PasteLatency/<size>: a square PNG served by xclip, from Ctrl+V to the
+// texture ready to draw (the paste's result handled on this thread and
+// glFinish), next to the floors of its stages timed in the same iterations:
+// fetch_ms (the X transfer alone), decode_ms (the PNG decoded into RGB rows,
+// nothing else), upload_ms (the GL upload with mipmaps of an array already
+// prepared) and their sum floor_ms; ratio is latency over that floor. The
+// decoders and mipmap builders passed over are timed beside them:
+// toolkit_decode_ms (the toolkit's PNG decoder, then its conversion to RGB
+// rows), glu_upload_ms (gluBuild2DMipmaps) and context_upload_ms (the
+// context's glGenerateMipmap, up to 4096) in place of the builder chosen.
+//
+// PastePeakMemory/16384: the peak resident memory of the process while one
+// 16384 x 16384 paste runs, after a small paste has freed any large texture.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "app/Main.h"
 #include "gl/EntryPoints.h"
@@ -29,7 +40,9 @@
 #include "platform/GLContext.h"
 #include "platform/ImageFile.h"
 #include "platform/MessageBox.h"
+#include "platform/X11Selection.h"
 #include "tests/support/ClipboardOwner.h"
+#include "texture/BitmapPixels.h"
 
 namespace {
 
@@ -272,18 +285,26 @@ std::string WriteTexturePng(int size)
             p[2] = uint8_t(((x + y) * 127 / size + grain) & 0xFF);
             p[3] = 255;
         }
-    const std::string path = "/tmp/tessellon-bench-" + std::to_string(size) + ".png";
+    // Named for this process: other benchmark runs on the machine write
+    // their own pictures at the same time.
+    const std::string path =
+        "/tmp/tessellon-paste-bench-" + std::to_string(getpid()) + "-" + std::to_string(size) + ".png";
     if (!SavePngRGBA(path.c_str(), size, size, rgba.data()))
         return std::string();
     return path;
 }
 
-// Waits until this program sees an image on the clipboard.
-bool ImageOffered()
+// Waits until the new owner serves the file: the toolkit's cached list of
+// types can still show the owner that was just ended.
+bool FileOffered(const std::string &file)
 {
-    for (int i = 0; i < 1000; ++i) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    const auto size = size_t(in.tellg());
+    const std::atomic<bool> never{false};
+    for (int i = 0; i < 200; ++i) {
         Application->HandleMessage(10);
-        if (!ClipboardImageTypes().empty())
+        std::vector<uint8_t> bytes;
+        if (ReadX11Selection("image/png", bytes, never, 2000) && bytes.size() == size)
             return true;
     }
     return false;
@@ -294,7 +315,8 @@ struct TPasteSource {
     std::string Error;
 };
 
-// One clipboard owner at a time, serving the size asked for last.
+// One clipboard owner at a time, serving the size asked for last. xclip
+// holds the file's bytes once it serves them, so the file goes then.
 TPasteSource &PasteSource(int size)
 {
     static TPasteSource source;
@@ -310,8 +332,9 @@ TPasteSource &PasteSource(int size)
         return source;
     }
     source.Owner = std::make_unique<TClipboardOwner>("image/png", file);
-    if (!source.Owner->Started() || !ImageOffered())
+    if (!source.Owner->Started() || !FileOffered(file))
         source.Error = "xclip's PNG never showed on the clipboard";
+    std::remove(file.c_str());
     return source;
 }
 
@@ -330,116 +353,167 @@ bool PasteReady(benchmark::State &state, int size)
     return true;
 }
 
+using Clock = std::chrono::steady_clock;
+double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// A whole paste as the user makes it: false (with the reason) when it did
+// not end with the texture of the size.
+bool PasteOnce(TMain *form, int size, std::string &error)
+{
+    form->mPasteClick(form->mPaste);
+    while (form->Pasting())
+        Application->HandleMessage(5);
+    glFinish();
+    if (!Bench().Error.empty())
+        error = Bench().Error;
+    else if (form->GetTexture().GetWidth() != uint32_t(size))
+        error = "the paste did not arrive";
+    return error.empty();
+}
+
 void BM_PasteLatency(benchmark::State &state)
 {
     const int size = int(state.range(0));
     if (!PasteReady(state, size))
         return;
     TMain *form = Bench().Form;
-    for (auto _ : state) {
-        form->mPasteClick(form->mPaste);
-        glFinish();
-    }
-    if (!Bench().Error.empty())
-        state.SkipWithError(Bench().Error.c_str());
-    else if (form->GetTexture().GetWidth() != uint32_t(size))
-        state.SkipWithError("the paste did not arrive");
-}
-
-void BM_PasteFetch(benchmark::State &state)
-{
-    const int size = int(state.range(0));
-    if (!PasteReady(state, size))
-        return;
-    size_t bytes = 0;
-    for (auto _ : state) {
-        const std::vector<uint8_t> data = ClipboardData("image/png");
-        bytes = data.size();
-        benchmark::DoNotOptimize(data.data());
-    }
-    state.counters["png_MB"] = double(bytes) / 1e6;
-}
-
-void BM_PasteDecode(benchmark::State &state)
-{
-    const int size = int(state.range(0));
-    if (!PasteReady(state, size))
-        return;
-    const std::vector<uint8_t> data = ClipboardData("image/png");
-    for (auto _ : state) {
-        TBitmap bitmap;
-        int width = 0, height = 0;
-        if (DecodeImageData(data.data(), data.size(), bitmap, width, height) != crOk) {
-            state.SkipWithError("the PNG did not decode");
-            return;
-        }
-    }
-}
-
-// The pasted image, decoded outside the timed loop; false (the run marked
-// as failed) when there is none.
-bool DecodedPaste(benchmark::State &state, int size, TBitmap &bitmap)
-{
-    if (!PasteReady(state, size))
-        return false;
-    const std::vector<uint8_t> data = ClipboardData("image/png");
-    int width = 0, height = 0;
-    if (DecodeImageData(data.data(), data.size(), bitmap, width, height) != crOk || width != size || height != size) {
-        state.SkipWithError("the PNG did not decode");
-        return false;
-    }
-    return true;
-}
-
-void BM_PasteUploadBitmap(benchmark::State &state)
-{
-    const int size = int(state.range(0));
-    TBitmap bitmap;
-    if (!DecodedPaste(state, size, bitmap))
-        return;
+    const std::atomic<bool> never{false};
+    GLint limit = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+    double latency = 0, fetch = 0, decode = 0, upload = 0, toolkit = 0, glu = 0, context = 0;
     CTexture texture;
+    std::string error;
     for (auto _ : state) {
-        if (!texture.UploadBitmap(&bitmap, -1)) {
-            state.SkipWithError("the upload failed");
+        const auto t0 = Clock::now();
+        if (!PasteOnce(form, size, error))
+            break;
+        const auto t1 = Clock::now();
+        // The stages alone, each with what the one before made.
+        TIntakeSource source;
+        if (!ReadX11Selection("image/png", source.Bytes, never) || source.Bytes.empty()) {
+            error = "the X transfer failed";
             break;
         }
+        const auto t2 = Clock::now();
+        const std::vector<uint8_t> bytes = source.Bytes;
+        const auto t3 = Clock::now();
+        TIntakeResult result = CImageIntake::Decode(std::move(source), limit, never);
+        const auto t4 = Clock::now();
+        if (result.Status != isOk) {
+            error = "the PNG did not decode";
+            break;
+        }
+        // The driver's first storage of this size is not part of any
+        // builder's cost: made once, untimed.
+        if (texture.GetWidth() != uint32_t(size)) {
+            texture.UploadImage(result.Image);
+            glFinish();
+        }
+        const auto t5 = Clock::now();
+        const bool uploaded = texture.UploadImage(result.Image);
         glFinish();
+        const auto t6 = Clock::now();
+        MipmapBuilder = mbGlu;
+        texture.UploadImage(result.Image);
+        glFinish();
+        const auto t7 = Clock::now();
+        // The context's own builder runs the rasterizer level by level in a
+        // software driver: only timed where that takes seconds at most.
+        if (size <= 4096) {
+            MipmapBuilder = mbContext;
+            texture.UploadImage(result.Image);
+            glFinish();
+        }
+        MipmapBuilder = mbFastest;
+        const auto t7b = Clock::now();
+        context += Milliseconds(t7b - t7);
+        result.Image.Clear();
+        if (!uploaded) {
+            error = "the upload failed";
+            break;
+        }
+        {
+            TBitmap bitmap;
+            int width = 0, height = 0;
+            TPixelImage rgb;
+            if (DecodeImageData(bytes.data(), bytes.size(), bitmap, width, height) != crOk ||
+                !rgb.Allocate(uint32_t(width), uint32_t(height), false) || !ReadBitmapPixels(bitmap, -1, rgb)) {
+                error = "the toolkit did not decode the PNG";
+                break;
+            }
+        }
+        const auto t8 = Clock::now();
+        latency += Milliseconds(t1 - t0);
+        fetch += Milliseconds(t2 - t1);
+        decode += Milliseconds(t4 - t3);
+        upload += Milliseconds(t6 - t5);
+        glu += Milliseconds(t7 - t6);
+        toolkit += Milliseconds(t8 - t7b);
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     texture.Release();
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const double n = double(state.iterations());
+    state.counters["fetch_ms"] = fetch / n;
+    state.counters["decode_ms"] = decode / n;
+    state.counters["upload_ms"] = upload / n;
+    state.counters["floor_ms"] = (fetch + decode + upload) / n;
+    state.counters["ratio"] = latency / (fetch + decode + upload);
+    state.counters["toolkit_decode_ms"] = toolkit / n;
+    state.counters["glu_upload_ms"] = glu / n;
+    if (size <= 4096)
+        state.counters["context_upload_ms"] = context / n;
 }
 
-void BM_PasteUploadPixels(benchmark::State &state)
+// Resident memory of this process, now and at its peak since the last
+// ResetPeakMemory, in megabytes (from /proc/self/status).
+double MemoryMB(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(std::string(field).size())) / 1024.0;
+    return 0;
+}
+
+bool ResetPeakMemory() { return bool(std::ofstream("/proc/self/clear_refs") << "5"); }
+
+void BM_PastePeakMemory(benchmark::State &state)
 {
     const int size = int(state.range(0));
-    // The same image as RGB rows, converted outside the timed loop.
-    TBitmap bitmap;
-    if (!DecodedPaste(state, size, bitmap))
-        return;
-    const size_t count = size_t(size) * size_t(size);
-    std::vector<uint8_t> bgrx(count * 4), rgb(count * 3);
-    if (!bitmap.ReadBGRX32(bgrx.data(), bgrx.size())) {
-        state.SkipWithError("the pixels could not be read");
-        return;
-    }
-    for (size_t i = 0; i < count; ++i) {
-        rgb[i * 3] = bgrx[i * 4 + 2];
-        rgb[i * 3 + 1] = bgrx[i * 4 + 1];
-        rgb[i * 3 + 2] = bgrx[i * 4];
-    }
-    CTexture texture;
+    TMain *form = Bench().Form;
+    std::string error;
+    double peak = 0, before = 0;
     for (auto _ : state) {
-        texture.UploadPixels(uint32_t(size), uint32_t(size), false, true, rgb.data());
-        glFinish();
+        state.PauseTiming();
+        // A small paste first, so that no large texture is held when it starts.
+        if (!PasteReady(state, 64) || !PasteOnce(form, 64, error) || !PasteReady(state, size))
+            return;
+        before = MemoryMB("VmRSS:");
+        if (!ResetPeakMemory()) {
+            state.SkipWithError("cannot reset the peak resident memory");
+            return;
+        }
+        state.ResumeTiming();
+        if (!PasteOnce(form, size, error))
+            break;
+        peak = MemoryMB("VmHWM:");
     }
-    if (texture.GetWidth() != uint32_t(size))
-        state.SkipWithError("the upload failed");
-    texture.Release();
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    state.counters["rss_before_MB"] = before;
+    state.counters["peak_rss_MB"] = peak;
+    state.counters["peak_added_MB"] = peak - before;
 }
 
-BENCHMARK(BM_PasteLatency)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PasteFetch)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_PasteDecode)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_PasteUploadBitmap)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_PasteUploadPixels)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PasteLatency)->Arg(1024)->Arg(4096)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PasteLatency)->Arg(8192)->Arg(16384)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PastePeakMemory)->Arg(16384)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

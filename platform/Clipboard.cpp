@@ -18,6 +18,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/BitmapImpl.h"
+#include "platform/X11Selection.h"
 
 namespace {
 
@@ -173,6 +174,40 @@ public:
         return crNoImage;
     }
 
+    std::shared_ptr<TClipboardImage> TakeImage() override
+    {
+        auto image = std::make_shared<TClipboardImage>();
+        const QMimeData *data = FOpen ? SystemMimeData() : nullptr;
+        if (!data)
+            return image;
+        std::vector<std::string> types;
+        for (const QString &type : OfferedImageTypes(data))
+            types.push_back(type.toStdString());
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            // Read over a connection of the reader's own, on its thread.
+            image->NextBytes = [types, next = size_t(0)](std::vector<uint8_t> &bytes,
+                                                         const std::atomic<bool> &cancel) mutable {
+                while (next < types.size())
+                    if (ReadX11Selection(types[next++], bytes, cancel) || cancel)
+                        return !cancel && !bytes.empty();
+                return false;
+            };
+        } else if (!types.empty()) {
+            // Elsewhere only the toolkit reads the clipboard, and only here:
+            // the preferred type's bytes are taken now.
+            const QByteArray bytes = data->data(QString::fromStdString(types.front()));
+            image->NextBytes = [taken = std::vector<uint8_t>(bytes.begin(), bytes.end()),
+                                given = false](std::vector<uint8_t> &out, const std::atomic<bool> &) mutable {
+                if (given)
+                    return false;
+                given = true;
+                out = std::move(taken);
+                return true;
+            };
+        }
+        return image;
+    }
+
     void Close() override { FOpen = false; }
 
 private:
@@ -192,6 +227,14 @@ TClipboard *&Current()
 }
 
 } // namespace
+
+std::shared_ptr<TClipboardImage> TClipboard::TakeImage()
+{
+    auto image = std::make_shared<TClipboardImage>();
+    image->Decoded = true;
+    image->Result = GetBitmap(*image->Bitmap, image->Width, image->Height);
+    return image;
+}
 
 TClipboard *Clipboard()
 {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,24 @@ enum TClipboardRead {
     crOk,       // the bitmap holds the image
     crNoImage,  // an image type is offered, but no image could be read from it
     crTooLarge, // the image is larger than MaxClipboardBitmapBytes; its size is reported
+};
+
+// An offered image taken off the clipboard while it is open, to be read
+// later on any thread, after the clipboard is closed again: the X transfer
+// of a large image takes longer than a frame.
+struct TClipboardImage {
+    // Replacement clipboards read the bitmap at once: true here, and
+    // Result, Bitmap, Width and Height as GetBitmap gave them.
+    bool Decoded = false;
+    TClipboardRead Result = crNoImage;
+    std::unique_ptr<TBitmap> Bitmap = std::make_unique<TBitmap>();
+    int Width = 0;
+    int Height = 0;
+    // Otherwise: fetches the encoded bytes (PNG, BMP, ...) of the next
+    // offered image type, most preferred first. False when no type is left,
+    // or when Cancel became true during the transfer. Call it from one
+    // thread at a time.
+    std::function<bool(std::vector<uint8_t> &Bytes, const std::atomic<bool> &Cancel)> NextBytes;
 };
 
 // The clipboard as a reader sees it, in the steps Windows takes: open it,
@@ -46,6 +67,9 @@ public:
     // Width and Height report the image's size when it is known (always with
     // crOk and crTooLarge), else 0. Only between Open and Close.
     virtual TClipboardRead GetBitmap(TBitmap &Bitmap, int &Width, int &Height) = 0;
+    // Takes the offered image for reading later (see TClipboardImage); only
+    // between Open and Close. This one reads it at once with GetBitmap.
+    virtual std::shared_ptr<TClipboardImage> TakeImage();
     virtual void Close() = 0;
 };
 

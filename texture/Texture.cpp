@@ -13,7 +13,9 @@
 #include "gl/EntryPoints.h"
 #include "platform/Bitmap.h"
 #include "platform/ImageList.h"
-#include "platform/PageMemory.h"
+#include "texture/BitmapPixels.h"
+#include "texture/Mipmaps.h"
+#include "texture/PixelImage.h"
 
 static_assert(std::is_same_v<uint32_t, GLuint>, "texture names are GLuint");
 
@@ -50,61 +52,72 @@ TBitmap *MakeThumbnail(uint32_t width, uint32_t height, bool hasAlpha, const uin
     return thumbnail;
 }
 
-struct TLargeBufferFree {
-    void operator()(uint8_t *buffer) const { FreeLargeBuffer(buffer); }
-};
+using TGenerateMipmap = void(GLAPIENTRY *)(GLenum target);
 
-// Bytes of bitmap rows read at a time by UploadBitmap.
-constexpr uint64_t BandBytes = 256 * 1024;
-
-// Blue, green, red, unused (4 bytes a pixel) to red, green, blue.
-uint8_t *ConvertOpaque(const uint8_t *in, uint64_t count, uint8_t *out)
+// The context's own mipmap builder, which works on the GPU (or on every core
+// in a software driver), or null when the context has none: GL 3.0 and the
+// framebuffer-object extensions bring it. Asked at each upload, so that a
+// texture never uses an entry point of another context.
+TGenerateMipmap GenerateMipmapOfContext()
 {
-    uint64_t i = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        // Whole words: the fourth byte of each store is overwritten by the
-        // next pixel, so the last pixel is left to the byte loop.
-        for (; i + 1 < count; ++i, in += 4, out += 3) {
-            uint32_t v;
-            std::memcpy(&v, in, 4);
-            v = __builtin_bswap32(v) >> 8; // red, green, blue, 0 in memory order
-            std::memcpy(out, &v, 4);
-        }
-    }
-    for (; i < count; ++i, in += 4, out += 3) {
-        out[0] = in[2];
-        out[1] = in[1];
-        out[2] = in[0];
-    }
-    return out;
+    const auto *version = reinterpret_cast<const char *>(glGetString(GL_VERSION));
+    const auto *extensions = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS));
+    const char *name = nullptr;
+    if (version && version[0] >= '3' && version[0] <= '9' && version[1] == '.')
+        name = "glGenerateMipmap";
+    else if (extensions && std::strstr(extensions, "GL_ARB_framebuffer_object"))
+        name = "glGenerateMipmap";
+    else if (extensions && std::strstr(extensions, "GL_EXT_framebuffer_object"))
+        name = "glGenerateMipmapEXT";
+    return name ? reinterpret_cast<TGenerateMipmap>(GetGLProcAddress(name)) : nullptr;
 }
 
-// Blue, green, red, unused to red, green, blue, alpha: the key colour becomes
-// (64, 100, 128, 0), every other pixel gets alpha 255. A key with bits 24-31
-// set is never equal to a 24-bit colour.
-uint8_t *ConvertKeyed(const uint8_t *in, uint64_t count, uint32_t key, uint8_t *out)
+// Whether the context draws in software: there the context's own mipmap
+// builder runs the whole rasterizer for every level, several times slower
+// than halving the image on the processor's cores.
+bool SoftwareRenderer()
 {
-    for (uint64_t i = 0; i < count; ++i, in += 4, out += 4) {
-        const uint32_t colour = uint32_t(in[2]) | (uint32_t(in[1]) << 8) | (uint32_t(in[0]) << 16);
-        if constexpr (std::endian::native == std::endian::little) {
-            const uint32_t rgba = colour == key ? 0x00806440u : (colour | 0xFF000000u);
-            std::memcpy(out, &rgba, 4);
-        } else if (colour == key) {
-            out[0] = 64;
-            out[1] = 100;
-            out[2] = 128;
-            out[3] = 0;
-        } else {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-            out[3] = 255;
-        }
+    const auto *renderer = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
+    return renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe") ||
+                        std::strstr(renderer, "Software Rasterizer") || std::strstr(renderer, "SWR"));
+}
+
+// Level 0 and every smaller level down to 1 x 1, each halved from the one
+// above on the processor, in the way GLU does it (so the chain is GLU's),
+// without GLU's copies of each level. False when the memory for the levels
+// cannot be had; nothing is uploaded then.
+bool UploadHalvedChain(GLenum format, uint32_t width, uint32_t height, size_t bpp, const uint8_t *pixels,
+                       TPixelImage *release)
+{
+    const uint64_t firstBytes = uint64_t(std::max(1u, width / 2)) * std::max(1u, height / 2) * bpp;
+    const uint64_t secondBytes = uint64_t(std::max(1u, width / 4)) * std::max(1u, height / 4) * bpp;
+    std::unique_ptr<uint8_t[]> first(new (std::nothrow) uint8_t[size_t(firstBytes)]);
+    std::unique_ptr<uint8_t[]> second(new (std::nothrow) uint8_t[size_t(secondBytes)]);
+    if (!first || !second)
+        return false;
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), GLsizei(width), GLsizei(height), 0, format, GL_UNSIGNED_BYTE,
+                 pixels);
+    const uint8_t *above = pixels;
+    uint8_t *buffers[2] = {first.get(), second.get()};
+    for (int level = 1; width > 1 || height > 1; ++level) {
+        uint8_t *below = buffers[(level - 1) % 2];
+        HalveImage(above, width, height, bpp, below);
+        // GL holds level 0 and level 1 is made: the caller's image is no
+        // longer needed, and a large one goes before GL copies the rest.
+        if (level == 1 && release)
+            release->Clear();
+        width = std::max(1u, width / 2);
+        height = std::max(1u, height / 2);
+        glTexImage2D(GL_TEXTURE_2D, level, GLint(format), GLsizei(width), GLsizei(height), 0, format,
+                     GL_UNSIGNED_BYTE, below);
+        above = below;
     }
-    return out;
+    return true;
 }
 
 } // namespace
+
+TMipmapBuilder MipmapBuilder = mbFastest;
 
 CTexture::CTexture() = default;
 
@@ -115,14 +128,19 @@ void CTexture::UploadPixels(uint32_t width, uint32_t height, bool hasAlpha, bool
     Upload(width, height, hasAlpha, mipmaps, pixels);
 }
 
-bool CTexture::Upload(uint32_t width, uint32_t height, bool hasAlpha, bool mipmaps, const uint8_t *pixels)
+bool CTexture::Upload(uint32_t width, uint32_t height, bool hasAlpha, bool mipmaps, const uint8_t *pixels,
+                      TPixelImage *release)
 {
     if (!pixels || !GLEntryPointsReady() || !FitsTexture(width, height))
         return false;
+    // Made first: the pixels may be gone once GL has them.
+    TBitmap *thumbnail = MakeThumbnail(width, height, hasAlpha, pixels);
     if (Id == 0) {
         pglGenTextures(1, &Id);
-        if (Id == 0)
+        if (Id == 0) {
+            delete thumbnail;
             return false;
+        }
     }
     pglBindTexture(GL_TEXTURE_2D, Id);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -134,7 +152,17 @@ bool CTexture::Upload(uint32_t width, uint32_t height, bool hasAlpha, bool mipma
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &previousAlignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const GLenum format = hasAlpha ? GL_RGBA : GL_RGB;
-    if (mipmaps)
+    TMipmapBuilder builder = mipmaps ? MipmapBuilder : mbGlu;
+    if (builder == mbFastest)
+        builder = SoftwareRenderer() ? mbProcessor : mbContext;
+    const bool software = mipmaps && builder == mbProcessor;
+    const TGenerateMipmap generateMipmap = mipmaps && builder == mbContext ? GenerateMipmapOfContext() : nullptr;
+    if (generateMipmap) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), GLsizei(width), GLsizei(height), 0, format,
+                     GL_UNSIGNED_BYTE, pixels);
+        generateMipmap(GL_TEXTURE_2D);
+    } else if (software && UploadHalvedChain(format, width, height, hasAlpha ? 4 : 3, pixels, release)) {
+    } else if (mipmaps)
         gluBuild2DMipmaps(GL_TEXTURE_2D, GLint(format), GLint(width), GLint(height), format, GL_UNSIGNED_BYTE,
                           pixels);
     else
@@ -146,9 +174,20 @@ bool CTexture::Upload(uint32_t width, uint32_t height, bool hasAlpha, bool mipma
     Height = height;
     HasAlpha = hasAlpha;
     delete Thumbnail;
-    Thumbnail = nullptr;
-    Thumbnail = MakeThumbnail(width, height, hasAlpha, pixels);
+    Thumbnail = thumbnail;
+    if (release)
+        release->Clear();
     return true;
+}
+
+bool CTexture::UploadImage(const TPixelImage &image)
+{
+    return !image.Empty() && Upload(image.Width(), image.Height(), image.HasAlpha(), true, image.Data());
+}
+
+bool CTexture::UploadImage(TPixelImage &&image)
+{
+    return !image.Empty() && Upload(image.Width(), image.Height(), image.HasAlpha(), true, image.Data(), &image);
 }
 
 bool CTexture::UploadBitmap(const TBitmap *bitmap, int32_t key)
@@ -159,33 +198,10 @@ bool CTexture::UploadBitmap(const TBitmap *bitmap, int32_t key)
     if (width <= 0 || height <= 0 || !GLEntryPointsReady() || !FitsTexture(uint64_t(width), uint64_t(height)))
         return false;
     const bool keyed = key != NoKey;
-    const uint64_t count = uint64_t(width) * uint64_t(height);
-    const uint64_t bpp = keyed ? 4 : 3;
-    if (count > SIZE_MAX / 4)
+    TPixelImage pixels;
+    if (!pixels.Allocate(uint32_t(width), uint32_t(height), keyed) || !ReadBitmapPixels(*bitmap, key, pixels))
         return false;
-
-    // The bitmap is read a band of rows at a time into a buffer that stays
-    // in cache, and each band is converted straight into the pixel array.
-    const uint64_t rowBytes = uint64_t(width) * 4;
-    const int bandRows = int(std::clamp<uint64_t>(BandBytes / rowBytes, 1, uint64_t(height)));
-    const uint64_t bandBytes = rowBytes * uint64_t(bandRows);
-    std::unique_ptr<uint8_t[]> band(new (std::nothrow) uint8_t[size_t(bandBytes)]);
-    if (!band || !bitmap->ReadBGRX32(0, bandRows, band.get(), bandBytes))
-        return false;
-    const std::unique_ptr<uint8_t, TLargeBufferFree> pixels(
-        static_cast<uint8_t *>(AllocateLargeBuffer(size_t(count * bpp))));
-    if (!pixels)
-        return false;
-
-    uint8_t *out = pixels.get();
-    for (int row = 0; row < height; row += bandRows) {
-        const int rows = std::min(bandRows, height - row);
-        if (row > 0 && !bitmap->ReadBGRX32(row, rows, band.get(), bandBytes))
-            return false;
-        const uint64_t n = uint64_t(rows) * uint64_t(width);
-        out = keyed ? ConvertKeyed(band.get(), n, uint32_t(key), out) : ConvertOpaque(band.get(), n, out);
-    }
-    return Upload(uint32_t(width), uint32_t(height), keyed, true, pixels.get());
+    return Upload(uint32_t(width), uint32_t(height), keyed, true, pixels.Data());
 }
 
 bool CTexture::UploadImageListItem(const TImageList *imageList, int32_t index)

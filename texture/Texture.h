@@ -6,6 +6,15 @@
 
 class TBitmap;
 class TImageList;
+class TPixelImage;
+
+// Who builds the smaller levels of an upload with mipmaps. mbFastest, the
+// default: the context's glGenerateMipmap on a GPU, the processor's cores
+// (GLU's box filter, the same chain) under a software renderer, GLU when
+// neither is to be had. The others force one way, to compare and measure
+// them; mbContext and mbProcessor fall back to GLU when they cannot.
+enum TMipmapBuilder { mbFastest, mbContext, mbProcessor, mbGlu };
+extern TMipmapBuilder MipmapBuilder;
 
 // One OpenGL 2D texture with its size, alpha flag, a name and a 64 by 64
 // thumbnail. Uploads, and Release of a texture that holds one, call GL: they
@@ -45,6 +54,13 @@ public:
     // bitmap's pixels cannot be read or are too many to upload.
     bool UploadBitmap(const TBitmap *bitmap, int32_t key);
 
+    // Uploads a decoded image with mipmaps; false, with the texture as it
+    // was, when it is empty or cannot be uploaded. The second form takes the
+    // image and frees it as early as the upload allows (after an upload it
+    // is empty), so a large picture is not held next to GL's whole copy.
+    bool UploadImage(const TPixelImage &image);
+    bool UploadImage(TPixelImage &&image);
+
     // Uploads image `index` of the list with magenta as the key. False, with
     // the texture as it was, when the list has no such image.
     bool UploadImageListItem(const TImageList *imageList, int32_t index);
@@ -59,7 +75,10 @@ public:
 
 private:
     // UploadPixels that tells whether it uploaded.
-    bool Upload(uint32_t width, uint32_t height, bool hasAlpha, bool mipmaps, const uint8_t *pixels);
+    // With release, that image's memory is given back once GL needs it no
+    // more.
+    bool Upload(uint32_t width, uint32_t height, bool hasAlpha, bool mipmaps, const uint8_t *pixels,
+                TPixelImage *release = nullptr);
 
     TString<char> Name;
     uint32_t Id = 0;

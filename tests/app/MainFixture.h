@@ -142,11 +142,13 @@ protected:
         return pixels;
     }
 
-    // Pastes through the fake clipboard; true when nothing was reported.
+    // Pastes through the fake clipboard and waits until the paste's result
+    // has arrived; true when nothing was reported.
     bool Paste()
     {
         const size_t before = Messages.size();
         Form->mPasteClick(Form->mPaste);
+        EXPECT_TRUE(WaitUntil([&] { return !Form->Pasting(); })) << "the paste never ended";
         return Messages.size() == before;
     }
 

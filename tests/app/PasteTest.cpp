@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <iterator>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "MainFixture.h"
 #include "gl/EntryPoints.h"
+#include "platform/BusyCursor.h"
 #include "platform/GLContext.h"
+#include "platform/ImageFile.h"
 
 namespace {
 
@@ -177,15 +184,15 @@ INSTANTIATE_TEST_SUITE_P(
                          f.ClaimedHeight = 4;
                      },
                      "Bitmap is too large to paste: 1048576 x 4 pixels (the largest is", 1},
-        // Within GL's limit but more than memory can take: the pixels cannot
-        // be read from a bitmap that only claims its size.
-        TRefusalCase{"TooLargeForMemory",
+        // Decoded and within every limit, but its pixels cannot be read: a
+        // bitmap that claims a size other than the one it holds.
+        TRefusalCase{"UnreadablePixels",
                      [](TFakeClipboard &f) {
                          f.Offer(4, 4);
                          f.ClaimedWidth = 8;
                          f.ClaimedHeight = 8;
                      },
-                     "Bitmap is too large to paste: 8 x 8 pixels", 1}),
+                     "Failed to paste bitmap", 1}),
     [](const testing::TestParamInfo<TRefusalCase> &info) { return std::string(info.param.Name); });
 
 TEST_F(PasteTest, ThePastedTextureShowsAndResetKeepsIt)
@@ -207,6 +214,146 @@ TEST_F(PasteTest, ThePastedTextureShowsAndResetKeepsIt)
     EXPECT_EQ(Fake.Closes, 2);
 }
 
+// A clipboard that serves a PNG the way the system clipboard does, as bytes
+// fetched on the paste's worker, but holds them back until the test lets
+// them go (or the paste is given up).
+class TSlowClipboard : public TFakeClipboard {
+public:
+    explicit TSlowClipboard(uint32_t rgb)
+    {
+        std::vector<unsigned char> rgba(64 * 64 * 4);
+        for (size_t i = 0; i < rgba.size(); i += 4) {
+            rgba[i] = uint8_t(rgb >> 16);
+            rgba[i + 1] = uint8_t(rgb >> 8);
+            rgba[i + 2] = uint8_t(rgb);
+            rgba[i + 3] = 255;
+        }
+        const std::string file = TestOutputDir() + "/slow-clipboard.png";
+        EXPECT_TRUE(SavePngRGBA(file.c_str(), 64, 64, rgba.data()));
+        std::ifstream in(file, std::ios::binary);
+        Png.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        OffersBitmap = true;
+    }
+
+    std::shared_ptr<TClipboardImage> TakeImage() override
+    {
+        auto image = std::make_shared<TClipboardImage>();
+        image->NextBytes = [this, given = false](std::vector<uint8_t> &bytes,
+                                                 const std::atomic<bool> &cancel) mutable {
+            if (given)
+                return false;
+            given = true;
+            std::unique_lock<std::mutex> lock(Lock);
+            Fetching = true;
+            while (!Released && !cancel)
+                Changed.wait_for(lock, std::chrono::milliseconds(5));
+            Cancelled = bool(cancel);
+            bytes = Png;
+            return !cancel;
+        };
+        return image;
+    }
+
+    void Release()
+    {
+        const std::lock_guard<std::mutex> lock(Lock);
+        Released = true;
+        Changed.notify_all();
+    }
+    bool IsFetching()
+    {
+        const std::lock_guard<std::mutex> lock(Lock);
+        return Fetching;
+    }
+    bool WasCancelled()
+    {
+        const std::lock_guard<std::mutex> lock(Lock);
+        return Cancelled;
+    }
+
+private:
+    std::vector<uint8_t> Png;
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Released = false;
+    bool Fetching = false;
+    bool Cancelled = false;
+};
+
+class SlowPasteTest : public PasteTest {
+protected:
+    void TearDown() override
+    {
+        Slow.Release();
+        PasteTest::TearDown();
+    }
+    // Starts a paste from the slow clipboard and waits until its fetch runs.
+    void StartSlowPaste()
+    {
+        SetClipboard(&Slow);
+        Form->mPasteClick(Form->mPaste);
+        SetClipboard(&Fake);
+        ASSERT_TRUE(WaitUntil([&] { return Slow.IsFetching(); })) << "the fetch never started";
+    }
+    TSlowClipboard Slow{0xFF0000};
+};
+
+TEST_F(SlowPasteTest, TheWindowGoesOnDrawingAndTakingKeysWhileThePasteWorks)
+{
+    int frames = 0;
+    Form->glv->SetOnRender([&](TObject *sender) {
+        ++frames;
+        Form->glvRender(sender);
+    });
+    ASSERT_NO_FATAL_FAILURE(StartSlowPaste());
+    EXPECT_TRUE(Form->Pasting());
+    EXPECT_TRUE(BusyCursorShown());
+    EXPECT_EQ(Form->Caption(), "Texture Tessellon - pasting...");
+
+    const int before = frames;
+    EXPECT_TRUE(WaitUntil([&] { return frames >= before + 5; })) << "no frames while pasting";
+    const std::string id = std::to_string(Form->NativeWindowId());
+    ASSERT_EQ(RunWhileHandlingEvents("xdotool windowactivate --sync " + id + " >/dev/null 2>&1 && xdotool key 2"), 0);
+    EXPECT_TRUE(WaitUntil([&] { return Form->GetTileMode() == tmTileWall; })) << "the key was not taken";
+    EXPECT_TRUE(Form->Pasting());
+
+    Slow.Release();
+    ASSERT_TRUE(WaitUntil([&] { return !Form->Pasting(); }));
+    EXPECT_TRUE(Messages.empty()) << testing::PrintToString(MessageTexts());
+    EXPECT_EQ(Form->GetTexture().GetWidth(), 64u);
+    EXPECT_FALSE(BusyCursorShown());
+    EXPECT_EQ(Form->Caption(), "Texture Tessellon");
+    Form->glv->SetOnRender(EventMethod(Form, &TMain::glvRender));
+}
+
+TEST_F(SlowPasteTest, TwoPastesInARowLeaveTheLaterOne)
+{
+    ASSERT_NO_FATAL_FAILURE(StartSlowPaste());
+    Fake.Offer(8, 8, [](int, int) { return 0x0000FFu; });
+    EXPECT_TRUE(Paste());
+    EXPECT_TRUE(Slow.WasCancelled()) << "the first paste went on";
+    EXPECT_EQ(Form->GetTexture().GetWidth(), 8u);
+    EXPECT_TRUE(ImagesMatch("later_paste", TTestImage(8, 8, 0x0000FF), TextureImage(Form->GetTexture())));
+    EXPECT_FALSE(BusyCursorShown());
+    EXPECT_EQ(Form->Caption(), "Texture Tessellon");
+}
+
+TEST_F(SlowPasteTest, ClosingDuringAPasteEndsAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(StartSlowPaste());
+    const auto start = std::chrono::steady_clock::now();
+    TCloseAction action = caHide;
+    Form->FormClose(Form, action);
+    delete Form;
+    Form = nullptr;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(Slow.WasCancelled());
+    EXPECT_FALSE(BusyCursorShown());
+    EXPECT_TRUE(Messages.empty());
+    // Nothing is left queued to run against the form that has gone.
+    Application->ProcessMessages();
+}
+
 // The paste comes before the window was ever painted: there is no context
 // yet and the GL entry points have never been loaded.
 TEST(FreshProcessPasteBeforePaint, MakesTheContextReadyAndShowsThePasteAtTheFirstPaint)
@@ -224,6 +371,7 @@ TEST(FreshProcessPasteBeforePaint, MakesTheContextReadyAndShowsThePasteAtTheFirs
     EXPECT_FALSE(form->glv->HandleAllocated());
     fake.Offer(2, 2, [](int x, int) { return x ? 0x00FF00u : 0xFF00FFu; });
     form->mPasteClick(form->mPaste);
+    EXPECT_TRUE(WaitUntil([&] { return !form->Pasting(); }));
     EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
     EXPECT_TRUE(GLEntryPointsReady());
     EXPECT_NE(CurrentGLContext(), nullptr);

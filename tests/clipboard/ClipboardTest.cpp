@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Bitmap.h"
@@ -259,6 +261,54 @@ TEST_F(SystemClipboardTest, AnEmptyClipboardOpensAndOffersNothing)
     EXPECT_FALSE(clipboard->HasFormat(CF_BITMAP));
     EXPECT_FALSE(clipboard->HasFormat(CF_TEXT));
     clipboard->Close();
+}
+
+// A paste takes the image while the clipboard is open and fetches its bytes
+// later, on a worker thread, over a connection of its own: large images
+// come in many pieces, and a paste given up stops the transfer.
+TEST_F(SystemClipboardTest, ATakenImageIsFetchedWholeOnAnotherThread)
+{
+    // Noise does not compress: several megabytes, sent piece by piece.
+    const int size = 1024;
+    std::vector<unsigned char> rgba(size_t(size) * size * 4);
+    uint32_t state = 7;
+    for (unsigned char &b : rgba) {
+        state = state * 1664525u + 1013904223u;
+        b = uint8_t(state >> 24);
+    }
+    const std::string png = TestOutputDir() + "/large-clip.png";
+    ASSERT_TRUE(SavePngRGBA(png.c_str(), size, size, rgba.data()));
+    const std::vector<uint8_t> expected = ReadFileBytes(png);
+    ASSERT_GT(expected.size(), size_t(1) << 20);
+    auto owner = Own("image/png", png, CF_BITMAP);
+
+    TClipboard *clipboard = Clipboard();
+    ASSERT_TRUE(clipboard->Open());
+    const std::shared_ptr<TClipboardImage> image = clipboard->TakeImage();
+    clipboard->Close();
+    ASSERT_TRUE(image && !image->Decoded && image->NextBytes);
+
+    const std::atomic<bool> never{false}, given{true};
+    std::vector<uint8_t> bytes, more, none;
+    bool fetched = false, another = true;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        fetched = image->NextBytes(bytes, never);
+        another = image->NextBytes(more, never);
+        done = true;
+    });
+    EXPECT_TRUE(WaitUntil([&] { return done.load(); }, 20000));
+    worker.join();
+    EXPECT_TRUE(fetched);
+    EXPECT_TRUE(bytes == expected) << bytes.size() << " bytes of " << expected.size();
+    EXPECT_FALSE(another) << "only one type is offered";
+
+    // A paste given up before its fetch gets nothing.
+    ASSERT_TRUE(clipboard->Open());
+    const std::shared_ptr<TClipboardImage> again = clipboard->TakeImage();
+    clipboard->Close();
+    EXPECT_FALSE(again->NextBytes(none, given));
+    EXPECT_TRUE(none.empty());
 }
 
 TEST(ClipboardSeam, AReplacementTakesThePlaceOfTheSystemClipboard)

@@ -4,8 +4,10 @@
 Starts the program, checks that it opens maximised with its title, pastes a
 PNG put on the clipboard by xclip with a real Ctrl+V and finds it in a
 screenshot, pastes text and reads the message box that answers, closes the
-box and then the window, and expects exit status 0. Every wait is bounded.
-Missing tools or display make it fail, never skip.
+box, pastes a 16384 x 16384 PNG and switches the view while that paste
+works, then closes the window during another such paste, and expects exit
+status 0. Every wait is bounded. Missing tools or display make it fail,
+never skip.
 """
 import argparse
 import os
@@ -69,6 +71,39 @@ def write_png(path, quadrants=QUADRANTS, width=SIZE, height=SIZE):
         f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
         f.write(chunk(b"IDAT", zlib.compress(b"".join(rows))))
         f.write(chunk(b"IEND", b""))
+
+
+def write_large_png(path, size):
+    """A size x size RGB PNG of four coloured quarters, written row by row."""
+    half = size // 2
+    top = b"\0" + bytes(QUADRANTS[0]) * half + bytes(QUADRANTS[1]) * half
+    bottom = b"\0" + bytes(QUADRANTS[2]) * half + bytes(QUADRANTS[3]) * half
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    deflate = zlib.compressobj(1)
+    parts = []
+    for row in (top, bottom):
+        for _ in range(half // 256):
+            parts.append(deflate.compress(row * 256))
+    parts.append(deflate.flush())
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)))
+        f.write(chunk(b"IDAT", b"".join(parts)))
+        f.write(chunk(b"IEND", b""))
+
+
+def quick_shot(window, width, height):
+    """Raw pixels of the middle of the window, small enough to poll fast."""
+    return run(["import", "-window", window, "-crop", f"128x128+{width // 2 - 64}+{height // 2 - 64}",
+                "rgb:-"]).stdout
+
+
+def window_title(window):
+    return window_property(window, "_NET_WM_NAME")
 
 
 def windows_named(title):
@@ -257,12 +292,46 @@ def main():
             raise Failure("the window no longer shows the pasted image after the box")
         log("the program runs on after the box")
 
-        # Closing the window ends the program with status 0.
-        press(main_window, ["alt+F4"])
-        status = program.wait(timeout=60)
+        # A 16384 x 16384 paste works off the window's thread: while it runs,
+        # the view key 2 switches the view within half a second.
+        large = os.path.join(args.output, "large.png")
+        write_large_png(large, 16384)
+        owners.append(ClipboardOwner("image/png", large))
+        press(main_window, ["ctrl+v"])
+        wait_for("the title to say the paste is under way",
+                 lambda: "pasting 16384 x 16384..." in window_title(main_window), timeout=60, interval=0.05)
+        shot_start = time.monotonic()
+        before = quick_shot(main_window, shot[0], shot[1])
+        log(f"a screenshot takes {time.monotonic() - shot_start:.2f} s")
+        start = time.monotonic()
+        run(["xdotool", "key", "2"])
+        sent = time.monotonic() - start
+        wait_for("the view to change", lambda: quick_shot(main_window, shot[0], shot[1]) != before, timeout=10,
+                 interval=0.01)
+        elapsed = time.monotonic() - start
+        still_pasting = "pasting" in window_title(main_window)
+        log(f"the key took {sent:.2f} s to send; the view changed {elapsed:.2f} s after the key, the paste {'still' if still_pasting else 'no longer'} "
+            "under way")
+        if not still_pasting:
+            raise Failure("the paste ended before the view changed: the check shows nothing")
+        if elapsed > 0.5:
+            raise Failure(f"the view took {elapsed:.2f} s to change during the paste")
+        wait_for("the large paste to end", lambda: f'"{TITLE}"' in window_title(main_window), timeout=180,
+                 interval=0.2)
+        if program.poll() is not None:
+            raise Failure(f"the program ended during the large paste (status {program.returncode})")
+        log("the 16384 x 16384 paste arrived")
+
+        # Closing the window during another paste ends the program promptly,
+        # with status 0.
+        press(main_window, ["ctrl+v"])
+        wait_for("the second large paste to start", lambda: "pasting" in window_title(main_window), timeout=60,
+                 interval=0.05)
+        run(["xdotool", "key", "alt+F4"])
+        status = program.wait(timeout=30)
         if status != 0:
             raise Failure(f"exit status {status} (see program.stderr)")
-        log("closed, exit status 0")
+        log("closed during a paste, exit status 0")
     finally:
         for owner in owners:
             owner.end()

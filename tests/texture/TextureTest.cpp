@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <GL/glu.h>
+#include <algorithm>
+#include <cmath>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -271,6 +274,110 @@ TEST_F(TextureTest, MipmapLevelsGoDownToOneByOne)
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 5, GL_TEXTURE_WIDTH, &beyond);
     EXPECT_EQ(beyond, 0);
 }
+
+// GLU's halving of one level: each pixel the rounded mean of the 2 by 2
+// pixels above it, or, along a side of 1, the truncated mean of the 2.
+Bytes Halve(const Bytes &level, int width, int height, int bpp)
+{
+    const int w = std::max(1, width / 2), h = std::max(1, height / 2);
+    const int dx = width > 1 ? 1 : 0, dy = height > 1 ? 1 : 0;
+    Bytes out(size_t(w) * size_t(h) * size_t(bpp));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < bpp; ++k) {
+                auto at = [&](int sx, int sy) { return int(level[(size_t(sy) * size_t(width) + size_t(sx)) * bpp + k]); };
+                const int x0 = x * (1 + dx), y0 = y * (1 + dy);
+                const int n = (1 + dx) * (1 + dy);
+                const int sum = at(x0, y0) + at(x0 + dx, y0) + at(x0, y0 + dy) + at(x0 + dx, y0 + dy);
+                out[(size_t(y) * size_t(w) + size_t(x)) * bpp + k] = uint8_t(n == 4 ? (sum + 2) / 4 : sum / 4);
+            }
+    return out;
+}
+
+int WorstDifference(const Bytes &a, const Bytes &b)
+{
+    int worst = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+    return worst;
+}
+
+// Whoever builds the smaller levels, every level must be the box filter of
+// the one above it, as GLU makes it: exactly on the processor, give or take
+// one step of rounding in the context, whose steps over a whole chain of
+// noise add up to a few levels of grey against GLU's own chain, no more.
+struct TMipmapBuilderScope {
+    explicit TMipmapBuilderScope(TMipmapBuilder builder) : Saved(MipmapBuilder) { MipmapBuilder = builder; }
+    ~TMipmapBuilderScope() { MipmapBuilder = Saved; }
+    TMipmapBuilder Saved;
+};
+
+class MipmapTest : public TextureTest, public testing::WithParamInterface<TMipmapBuilder> {};
+
+TEST_P(MipmapTest, LevelsMatchGlusChainLevelByLevel)
+{
+    const TMipmapBuilderScope scope(GetParam());
+    const bool exact = GetParam() != mbContext;
+    const struct {
+        const char *Name;
+        int Width, Height;
+        bool Alpha;
+    } cases[] = {
+        {"square_rgb", 64, 64, false},
+        {"wide_rgba", 256, 32, true},
+        {"narrow_rgb", 2, 128, false},
+        {"single_pixel", 1, 1, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int bpp = c.Alpha ? 4 : 3;
+        const Bytes pixels = Pattern(size_t(c.Width) * c.Height * size_t(bpp), uint32_t(c.Width + c.Height));
+        TScopedTexture texture;
+        texture.UploadPixels(uint32_t(c.Width), uint32_t(c.Height), c.Alpha, true, pixels.data());
+        ASSERT_NE(texture.GetId(), 0u);
+
+        GLuint reference = 0;
+        glGenTextures(1, &reference);
+        glBindTexture(GL_TEXTURE_2D, reference);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        const GLenum format = c.Alpha ? GL_RGBA : GL_RGB;
+        gluBuild2DMipmaps(GL_TEXTURE_2D, GLint(format), c.Width, c.Height, format, GL_UNSIGNED_BYTE, pixels.data());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+
+        int levels = 0;
+        Bytes above;
+        int aboveWidth = 0, aboveHeight = 0;
+        for (int level = 0, w = c.Width, h = c.Height;; ++level) {
+            const Bytes ours = ReadLevel(texture.GetId(), level, c.Alpha);
+            const Bytes glus = ReadLevel(reference, level, c.Alpha);
+            ASSERT_EQ(ours.size(), size_t(w) * size_t(h) * size_t(bpp)) << "level " << level;
+            ASSERT_EQ(ours.size(), glus.size()) << "level " << level;
+            if (level == 0)
+                EXPECT_EQ(ours, pixels);
+            else
+                EXPECT_LE(WorstDifference(ours, Halve(above, aboveWidth, aboveHeight, bpp)), exact ? 0 : 1)
+                    << "level " << level;
+            EXPECT_LE(WorstDifference(ours, glus), exact ? 0 : 4) << "level " << level;
+            ++levels;
+            if (w == 1 && h == 1)
+                break;
+            above = ours;
+            aboveWidth = w;
+            aboveHeight = h;
+            w = std::max(1, w / 2);
+            h = std::max(1, h / 2);
+        }
+        EXPECT_EQ(levels, 1 + int(std::log2(std::max(c.Width, c.Height))));
+        glDeleteTextures(1, &reference);
+    }
+}
+
+const char *const BuilderNames[] = {"Fastest", "Context", "Processor", "Glu"};
+
+INSTANTIATE_TEST_SUITE_P(Builders, MipmapTest, testing::Values(mbFastest, mbContext, mbProcessor, mbGlu),
+                         [](const testing::TestParamInfo<TMipmapBuilder> &info) {
+                             return std::string(BuilderNames[info.param]);
+                         });
 
 TEST_F(TextureTest, SecondUploadKeepsTheNameAndMakesNoNewOne)
 {

@@ -1,0 +1,240 @@
+#include "app/ImageIntake.h"
+
+#include "app/Main.h"
+#include "platform/Clipboard.h"
+#include "platform/ThreadPriority.h"
+#include "platform/UiThread.h"
+#include "texture/BitmapPixels.h"
+#include "texture/PngDecoder.h"
+
+struct CImageIntake::TJob {
+    uint64_t Number = 0;
+    TIntakeRequest Request;
+    std::atomic<bool> Cancel{false};
+    TIntakeResult Result;
+};
+
+namespace {
+
+// The paste's rules in its order: what no decoder holds, then the power of
+// two, then what GL takes.
+TIntakeStatus Check(int width, int height, int maxTextureSize, int &limit)
+{
+    limit = 0;
+    if (width <= 0 || height <= 0)
+        return isInvalid;
+    if (uint64_t(width) * uint64_t(height) * 4 > MaxBitmapBytes)
+        return isTooLarge;
+    if (!IsPowerOfTwo(width) || !IsPowerOfTwo(height))
+        return isNotPowerOfTwo;
+    if (width > maxTextureSize || height > maxTextureSize) {
+        limit = maxTextureSize;
+        return isTooLarge;
+    }
+    return isOk;
+}
+
+TIntakeResult Ended(TIntakeStatus status, int width = 0, int height = 0, int limit = 0)
+{
+    TIntakeResult result;
+    result.Status = status;
+    result.Width = width;
+    result.Height = height;
+    result.Limit = limit;
+    return result;
+}
+
+void Release(std::vector<uint8_t> &bytes)
+{
+    bytes.clear();
+    bytes.shrink_to_fit();
+}
+
+} // namespace
+
+TIntakeResult CImageIntake::Decode(TIntakeSource Source, int MaxTextureSize, const std::atomic<bool> &Cancel,
+                                   const std::function<void(int, int)> &Sized)
+{
+    for (;;) {
+        if (Source.Status != isOk)
+            return Ended(Source.Status, Source.Width, Source.Height);
+        int width = 0, height = 0, limit = 0;
+        TIntakeStatus status = isOk;
+        if (Source.Bitmap) {
+            width = Source.Bitmap->Width();
+            height = Source.Bitmap->Height();
+            if ((status = Check(width, height, MaxTextureSize, limit)) != isOk)
+                return Ended(status, width, height, limit);
+            if (Sized)
+                Sized(width, height);
+            TIntakeResult result = Ended(isOk, width, height);
+            if (!result.Image.Allocate(uint32_t(width), uint32_t(height), false))
+                return Ended(isOutOfMemory, width, height);
+            if (!ReadBitmapPixels(*Source.Bitmap, -1, result.Image))
+                return Ended(isUnreadable, width, height);
+            return result;
+        }
+
+        CPngDecoder png;
+        const CPngDecoder::TStatus opened = png.Open(Source.Bytes.data(), Source.Bytes.size());
+        if (opened == CPngDecoder::psOk) {
+            width = int(std::min<uint32_t>(png.Width(), INT32_MAX));
+            height = int(std::min<uint32_t>(png.Height(), INT32_MAX));
+            if ((status = Check(width, height, MaxTextureSize, limit)) != isOk)
+                return Ended(status, width, height, limit);
+            if (Sized)
+                Sized(width, height);
+            TIntakeResult result = Ended(isOk, width, height);
+            if (!result.Image.Allocate(uint32_t(width), uint32_t(height), false))
+                return Ended(isOutOfMemory, width, height);
+            const CPngDecoder::TStatus decoded = png.DecodeRGB(result.Image, &Cancel);
+            if (decoded == CPngDecoder::psOk)
+                return result;
+            if (decoded == CPngDecoder::psCancelled)
+                return Ended(isInvalid);
+        } else if (opened == CPngDecoder::psNotPng) {
+            // Every other type, and the rare PNGs left to the toolkit.
+            auto bitmap = std::make_unique<TBitmap>();
+            switch (DecodeImageData(Source.Bytes.data(), Source.Bytes.size(), *bitmap, width, height)) {
+            case crOk:
+                Release(Source.Bytes);
+                Source.Bitmap = std::move(bitmap);
+                continue;
+            case crTooLarge: return Ended(isTooLarge, width, height);
+            default: break;
+            }
+        }
+        // These bytes do not decode: the source's next offer, if any.
+        if (!Source.Fallback || Cancel)
+            return Ended(isInvalid);
+        auto fallback = std::move(Source.Fallback);
+        Source = fallback(Cancel);
+        if (Source.Status == isNoImage)
+            return Ended(isInvalid);
+    }
+}
+
+TIntakeSource ClipboardSource(const std::shared_ptr<TClipboardImage> &Image, const std::atomic<bool> &Cancel)
+{
+    TIntakeSource source;
+    if (!Image) {
+        source.Status = isInvalid;
+        return source;
+    }
+    if (Image->Decoded) {
+        source.Width = Image->Width;
+        source.Height = Image->Height;
+        if (Image->Result == crOk)
+            source.Bitmap = std::move(Image->Bitmap);
+        else
+            source.Status = Image->Result == crTooLarge ? isTooLarge : isInvalid;
+        return source;
+    }
+    if (!Image->NextBytes || !Image->NextBytes(source.Bytes, Cancel)) {
+        source.Status = isInvalid;
+        return source;
+    }
+    source.Fallback = [Image](const std::atomic<bool> &cancel) { return ClipboardSource(Image, cancel); };
+    return source;
+}
+
+CImageIntake::CImageIntake() : Poster(std::make_unique<TUiThreadPoster>()) {}
+
+CImageIntake::~CImageIntake()
+{
+    Cancel();
+    {
+        const std::lock_guard<std::mutex> lock(Lock);
+        Stopping = true;
+    }
+    Wake.notify_all();
+    if (Worker.joinable())
+        Worker.join();
+    Poster->Close();
+}
+
+void CImageIntake::Start(TIntakeRequest Request)
+{
+    auto job = std::make_shared<TJob>();
+    job->Request = std::move(Request);
+    std::shared_ptr<TJob> dropped;
+    {
+        const std::lock_guard<std::mutex> lock(Lock);
+        job->Number = ++Newest;
+        if (Running)
+            Running->Cancel = true;
+        dropped = std::move(Finished);
+        Pending = job;
+        FBusy = true;
+        if (!Worker.joinable())
+            Worker = std::thread([this] { Work(); });
+    }
+    Wake.notify_all();
+}
+
+void CImageIntake::Cancel()
+{
+    std::shared_ptr<TJob> pending, finished;
+    {
+        const std::lock_guard<std::mutex> lock(Lock);
+        ++Newest;
+        if (Running)
+            Running->Cancel = true;
+        pending = std::move(Pending);
+        finished = std::move(Finished);
+        FBusy = false;
+    }
+}
+
+void CImageIntake::Work()
+{
+    // Frames and keys first: the window must not wait for a decode.
+    LowerThisThreadPriority();
+    for (;;) {
+        std::shared_ptr<TJob> job;
+        {
+            std::unique_lock<std::mutex> lock(Lock);
+            Wake.wait(lock, [this] { return Stopping || Pending; });
+            if (Stopping)
+                return;
+            job = Running = std::move(Pending);
+        }
+        const uint64_t number = job->Number;
+        TIntakeSource source;
+        if (job->Request.Fetch)
+            source = job->Request.Fetch(job->Cancel);
+        else
+            source.Status = isNoImage;
+        std::function<void(int, int)> sized;
+        if (job->Request.Sized)
+            sized = [this, job](int width, int height) {
+                Poster->Post([this, job, width, height] {
+                    if (job->Number == Newest && !job->Cancel)
+                        job->Request.Sized(width, height);
+                });
+            };
+        TIntakeResult result =
+            job->Cancel ? TIntakeResult{} : Decode(std::move(source), job->Request.MaxTextureSize, job->Cancel, sized);
+        const std::lock_guard<std::mutex> lock(Lock);
+        Running.reset();
+        if (job->Cancel || number != Newest)
+            continue; // superseded: the result goes with the job
+        job->Result = std::move(result);
+        Finished = job;
+        Poster->Post([this, number] { Deliver(number); });
+    }
+}
+
+void CImageIntake::Deliver(uint64_t Number)
+{
+    std::shared_ptr<TJob> job;
+    {
+        const std::lock_guard<std::mutex> lock(Lock);
+        if (!Finished || Finished->Number != Number)
+            return;
+        job = std::move(Finished);
+        FBusy = false;
+    }
+    if (job->Request.Done)
+        job->Request.Done(job->Result);
+}

@@ -1,0 +1,336 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/ImageIntake.h"
+#include "platform/Clipboard.h"
+#include "platform/ImageFile.h"
+#include "support/EventWait.h"
+#include "support/Image.h"
+#include "texture/BitmapPixels.h"
+#include "texture/PngDecoder.h"
+
+namespace {
+
+std::vector<uint8_t> ReadBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A 64 by 32 picture with every channel varying, alpha too (some pixels
+// fully transparent, some half), written by the platform's PNG writer.
+std::string SourcePng()
+{
+    static const std::string path = [] {
+        const int width = 64, height = 32;
+        std::vector<unsigned char> rgba(size_t(width) * height * 4);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                unsigned char *p = &rgba[(size_t(y) * width + size_t(x)) * 4];
+                p[0] = uint8_t(x * 4);
+                p[1] = uint8_t(y * 8);
+                p[2] = uint8_t((x * y) & 0xFF);
+                p[3] = uint8_t(x < 8 ? 0 : x < 16 ? 128 : 255);
+            }
+        const std::string file = TestOutputDir() + "/intake-source.png";
+        EXPECT_TRUE(SavePngRGBA(file.c_str(), width, height, rgba.data()));
+        return file;
+    }();
+    return path;
+}
+
+// What the toolkit's decoder makes of the bytes, as the paste read them
+// before: opaque RGB rows.
+TTestImage ToolkitPixels(const std::vector<uint8_t> &bytes)
+{
+    TBitmap bitmap;
+    int width = 0, height = 0;
+    EXPECT_EQ(DecodeImageData(bytes.data(), bytes.size(), bitmap, width, height), crOk);
+    TPixelImage pixels;
+    EXPECT_TRUE(pixels.Allocate(uint32_t(width), uint32_t(height), false));
+    EXPECT_TRUE(ReadBitmapPixels(bitmap, -1, pixels));
+    TTestImage image(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t *p = pixels.Data() + (size_t(y) * size_t(width) + size_t(x)) * 3;
+            image.SetRgb(x, y, (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
+        }
+    return image;
+}
+
+TTestImage ImageOf(const TPixelImage &pixels)
+{
+    TTestImage image(int(pixels.Width()), int(pixels.Height()));
+    for (int y = 0; y < image.Height; ++y)
+        for (int x = 0; x < image.Width; ++x) {
+            const uint8_t *p = pixels.Data() + (size_t(y) * pixels.Width() + size_t(x)) * 3;
+            image.SetRgb(x, y, (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
+        }
+    return image;
+}
+
+// Runs one request through a pipeline of its own and waits for its result.
+TIntakeResult RunRequest(std::function<TIntakeSource(const std::atomic<bool> &)> fetch, int maxTextureSize = 16384)
+{
+    CImageIntake intake;
+    TIntakeResult result;
+    bool done = false;
+    TIntakeRequest request;
+    request.Fetch = std::move(fetch);
+    request.MaxTextureSize = maxTextureSize;
+    request.Done = [&](TIntakeResult &r) {
+        result = std::move(r);
+        done = true;
+    };
+    intake.Start(std::move(request));
+    EXPECT_TRUE(WaitUntil([&] { return done; })) << "no result";
+    EXPECT_FALSE(intake.Busy());
+    return result;
+}
+
+TIntakeResult RunBytes(const std::vector<uint8_t> &bytes, int maxTextureSize = 16384)
+{
+    return RunRequest(
+        [bytes](const std::atomic<bool> &) {
+            TIntakeSource source;
+            source.Bytes = bytes;
+            return source;
+        },
+        maxTextureSize);
+}
+
+struct TFormatCase {
+    const char *Name;
+    const char *Convert; // imagemagick's options and output type
+    const char *Suffix;
+    bool FastDecoder;    // decoded without the toolkit
+};
+
+void PrintTo(const TFormatCase &c, std::ostream *os) { *os << c.Name; }
+
+class IntakeFormatTest : public testing::TestWithParam<TFormatCase> {};
+
+// Whatever the decoder, the worker gives the pixels the toolkit gave before.
+TEST_P(IntakeFormatTest, GivesThePixelsTheToolkitGave)
+{
+    const TFormatCase &c = GetParam();
+    const std::string file = TestOutputDir() + "/intake-" + c.Name + "." + c.Suffix;
+    ASSERT_EQ(std::system(("convert " + SourcePng() + " " + c.Convert + file).c_str()), 0) << "imagemagick's convert";
+    const std::vector<uint8_t> bytes = ReadBytes(file);
+    CPngDecoder png;
+    EXPECT_EQ(png.Open(bytes.data(), bytes.size()) == CPngDecoder::psOk, c.FastDecoder);
+
+    TIntakeResult result = RunBytes(bytes);
+    ASSERT_EQ(result.Status, isOk);
+    EXPECT_EQ(result.Width, 64);
+    EXPECT_EQ(result.Height, 32);
+    ASSERT_FALSE(result.Image.HasAlpha());
+    EXPECT_TRUE(ImagesMatch(std::string("intake_") + c.Name, ToolkitPixels(bytes), ImageOf(result.Image)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, IntakeFormatTest,
+    testing::Values(TFormatCase{"RgbPng", "-alpha off PNG24:", "png", true},
+                    TFormatCase{"RgbaPng", "PNG32:", "png", true},
+                    TFormatCase{"PalettePng", "-alpha off -colors 60 PNG8:", "png", true},
+                    TFormatCase{"PalettePngWithTransparency", "PNG8:", "png", true},
+                    TFormatCase{"Rgb16Png", "-alpha off -blur 0x3 -depth 16 PNG48:", "png", true},
+                    TFormatCase{"Rgba16Png", "-blur 0x3 -depth 16 PNG64:", "png", true},
+                    TFormatCase{"GreyPng", "-alpha off -colorspace Gray -depth 8 -define png:color-type=0 PNG:", "png",
+                                true},
+                    TFormatCase{"GreyAlphaPng", "-colorspace Gray -define png:color-type=4 PNG:", "png", true},
+                    TFormatCase{"InterlacedPng", "-interlace PNG PNG32:", "png", true},
+                    TFormatCase{"Interlaced16Png", "-interlace PNG -depth 16 PNG64:", "png", false},
+                    TFormatCase{"Bmp", "-alpha off BMP3:", "bmp", false},
+                    TFormatCase{"Jpeg", "-alpha off -quality 90 JPEG:", "jpg", false}),
+    [](const testing::TestParamInfo<TFormatCase> &info) { return std::string(info.param.Name); });
+
+uint32_t Crc32(const uint8_t *data, size_t size)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void AppendChunk(std::vector<uint8_t> &png, const char *type, const std::vector<uint8_t> &data)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        png.push_back(uint8_t(data.size() >> shift));
+    std::vector<uint8_t> chunk(type, type + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    const uint32_t crc = Crc32(chunk.data(), chunk.size());
+    png.insert(png.end(), chunk.begin(), chunk.end());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        png.push_back(uint8_t(crc >> shift));
+}
+
+// A PNG whose header states the size and whose pixel data is a few bytes:
+// any decoder that got past the header would fail or allocate for it.
+std::vector<uint8_t> PngClaiming(uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> header;
+    for (uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.push_back(uint8_t(v >> shift));
+    for (uint8_t b : {8, 2, 0, 0, 0})
+        header.push_back(b);
+    AppendChunk(png, "IHDR", header);
+    AppendChunk(png, "IDAT", {0x78, 0x9C, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01});
+    AppendChunk(png, "IEND", {});
+    return png;
+}
+
+TEST(IntakeChecks, RefusalsComeFromTheHeaderInThePastesOrder)
+{
+    struct TCase {
+        const char *Name;
+        std::vector<uint8_t> Bytes;
+        int MaxTextureSize;
+        TIntakeStatus Status;
+        int Width, Height, Limit;
+    };
+    const std::vector<uint8_t> source = ReadBytes(SourcePng());
+    std::vector<uint8_t> truncated = source;
+    truncated.resize(truncated.size() / 2);
+    const TCase cases[] = {
+        {"more than any decoder holds", PngClaiming(70000, 70000), 16384, isTooLarge, 70000, 70000, 0},
+        {"held, but not a power of two", PngClaiming(100, 64), 16384, isNotPowerOfTwo, 100, 64, 0},
+        {"a power of two beyond GL's limit", PngClaiming(8192, 16), 4096, isTooLarge, 8192, 16, 4096},
+        {"not a power of two and beyond GL's limit", PngClaiming(8000, 16), 4096, isNotPowerOfTwo, 8000, 16, 0},
+        {"pixel data cut short", truncated, 16384, isInvalid, 0, 0, 0},
+        {"no picture at all", {'h', 'e', 'l', 'l', 'o'}, 16384, isInvalid, 0, 0, 0},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TIntakeResult result = RunBytes(c.Bytes, c.MaxTextureSize);
+        EXPECT_EQ(result.Status, c.Status);
+        if (c.Status != isInvalid) {
+            EXPECT_EQ(result.Width, c.Width);
+            EXPECT_EQ(result.Height, c.Height);
+            EXPECT_EQ(result.Limit, c.Limit);
+        }
+        EXPECT_TRUE(result.Image.Empty());
+    }
+}
+
+TEST(IntakeChecks, BytesThatDoNotDecodeAreFollowedByTheSourcesNextOffer)
+{
+    const std::vector<uint8_t> good = ReadBytes(SourcePng());
+    int asked = 0;
+    const TIntakeResult result = RunRequest([&](const std::atomic<bool> &) {
+        TIntakeSource broken;
+        broken.Bytes = {0x89, 'P', 'N', 'G', 'n', 'o', 't'};
+        broken.Fallback = [&](const std::atomic<bool> &) {
+            ++asked;
+            TIntakeSource next;
+            next.Bytes = good;
+            return next;
+        };
+        return broken;
+    });
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(result.Status, isOk);
+    EXPECT_EQ(result.Width, 64);
+}
+
+// A fetch that holds until released, or until its request is cancelled.
+struct TGate {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Open = false;
+    int Entered = 0;
+
+    // Waits for the gate; false when Cancel came first.
+    bool Pass(const std::atomic<bool> &Cancel)
+    {
+        std::unique_lock<std::mutex> lock(Lock);
+        ++Entered;
+        Changed.notify_all();
+        while (!Open && !Cancel)
+            Changed.wait_for(lock, std::chrono::milliseconds(5));
+        return !Cancel;
+    }
+    void Release()
+    {
+        const std::lock_guard<std::mutex> lock(Lock);
+        Open = true;
+        Changed.notify_all();
+    }
+    bool WaitEntered(int count)
+    {
+        std::unique_lock<std::mutex> lock(Lock);
+        return Changed.wait_for(lock, std::chrono::seconds(10), [&] { return Entered >= count; });
+    }
+};
+
+TEST(IntakeOrder, TheNewestRequestWinsAndTheSupersededOneIsNeverDelivered)
+{
+    CImageIntake intake;
+    TGate gate;
+    const std::vector<uint8_t> png = ReadBytes(SourcePng());
+    std::vector<std::string> events;
+    auto request = [&](const std::string &name, bool gated) {
+        TIntakeRequest r;
+        r.Fetch = [&, gated](const std::atomic<bool> &cancel) {
+            TIntakeSource source;
+            if (gated && !gate.Pass(cancel))
+                source.Status = isUnreachable;
+            else
+                source.Bytes = png;
+            return source;
+        };
+        r.MaxTextureSize = 4096;
+        r.Sized = [&, name](int, int) { events.push_back(name + " sized"); };
+        r.Done = [&, name](TIntakeResult &result) {
+            events.push_back(name + " done " + std::to_string(int(result.Status)));
+        };
+        return r;
+    };
+    intake.Start(request("first", true));
+    ASSERT_TRUE(gate.WaitEntered(1));
+    intake.Start(request("second", false));
+    EXPECT_TRUE(intake.Busy());
+    ASSERT_TRUE(WaitUntil([&] { return !intake.Busy(); }));
+    // Let anything still queued for the first one arrive.
+    intake.Start(request("third", false));
+    ASSERT_TRUE(WaitUntil([&] { return !intake.Busy(); }));
+    EXPECT_EQ(events, (std::vector<std::string>{"second sized", "second done 0", "third sized", "third done 0"}));
+}
+
+TEST(IntakeOrder, EndingThePipelineDuringAFetchStopsAtOnceWithoutCallbacks)
+{
+    TGate gate;
+    bool called = false;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        CImageIntake intake;
+        TIntakeRequest r;
+        r.Fetch = [&](const std::atomic<bool> &cancel) {
+            gate.Pass(cancel);
+            return TIntakeSource{};
+        };
+        r.Done = [&](TIntakeResult &) { called = true; };
+        intake.Start(std::move(r));
+        ASSERT_TRUE(gate.WaitEntered(1));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // Nothing was left queued for the user-interface thread either.
+    Application->ProcessMessages();
+    EXPECT_FALSE(called);
+}
+
+} // namespace
