@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "gl/EntryPoints.h"
-#include "math/Camera.h"
 #include "platform/Bitmap.h"
 #include "platform/BusyCursor.h"
 #include "platform/Clipboard.h"
@@ -20,12 +19,6 @@ const char AboutText[] = "Texture Tessellon version 1.0\r\n\r\n"
 namespace {
 
 constexpr int32_t NoColourKey = -1;
-
-// Camera turns of the perspective views, in radians: the wall is seen
-// turned 50 degrees to the right, the floor by looking 90 degrees up from
-// straight down the -z axis, that is along the plane.
-constexpr float WallYaw = -0.8726646f;
-constexpr float FloorPitch = 1.5707964f;
 
 void ShowTooLarge(int Width, int Height, int Limit)
 {
@@ -163,7 +156,35 @@ void TMain::mResetClick(TObject *)
 
 void TMain::mAboutClick(TObject *) { ShowMessage(AboutText); }
 
-void TMain::Timer1Timer(TObject *) { glv->Invalidate(); }
+TPreviewState TMain::GetPreviewState() const
+{
+    TPreviewState state;
+    state.TileMode = TileMode;
+    state.Scale = Scale;
+    state.ExtraTiles = ExtraTiles;
+    state.Bilinear = Bilinear;
+    return state;
+}
+
+TMain::TShownFrame TMain::ShownFrame() const
+{
+    TShownFrame frame;
+    frame.State = GetPreviewState();
+    frame.Texture = {Texture.GetId(), Texture.GetWidth(), Texture.GetHeight()};
+    frame.TextureRevision = Texture.GetRevision();
+    frame.ClientWidth = glv->Width();
+    frame.ClientHeight = glv->Height();
+    return frame;
+}
+
+// The window system asks for a paint by itself when the window is exposed;
+// the tick only asks when something shown has changed since the last frame.
+// Paints requested before the queue is idle fold into one.
+void TMain::Timer1Timer(TObject *)
+{
+    if (RedrawWanted || ShownFrame() != LastShown)
+        glv->Invalidate();
+}
 
 void TMain::FormClose(TObject *, TCloseAction &)
 {
@@ -198,86 +219,14 @@ bool TMain::MakeGLReady()
     return GLEntryPointsReady();
 }
 
-void TMain::SetUpCamera(float ViewAspect)
-{
-    CCamera camera;
-    if (TileMode == tmTileWall) {
-        camera.SetPosition(CVector(0.0f, 0.0f, 4.0f, 1.0f));
-        camera.Yaw(WallYaw);
-    } else {
-        camera.SetPosition(CVector(0.0f, 0.0f, 1.0f, 1.0f));
-        camera.Pitch(FloorPitch);
-    }
-    camera.SetAspect(ViewAspect);
-    glLoadMatrixf(camera.Projection.m);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(camera.View.m);
-}
-
 void TMain::glvRender(TObject *)
 {
     if (FirstRender)
         FirstRenderSetUp();
-
-    const uint32_t textureWidth = Texture.GetWidth(), textureHeight = Texture.GetHeight();
-    const int viewWidth = glv->Width(), viewHeight = glv->Height();
-
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    // Nothing to draw without a texture, and nothing to draw on without a
-    // client area: the aspect ratios below would divide by zero.
-    if (Texture.GetId() == 0 || textureHeight == 0 || viewWidth <= 0 || viewHeight <= 0 || !GLEntryPointsReady())
-        return;
-    const float texAspect = float(textureWidth) / float(textureHeight);
-    const float viewAspect = float(viewWidth) / float(viewHeight);
-
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glEnable(GL_TEXTURE_2D);
-    pglBindTexture(GL_TEXTURE_2D, Texture.GetId());
-
-    int columns = 2, rows = 2;
-    switch (TileMode) {
-    case tmTileWall: columns = 20; break;
-    case tmTileFloor: rows = 20; break;
-    default: break;
-    }
-    if (TileMode == tmTile2D) {
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        const float sy = 2.0f * (float(textureHeight) / float(viewHeight));
-        const float sx = sy / viewAspect;
-        glScalef(sx, sy, 1.0f);
-    } else {
-        SetUpCamera(viewAspect);
-    }
-
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, Bilinear ? GL_LINEAR : GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, Bilinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
-    if (TileMode != tmTile2D) {
-        GLfloat maxAnisotropy = 0.0f;
-        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
-        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, maxAnisotropy);
-    }
-
-    glScalef(Scale * texAspect, Scale, 1.0f);
-    columns += ExtraTiles;
-    rows += ExtraTiles;
-
-    glBegin(GL_QUADS);
-    for (int r = -rows; r < rows; ++r) {
-        for (int c = -columns; c < columns; ++c) {
-            glTexCoord2f(0.0f, 1.0f);
-            glVertex2f(float(c), float(r));
-            glTexCoord2f(1.0f, 1.0f);
-            glVertex2f(float(c + 1), float(r));
-            glTexCoord2f(1.0f, 0.0f);
-            glVertex2f(float(c + 1), float(r + 1));
-            glTexCoord2f(0.0f, 0.0f);
-            glVertex2f(float(c), float(r + 1));
-        }
-    }
-    glEnd();
+    const TShownFrame frame = ShownFrame();
+    RenderPreview(frame.State, frame.Texture, frame.ClientWidth, frame.ClientHeight);
+    LastShown = frame;
+    RedrawWanted = false;
 }
 
 void TMain::mPasteClick(TObject *)

@@ -5,6 +5,8 @@
 
 #include "app/ImageIntake.h"
 #include "app/WindowTitle.h"
+#include "app/PreviewRenderer.h"
+#include "app/PreviewState.h"
 #include "glview/OpenGLViewport.h"
 #include "platform/Form.h"
 #include "platform/Menu.h"
@@ -12,13 +14,6 @@
 #include "texture/Texture.h"
 
 class TBitmap;
-
-// Which view the preview draws.
-enum TTileMode : uint8_t {
-    tmTile2D = 0,    // flat tiling at the texture's pixel size
-    tmTileWall = 1,  // a wall seen in perspective
-    tmTileFloor = 2, // a floor seen in perspective
-};
 
 // True when n is a power of two (1, 2, 4, ...); 0 and negative numbers are not.
 bool IsPowerOfTwo(int n);
@@ -32,9 +27,10 @@ extern const char AboutText[];
 
 // The tool's only window: an OpenGL viewport over the whole client area
 // that shows Texture tiled in one of three views, a popup menu with every
-// command (most also on a single key), and a timer that repaints about
-// sixty times a second. The commands only change the preview state; the next
-// repaint shows it.
+// command (most also on a single key), and a timer that ticks about sixty
+// times a second. The commands only change the preview state; the next tick
+// sees the change and repaints. A tick at which nothing shown has changed
+// draws nothing, so the window costs nothing at rest.
 class TMain : public TForm {
 public:
     // Components, in the order of the form's layout.
@@ -91,6 +87,15 @@ public:
     // off the user-interface thread, and its result has not arrived yet.
     bool Pasting() const { return Intake.Busy(); }
 
+    // Everything but the texture that the next frame shows.
+    TPreviewState GetPreviewState() const;
+
+    // Asks for a frame at the next tick even if nothing the window compares
+    // has changed: for whoever changes what is shown by other means than
+    // the preview state, the texture or the client size. Changes of those
+    // three are seen without it.
+    void PreviewChanged() { RedrawWanted = true; }
+
 private:
     // Makes the viewport's context current, creating it if no paint has yet,
     // and runs the first render's set-up. False when there is no context or
@@ -98,13 +103,23 @@ private:
     bool MakeGLReady();
     // Loads the GL entry points and uploads the placeholder; once.
     void FirstRenderSetUp();
-    // Projection and model-view of the wall and floor views.
-    void SetUpCamera(float ViewAspect);
     // The busy cursor and the title's "pasting W x H..." (size 0: not yet
     // known), on or off.
     void ShowPasting(bool Busy, int Width = 0, int Height = 0);
     // Uploads a paste's pixels, or shows why there are none.
     void PasteDone(TIntakeResult &Result);
+
+    // What a frame shows. A tick draws only when this differs from what the
+    // last frame showed.
+    struct TShownFrame {
+        TPreviewState State;
+        TPreviewTexture Texture;
+        uint64_t TextureRevision = 0;
+        int ClientWidth = 0;
+        int ClientHeight = 0;
+        bool operator==(const TShownFrame &) const = default;
+    };
+    TShownFrame ShownFrame() const;
 
     TTileMode TileMode;
     CTexture Texture;
@@ -112,6 +127,10 @@ private:
     int32_t ExtraTiles;
     bool Bilinear;
     bool FirstRender = true;
+    // What the last frame showed; no frame is drawn yet while RedrawWanted
+    // has never been cleared.
+    TShownFrame LastShown;
+    bool RedrawWanted = true;
     TWindowTitle Title;
     // Last, so it goes first: its worker stops before the rest goes.
     CImageIntake Intake;

@@ -1,10 +1,14 @@
 // The preview's own costs.
 //
-// Frame/<view>/<extra tiles>: one frame of glvRender into a 1920 by 1080
-// framebuffer object, finished with glFinish, next to a baseline drawn in
-// the same iterations that covers the same area with one quad and repeat
-// wrapping. "ratio" is grid time over baseline time: the price of drawing
-// the grid quad by quad in immediate mode.
+// Frame/<view>/<extra tiles>: one frame of the tool's glvRender (the grid as
+// one quad with repeat wrapping) into a 1920 by 1080 framebuffer object,
+// finished with glFinish, next to the same frame drawn tile by tile in the
+// same iterations. "per_tile_ms" is the tile-by-tile time, "speedup" the
+// tile-by-tile time over the one-quad time. The two pictures must agree but
+// for edge rounding, the floor at 100 extra tiles must be at least twice as
+// fast as tile by tile, and no frame may be clearly slower than tile by
+// tile (half its speed: on a loaded two-core machine frames of equal cost
+// measure anywhere from 0.6x to 1.1x); otherwise the benchmark fails.
 //
 // PasteLatency/<size>: a square PNG served by xclip, from Ctrl+V to the
 // texture ready to draw (the paste's result handled on this thread and
@@ -22,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -32,8 +37,8 @@
 #include <unistd.h>
 
 #include "app/Main.h"
+#include "app/PreviewRenderer.h"
 #include "gl/EntryPoints.h"
-#include "math/Camera.h"
 #include "platform/Application.h"
 #include "platform/Bitmap.h"
 #include "platform/Clipboard.h"
@@ -42,6 +47,7 @@
 #include "platform/MessageBox.h"
 #include "platform/X11Selection.h"
 #include "tests/support/ClipboardOwner.h"
+#include "tests/support/Framebuffer.h"
 #include "texture/BitmapPixels.h"
 
 namespace {
@@ -53,8 +59,7 @@ constexpr int FrameHeight = 1080;
 // own context. Made once for the whole run.
 struct TBench {
     TMain *Form = nullptr;
-    GLuint Framebuffer = 0;
-    GLuint Colour = 0;
+    TFramebuffer Framebuffer;
     bool Ready = false;
     std::string Error;
 
@@ -69,28 +74,8 @@ struct TBench {
             Error = "no GL context";
             return;
         }
-        auto genFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(GetGLProcAddress("glGenFramebuffers"));
-        auto bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(GetGLProcAddress("glBindFramebuffer"));
-        auto genRenderbuffers = reinterpret_cast<PFNGLGENRENDERBUFFERSPROC>(GetGLProcAddress("glGenRenderbuffers"));
-        auto bindRenderbuffer = reinterpret_cast<PFNGLBINDRENDERBUFFERPROC>(GetGLProcAddress("glBindRenderbuffer"));
-        auto storage = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEPROC>(GetGLProcAddress("glRenderbufferStorage"));
-        auto attach =
-            reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFERPROC>(GetGLProcAddress("glFramebufferRenderbuffer"));
-        auto status =
-            reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(GetGLProcAddress("glCheckFramebufferStatus"));
-        if (!genFramebuffers || !bindFramebuffer || !genRenderbuffers || !bindRenderbuffer || !storage || !attach ||
-            !status) {
-            Error = "no framebuffer objects";
-            return;
-        }
-        genRenderbuffers(1, &Colour);
-        bindRenderbuffer(GL_RENDERBUFFER, Colour);
-        storage(GL_RENDERBUFFER, GL_RGBA8, FrameWidth, FrameHeight);
-        genFramebuffers(1, &Framebuffer);
-        bindFramebuffer(GL_FRAMEBUFFER, Framebuffer);
-        attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, Colour);
-        if (status(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            Error = "incomplete framebuffer";
+        if (!Framebuffer.Create(FrameWidth, FrameHeight)) {
+            Error = "no framebuffer object of full-HD size";
             return;
         }
         glViewport(0, 0, FrameWidth, FrameHeight);
@@ -111,64 +96,12 @@ TBench &Bench()
     return bench;
 }
 
-// What the grid covers, drawn as one quad with repeat wrapping, after the
-// same set-up as the frame: the least a frame of that view can cost.
-void BaselineFrame(TMain *form)
+// The frame as the first version drew it: one quad per tile.
+void PerTileFrame(TMain *form)
 {
     const CTexture &texture = form->GetTexture();
-    const float texAspect = float(texture.GetWidth()) / float(texture.GetHeight());
-    const float viewAspect = float(FrameWidth) / float(FrameHeight);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glEnable(GL_TEXTURE_2D);
-    pglBindTexture(GL_TEXTURE_2D, texture.GetId());
-    int columns = 2, rows = 2;
-    if (form->GetTileMode() == tmTile2D) {
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        const float sy = 2.0f * (float(texture.GetHeight()) / float(FrameHeight));
-        glScalef(sy / viewAspect, sy, 1.0f);
-    } else {
-        CCamera camera;
-        if (form->GetTileMode() == tmTileWall) {
-            columns = 20;
-            camera.SetPosition(CVector(0, 0, 4, 1));
-            camera.Yaw(-0.8726646f);
-        } else {
-            rows = 20;
-            camera.SetPosition(CVector(0, 0, 1, 1));
-            camera.Pitch(1.5707964f);
-        }
-        camera.SetAspect(viewAspect);
-        glLoadMatrixf(camera.Projection.m);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixf(camera.View.m);
-    }
-    const bool bilinear = form->GetBilinear();
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, bilinear ? GL_LINEAR : GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, bilinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
-    if (form->GetTileMode() != tmTile2D) {
-        GLfloat maxAnisotropy = 0;
-        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
-        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, maxAnisotropy);
-    }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glScalef(form->GetScale() * texAspect, form->GetScale(), 1.0f);
-    const float c = float(columns + form->GetExtraTiles()), r = float(rows + form->GetExtraTiles());
-    // Tile (i, j) has s = x - i and t = j + 1 - y: with repeat, s = x, t = -y.
-    glBegin(GL_QUADS);
-    glTexCoord2f(-c, r);
-    glVertex2f(-c, -r);
-    glTexCoord2f(c, r);
-    glVertex2f(c, -r);
-    glTexCoord2f(c, -r);
-    glVertex2f(c, r);
-    glTexCoord2f(-c, -r);
-    glVertex2f(-c, r);
-    glEnd();
+    RenderPreviewPerTile(form->GetPreviewState(), {texture.GetId(), texture.GetWidth(), texture.GetHeight()},
+                         FrameWidth, FrameHeight);
 }
 
 std::vector<uint8_t> ReadFrame()
@@ -201,38 +134,57 @@ void BM_Frame(benchmark::State &state)
     const int extraTiles = int(state.range(1));
     SetView(form, mode, extraTiles);
 
-    // The baseline draws the same picture: pixels that differ by more than
-    // rounding are counted (edges of the grid may differ by a pixel).
     form->glvRender(form->glv);
-    const std::vector<uint8_t> grid = ReadFrame();
-    BaselineFrame(form);
-    const std::vector<uint8_t> baseline = ReadFrame();
-    long differing = 0;
-    for (size_t i = 0; i < grid.size(); i += 4)
-        if (std::abs(int(grid[i]) - int(baseline[i])) > 8 || std::abs(int(grid[i + 1]) - int(baseline[i + 1])) > 8 ||
-            std::abs(int(grid[i + 2]) - int(baseline[i + 2])) > 8)
-            ++differing;
+    const std::vector<uint8_t> oneQuad = ReadFrame();
+    PerTileFrame(form);
+    const std::vector<uint8_t> perTile = ReadFrame();
+    const size_t pixels = size_t(FrameWidth) * FrameHeight;
+    const size_t differing = DifferingPixels(oneQuad.data(), perTile.data(), pixels, GridColourTolerance);
 
+    // The two frames take turns at going first: the first of a pair also
+    // pays for waking the driver's threads.
     using Clock = std::chrono::steady_clock;
-    double gridSeconds = 0, baselineSeconds = 0;
-    for (auto _ : state) {
+    auto time = [](const auto &draw) {
         const auto start = Clock::now();
-        form->glvRender(form->glv);
+        draw();
         glFinish();
-        const auto middle = Clock::now();
-        BaselineFrame(form);
-        glFinish();
-        const auto end = Clock::now();
-        const double grid = std::chrono::duration<double>(middle - start).count();
-        gridSeconds += grid;
-        baselineSeconds += std::chrono::duration<double>(end - middle).count();
-        state.SetIterationTime(grid);
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    auto drawOneQuad = [form] { form->glvRender(form->glv); };
+    auto drawPerTile = [form] { PerTileFrame(form); };
+    double perTileSeconds = 0, oneQuadSeconds = 0;
+    bool tilesFirst = false;
+    for (auto _ : state) {
+        double oneQuad = 0, perTile = 0;
+        if (tilesFirst) {
+            perTile = time(drawPerTile);
+            oneQuad = time(drawOneQuad);
+        } else {
+            oneQuad = time(drawOneQuad);
+            perTile = time(drawPerTile);
+        }
+        tilesFirst = !tilesFirst;
+        perTileSeconds += perTile;
+        oneQuadSeconds += oneQuad;
+        state.SetIterationTime(oneQuad);
     }
-    const int columns = (mode == tmTileWall ? 20 : 2) + extraTiles, rows = (mode == tmTileFloor ? 20 : 2) + extraTiles;
-    state.counters["quads"] = double(4 * columns * rows);
-    state.counters["baseline_ms"] = benchmark::Counter(baselineSeconds * 1e3, benchmark::Counter::kAvgIterations);
-    state.counters["ratio"] = baselineSeconds > 0 ? gridSeconds / baselineSeconds : 0;
+    const double speedup = oneQuadSeconds > 0 ? perTileSeconds / oneQuadSeconds : 0;
+    const TPreviewGrid grid = PreviewGrid(form->GetPreviewState());
+    state.counters["tiles"] = double(4 * grid.Columns * grid.Rows);
+    state.counters["per_tile_ms"] = benchmark::Counter(perTileSeconds * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["speedup"] = speedup;
     state.counters["differing_px"] = double(differing);
+
+    char error[160] = "";
+    if (double(differing) > GridEdgeRoundingShare * double(pixels))
+        std::snprintf(error, sizeof(error), "%zu pixels differ from the tile-by-tile frame", differing);
+    else if (mode == tmTileFloor && extraTiles >= 100 && speedup < 2.0)
+        std::snprintf(error, sizeof(error), "the floor is only %.2fx faster than tile by tile (at least 2x)",
+                      speedup);
+    else if (speedup < 0.5)
+        std::snprintf(error, sizeof(error), "slower than tile by tile (%.2fx)", speedup);
+    if (error[0])
+        state.SkipWithError(error);
 }
 
 void FrameArguments(benchmark::internal::Benchmark *b)
@@ -264,7 +216,7 @@ void BM_FrameStateCalls(benchmark::State &state)
 }
 
 BENCHMARK(BM_FrameStateCalls)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Frame)->Apply(FrameArguments)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_Frame)->Apply(FrameArguments)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // ---------------------------------------------------------------------------
 // Paste

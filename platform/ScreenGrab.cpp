@@ -10,12 +10,21 @@
 
 bool GrabNativeWindow(unsigned long WindowId, int &Width, int &Height, std::vector<uint8_t> &Rgba)
 {
+    // -1 for the size is the toolkit's "to the window's edge".
+    return GrabNativeWindowArea(WindowId, 0, 0, -1, -1, Width, Height, Rgba);
+}
+
+bool GrabNativeWindowArea(unsigned long WindowId, int X, int Y, int AreaWidth, int AreaHeight, int &Width,
+                          int &Height, std::vector<uint8_t> &Rgba)
+{
     Width = Height = 0;
     Rgba.clear();
     QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen || WindowId == 0)
         return false;
-    const QImage image = screen->grabWindow(WId(WindowId)).toImage().convertToFormat(QImage::Format_RGBA8888);
+    const QImage image = screen->grabWindow(WId(WindowId), X, Y, AreaWidth, AreaHeight)
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGBA8888);
     if (image.isNull())
         return false;
     Width = image.width();

@@ -11,3 +11,8 @@ class TWinControl;
 bool GrabWindow(TWinControl *Control, int &Width, int &Height, std::vector<uint8_t> &Rgba);
 // The same for any window, by its X11 id.
 bool GrabNativeWindow(unsigned long WindowId, int &Width, int &Height, std::vector<uint8_t> &Rgba);
+// Only the rectangle of AreaWidth x AreaHeight pixels from (X, Y) of the
+// window, clipped to it: far quicker than the whole window when a few rows
+// are watched.
+bool GrabNativeWindowArea(unsigned long WindowId, int X, int Y, int AreaWidth, int AreaHeight, int &Width,
+                          int &Height, std::vector<uint8_t> &Rgba);

@@ -173,6 +173,7 @@ bool CTexture::Upload(uint32_t width, uint32_t height, bool hasAlpha, bool mipma
     Width = width;
     Height = height;
     HasAlpha = hasAlpha;
+    ++Revision;
     delete Thumbnail;
     Thumbnail = thumbnail;
     if (release)
@@ -223,4 +224,5 @@ void CTexture::Release()
     Height = 0;
     Width = 0;
     HasAlpha = false;
+    ++Revision;
 }

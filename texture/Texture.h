@@ -36,6 +36,9 @@ public:
     bool GetHasAlpha() const { return HasAlpha; }
     const TBitmap *GetThumbnail() const { return Thumbnail; }
     const TString<char> &GetName() const { return Name; }
+    // Changes with every upload and every release: whoever shows the texture
+    // compares it to know that the pixels changed under the same name.
+    uint64_t GetRevision() const { return Revision; }
 
     // Uploads `height` rows of `width` pixels, row 0 first (texture
     // coordinate t = 0), packed without padding; 4 bytes a pixel (red, green,
@@ -86,4 +89,5 @@ private:
     uint32_t Height = 0;
     bool HasAlpha = false;
     TBitmap *Thumbnail = nullptr;
+    uint64_t Revision = 0;
 };

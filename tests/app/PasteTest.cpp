@@ -310,11 +310,16 @@ TEST_F(SlowPasteTest, TheWindowGoesOnDrawingAndTakingKeysWhileThePasteWorks)
     EXPECT_TRUE(BusyCursorShown());
     EXPECT_EQ(Form->Caption(), "Texture Tessellon - pasting...");
 
-    const int before = frames;
-    EXPECT_TRUE(WaitUntil([&] { return frames >= before + 5; })) << "no frames while pasting";
+    // The window draws only when what it shows changes, so a frame is asked
+    // for, and then the key's change must be drawn as well.
+    int before = frames;
+    Form->PreviewChanged();
+    EXPECT_TRUE(WaitUntil([&] { return frames > before; })) << "no frame drawn while pasting";
     const std::string id = std::to_string(Form->NativeWindowId());
+    before = frames;
     ASSERT_EQ(RunWhileHandlingEvents("xdotool windowactivate --sync " + id + " >/dev/null 2>&1 && xdotool key 2"), 0);
     EXPECT_TRUE(WaitUntil([&] { return Form->GetTileMode() == tmTileWall; })) << "the key was not taken";
+    EXPECT_TRUE(WaitUntil([&] { return frames > before; })) << "the new view was not drawn";
     EXPECT_TRUE(Form->Pasting());
 
     Slow.Release();

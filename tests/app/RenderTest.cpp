@@ -210,7 +210,9 @@ TEST_F(RenderTest, ATextureWithoutANameGivesABlackFrame)
     }
 }
 
-TEST_F(RenderTest, TheTimerRepaintsAboutSixtyTimesASecond)
+// The tick draws a frame only when something the frame shows has changed,
+// and then once: at rest nothing is drawn at all.
+TEST_F(RenderTest, TheTimerDrawsOnlyWhenSomethingShownChanged)
 {
     int frames = 0;
     TMain *form = Form;
@@ -218,12 +220,46 @@ TEST_F(RenderTest, TheTimerRepaintsAboutSixtyTimesASecond)
         ++frames;
         form->glvRender(sender);
     });
-    WaitUntil([] { return false; }, 500);
+    // Quiet means no frame for 300 ms: about 18 ticks of the timer.
+    auto quiet = [&] {
+        const int before = frames;
+        return !WaitUntil([&] { return frames != before; }, 300);
+    };
+    ASSERT_TRUE(WaitUntil(quiet, 5000)) << "the window never comes to rest";
+
+    struct TChange {
+        const char *Name;
+        std::function<void()> Make;
+    };
+    const TChange changes[] = {
+        {"scale", [&] { Form->mScaleUpClick(nullptr); }},
+        {"view", [&] { Form->mTileFloorClick(nullptr); }},
+        {"tiles", [&] { Form->mMoreTilesClick(nullptr); }},
+        {"filtering", [&] { Form->mBilinearFilteringClick(nullptr); }},
+        {"reset", [&] { Form->mResetClick(nullptr); }},
+        // New pixels of the same size in the same texture name.
+        {"paste",
+         [&] {
+             Fake.Offer(32, 32, [](int x, int y) { return (x + y) % 3 ? 0x204080u : 0xFFFFFFu; });
+             EXPECT_TRUE(Paste()) << testing::PrintToString(MessageTexts());
+         }},
+        {"client size", [&] { Form->SetClientSize(ViewWidth + 1, ViewHeight - 1); }},
+        {"asked for", [&] { Form->PreviewChanged(); }},
+    };
+    for (const TChange &change : changes) {
+        SCOPED_TRACE(change.Name);
+        frames = 0;
+        change.Make();
+        EXPECT_TRUE(WaitUntil([&] { return frames > 0; }, 2000)) << "the change was never drawn";
+        EXPECT_TRUE(WaitUntil(quiet, 5000)) << "drawing goes on after the change";
+        EXPECT_LE(frames, 2);
+    }
+    // A command that changes nothing draws nothing.
+    frames = 0;
+    Form->mLessTilesClick(nullptr);
+    EXPECT_TRUE(quiet());
+    EXPECT_EQ(frames, 0);
     Form->glv->SetOnRender(EventMethod(Form, &TMain::glvRender));
-    // 16 ms ticks give about 30 in half a second; a loaded machine paints
-    // fewer, never many more.
-    EXPECT_GE(frames, 5);
-    EXPECT_LE(frames, 40);
 }
 
 // A point of the tile plane, in tile units, projected to the window.

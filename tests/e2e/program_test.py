@@ -53,13 +53,13 @@ def wait_for(what, probe, timeout=20.0, interval=0.1):
         time.sleep(interval)
 
 
-def write_png(path, quadrants=QUADRANTS, width=SIZE, height=SIZE):
-    """An RGB PNG of four coloured quadrants."""
+def write_rgb_png(path, width, height, colour):
+    """An 8-bit RGB PNG whose pixel (x, y) is colour(x, y), an (r, g, b) tuple."""
     rows = []
     for y in range(height):
         row = bytearray([0])
         for x in range(width):
-            row += bytes(quadrants[(y >= height // 2) * 2 + (x >= width // 2)])
+            row += bytes(colour(x, y))
         rows.append(bytes(row))
 
     def chunk(kind, data):
@@ -71,6 +71,10 @@ def write_png(path, quadrants=QUADRANTS, width=SIZE, height=SIZE):
         f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
         f.write(chunk(b"IDAT", zlib.compress(b"".join(rows))))
         f.write(chunk(b"IEND", b""))
+
+
+def write_png(path):
+    write_rgb_png(path, SIZE, SIZE, lambda x, y: QUADRANTS[(y >= SIZE // 2) * 2 + (x >= SIZE // 2)])
 
 
 def write_large_png(path, size):
@@ -197,24 +201,14 @@ def main():
     parser.add_argument("--output", required=True)
     args = parser.parse_args()
 
-    if not os.environ.get("DISPLAY"):
-        raise Failure("no X display (run under scripts/with-display)")
-    for tool in ["xdotool", "xclip", "xprop", "import", "convert"]:
-        if not shutil.which(tool):
-            raise Failure(f"{tool} is missing (scripts/install-deps installs it)")
-    os.makedirs(args.output, exist_ok=True)
-    if windows_named(TITLE):
-        raise Failure(f"a window named {TITLE!r} is already open")
-
+    prepare_desktop(args.output)
     png = os.path.join(args.output, "pasted.png")
     write_png(png)
     text = os.path.join(args.output, "text.txt")
     with open(text, "w") as f:
         f.write("some text, not a picture")
 
-    stdout = open(os.path.join(args.output, "program.stdout"), "wb")
-    stderr = open(os.path.join(args.output, "program.stderr"), "wb")
-    program = subprocess.Popen([args.runner, args.program], stdout=stdout, stderr=stderr)
+    program = start_program(args.runner, args.program, args.output)
     owners = []
     try:
         main_window = wait_for("the main window", lambda: windows_named(TITLE))[0]
@@ -224,13 +218,7 @@ def main():
         name = window_property(main_window, "_NET_WM_NAME")
         if f'"{TITLE}"' not in name:
             raise Failure(f"window title: {name.strip()}")
-        wait_for("the maximised state",
-                 lambda: all(s in window_property(main_window, "_NET_WM_STATE")
-                             for s in ["_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"]))
-        root = run(["xdotool", "getdisplaygeometry"]).stdout.decode().split()
-        shot = wait_for("a maximised frame", lambda: (lambda s: s if s[0] >= int(root[0]) - 16 else None)(
-            screenshot(main_window, os.path.join(args.output, "start.png"))))
-        log(f"maximised: {shot[0]} x {shot[1]} on a {root[0]} x {root[1]} screen")
+        shot = wait_maximised(main_window, os.path.join(args.output, "start.png"))
         # Before any paste the placeholder shows: white with black lines, in
         # the middle.
         def placeholder_shows():
@@ -335,21 +323,62 @@ def main():
     finally:
         for owner in owners:
             owner.end()
-        if program.poll() is None:
-            program.send_signal(signal.SIGTERM)
-            try:
-                program.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                program.kill()
-                program.wait(timeout=10)
-        stdout.close()
-        stderr.close()
+        end_program(program)
 
 
-if __name__ == "__main__":
+def prepare_desktop(output):
+    """Fails unless there is a display with the tools the tests use and no
+    window of the program open; makes the output folder."""
+    if not os.environ.get("DISPLAY"):
+        raise Failure("no X display (run under scripts/with-display)")
+    for tool in ["xdotool", "xclip", "xprop", "import", "convert"]:
+        if not shutil.which(tool):
+            raise Failure(f"{tool} is missing (scripts/install-deps installs it)")
+    os.makedirs(output, exist_ok=True)
+    if windows_named(TITLE):
+        raise Failure(f"a window named {TITLE!r} is already open")
+
+
+def wait_maximised(window, path):
+    """Waits until the window is maximised and shows a frame of that size;
+    returns a screenshot of it."""
+    wait_for("the maximised state",
+             lambda: all(s in window_property(window, "_NET_WM_STATE")
+                         for s in ["_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"]))
+    root = run(["xdotool", "getdisplaygeometry"]).stdout.decode().split()
+    shot = wait_for("a maximised frame",
+                    lambda: (lambda s: s if s[0] >= int(root[0]) - 16 else None)(screenshot(window, path)))
+    log(f"maximised: {shot[0]} x {shot[1]} on a {root[0]} x {root[1]} screen")
+    return shot
+
+
+def start_program(runner, program, output):
+    """Starts the program through the runner, its output kept in the folder."""
+    with open(os.path.join(output, "program.stdout"), "wb") as stdout, \
+         open(os.path.join(output, "program.stderr"), "wb") as stderr:
+        return subprocess.Popen([runner, program], stdout=stdout, stderr=stderr)
+
+
+def end_program(program):
+    """Ends the program if it still runs: politely first, then for sure."""
+    if program.poll() is None:
+        program.send_signal(signal.SIGTERM)
+        try:
+            program.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            program.kill()
+            program.wait(timeout=10)
+
+
+def run_test(test):
+    """Runs the test and reports PASSED, or FAILED with the reason and exit status 1."""
     try:
-        main()
+        test()
     except (Failure, subprocess.TimeoutExpired) as e:
         print(f"FAILED: {e}", file=sys.stderr)
         sys.exit(1)
     print("PASSED")
+
+
+if __name__ == "__main__":
+    run_test(main)

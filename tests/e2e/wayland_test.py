@@ -22,7 +22,8 @@ import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-from program_test import QUADRANTS, SIZE, TITLE, Failure, log, pixel, run, screenshot, wait_for, windows_named, write_png
+from program_test import (QUADRANTS, SIZE, TITLE, Failure, log, pixel, run, screenshot, wait_for, windows_named,
+                          write_rgb_png)
 
 BLACK = (0, 0, 0)
 WHITE = (255, 255, 255)
@@ -62,6 +63,11 @@ class Weston:
     def click(self, x, y, button):
         self.pointer(x, y)
         run(["xdotool", "click", str(button)])
+
+
+def write_png(path, quadrants=QUADRANTS, width=SIZE, height=SIZE):
+    """An RGB PNG of four coloured quadrants."""
+    write_rgb_png(path, width, height, lambda x, y: quadrants[(y >= height // 2) * 2 + (x >= width // 2)])
 
 
 def client_area(shot):
