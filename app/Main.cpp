@@ -183,8 +183,11 @@ TMain::TShownFrame TMain::ShownFrame() const
 // Paints requested before the queue is idle fold into one.
 void TMain::Timer1Timer(TObject *)
 {
-    if (RedrawWanted || ShownFrame() != LastShown)
+    if (RedrawWanted || ShownFrame() != LastShown || ResizeSettleTicks > 0) {
+        if (ResizeSettleTicks > 0)
+            --ResizeSettleTicks;
         glv->Invalidate();
+    }
 }
 
 void TMain::FormClose(TObject *, TCloseAction &)
@@ -226,6 +229,8 @@ void TMain::glvRender(TObject *)
         FirstRenderSetUp();
     const TShownFrame frame = ShownFrame();
     RenderPreview(frame.State, frame.Texture, frame.ClientWidth, frame.ClientHeight);
+    if (frame.ClientWidth != LastShown.ClientWidth || frame.ClientHeight != LastShown.ClientHeight)
+        ResizeSettleTicks = 30; // about half a second at the 16 ms tick
     LastShown = frame;
     RedrawWanted = false;
 }

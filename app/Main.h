@@ -159,6 +159,11 @@ private:
     // has never been cleared.
     TShownFrame LastShown;
     bool RedrawWanted = true;
+    // Ticks left during which every tick draws again after the client size
+    // changed: a window system may give the drawing surface its new size a
+    // little after the window has it (Wayland sizes it at the next frame),
+    // and a frame drawn in between lands in the old buffer and would stay.
+    int ResizeSettleTicks = 0;
     TWindowTitle Title;
     TFileSource Files;
     TClipboardFollower Follower;

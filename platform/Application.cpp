@@ -9,6 +9,7 @@
 #include "platform/Exception.h"
 #include "platform/Form.h"
 #include "platform/MessageBox.h"
+#include "platform/WindowSystem.h"
 
 struct TApplication::Impl {
     // QApplication keeps references to argc and argv for its whole life.
@@ -34,6 +35,7 @@ void TApplication::Initialize()
 {
     if (P->App || QCoreApplication::instance())
         return;
+    ChooseWindowSystem();
     P->App = std::make_unique<QApplication>(P->Argc, P->Argv);
     // The application ends when its main form closes, not when the last
     // window does (a message box may be the last one shown).

@@ -1,6 +1,8 @@
 #include "platform/GLContext.h"
 
+#include <GL/gl.h>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QSurfaceFormat>
 #include <algorithm>
 #include <memory>
@@ -100,6 +102,64 @@ bool MakeGLContextCurrent(HDC DC, HGLRC Context)
     return true;
 }
 
+namespace {
+
+// The framebuffer binding that draws: the draw binding where reads and draws
+// bind apart (GL 3.0, ARB_framebuffer_object), the single binding where only
+// EXT_framebuffer_object exists, none without framebuffer objects.
+GLenum DrawFramebufferTarget(QOpenGLContext &context)
+{
+    if (context.format().version() >= qMakePair(3, 0) ||
+        context.hasExtension(QByteArrayLiteral("GL_ARB_framebuffer_object")))
+        return GL_DRAW_FRAMEBUFFER;
+    if (context.functions()->hasOpenGLFeature(QOpenGLFunctions::Framebuffers))
+        return GL_FRAMEBUFFER;
+    return 0;
+}
+
+// Sets alpha to 1 over the whole of the window's Buffer (the one swap
+// shows), leaving colours and every piece of GL state as they were. A Wayland compositor (and an X11
+// one, for a 32-bit visual) blends a window by its alpha, so a frame
+// cleared to alpha 0 would show what lies behind the window; on Windows a
+// window's alpha is never looked at. Off-screen framebuffers keep theirs.
+void MakeWindowFrameOpaque(QOpenGLContext &context, GLenum buffer)
+{
+    QOpenGLFunctions *gl = context.functions();
+    const GLenum target = DrawFramebufferTarget(context);
+    GLint framebuffer = 0;
+    if (target)
+        glGetIntegerv(target == GL_DRAW_FRAMEBUFFER ? GL_DRAW_FRAMEBUFFER_BINDING : GL_FRAMEBUFFER_BINDING,
+                      &framebuffer);
+    if (framebuffer)
+        gl->glBindFramebuffer(target, 0);
+    GLint drawBuffer = GLint(buffer);
+    glGetIntegerv(GL_DRAW_BUFFER, &drawBuffer);
+    GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    GLfloat clear[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+
+    if (GLenum(drawBuffer) != buffer)
+        glDrawBuffer(buffer);
+    if (scissor)
+        glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    glClearColor(clear[0], clear[1], clear[2], clear[3]);
+    glColorMask(mask[0], mask[1], mask[2], mask[3]);
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
+    if (GLenum(drawBuffer) != buffer)
+        glDrawBuffer(GLenum(drawBuffer));
+    if (framebuffer)
+        gl->glBindFramebuffer(target, GLuint(framebuffer));
+}
+
+} // namespace
+
 bool SwapBuffers(HDC DC)
 {
     TNativeWidget *window = DC ? DC->Window() : nullptr;
@@ -109,6 +169,9 @@ bool SwapBuffers(HDC DC)
         return false;
     if (!surface->isExposed())
         return false;
+    const QSurfaceFormat shown = surface->format();
+    if (shown.hasAlpha() && context == QOpenGLContext::currentContext() && context->surface() == surface)
+        MakeWindowFrameOpaque(*context, shown.swapBehavior() == QSurfaceFormat::SingleBuffer ? GL_FRONT : GL_BACK);
     context->swapBuffers(surface);
     return true;
 }

@@ -66,7 +66,10 @@ HGLRC CreateGLContext(HDC DC, HGLRC ShareWith = nullptr);
 bool MakeGLContextCurrent(HDC DC, HGLRC Context);
 // Shows what was drawn: swaps the buffers of DC's window, using the context
 // last made current on it. False when there was nothing to swap; a window
-// that is not on screen has nothing to show and is left alone.
+// that is not on screen has nothing to show and is left alone. The window
+// shows the frame opaque, as Windows does, whatever alpha was drawn: its
+// alpha becomes 1 just before the swap (when the context is current there).
+// Colours and GL state stay as they were.
 bool SwapBuffers(HDC DC);
 // Deletes a context (making it not current first, if it is).
 bool DeleteGLContext(HGLRC Context);

@@ -1,5 +1,8 @@
 #include "platform/GLSurfaceWindow.h"
 
+#include <QApplication>
+#include <QWidget>
+
 #include "platform/Control.h"
 #include "platform/WindowEvents.h"
 
@@ -10,6 +13,16 @@ TGLSurfaceWindow::TGLSurfaceWindow(TWinControl *control) : Control(control)
 
 bool TGLSurfaceWindow::event(QEvent *event)
 {
+    // An open popup menu takes the keys (Escape, arrows, accelerators). On
+    // X11 it grabs the keyboard; on Wayland the keys keep coming to the
+    // focused window, and this one is no widget window that would hand them
+    // on.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            QCoreApplication::sendEvent(popup->focusWidget() ? popup->focusWidget() : popup, event);
+            return true;
+        }
+    }
     // The surface covers the control's window, so its input is the control's.
     if (WindowEvents::Input(Control, event))
         return true;

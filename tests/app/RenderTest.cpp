@@ -230,6 +230,9 @@ TEST_F(RenderTest, TheTimerDrawsOnlyWhenSomethingShownChanged)
     struct TChange {
         const char *Name;
         std::function<void()> Make;
+        // A new client size is drawn again for about half a second, until
+        // the window system has surely given the surface its new size.
+        int MostFrames = 2;
     };
     const TChange changes[] = {
         {"scale", [&] { Form->mScaleUpClick(nullptr); }},
@@ -243,7 +246,7 @@ TEST_F(RenderTest, TheTimerDrawsOnlyWhenSomethingShownChanged)
              Fake.Offer(32, 32, [](int x, int y) { return (x + y) % 3 ? 0x204080u : 0xFFFFFFu; });
              EXPECT_TRUE(Paste()) << testing::PrintToString(MessageTexts());
          }},
-        {"client size", [&] { Form->SetClientSize(ViewWidth + 1, ViewHeight - 1); }},
+        {"client size", [&] { Form->SetClientSize(ViewWidth + 1, ViewHeight - 1); }, 40},
         {"asked for", [&] { Form->PreviewChanged(); }},
     };
     for (const TChange &change : changes) {
@@ -252,7 +255,7 @@ TEST_F(RenderTest, TheTimerDrawsOnlyWhenSomethingShownChanged)
         change.Make();
         EXPECT_TRUE(WaitUntil([&] { return frames > 0; }, 2000)) << "the change was never drawn";
         EXPECT_TRUE(WaitUntil(quiet, 5000)) << "drawing goes on after the change";
-        EXPECT_LE(frames, 2);
+        EXPECT_LE(frames, change.MostFrames);
     }
     // A command that changes nothing draws nothing.
     frames = 0;

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "support/EventWait.h"
 #include "support/Image.h"
+#include "gl/EntryPoints.h"
 #include "glview/OpenGLViewport.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Exception.h"
@@ -252,6 +254,75 @@ TEST_F(OpenGLViewportTest, WithoutHandlerEveryPaintClearsToBlack)
         return AllPixels(shown, 192, 128, 0x000000);
     });
     EXPECT_TRUE(ImagesMatch("viewport_no_handler", TTestImage(192, 128, 0x000000), shown));
+}
+
+// A frame cleared to alpha 0 still shows opaque: compositors (Wayland) blend
+// a window by its alpha, Windows never did. Colours, the state the handler
+// left and an off-screen framebuffer's alpha stay as drawn.
+TEST_F(OpenGLViewportTest, FrameShowsOpaqueWhateverAlphaWasDrawn)
+{
+    TProbeViewport *viewport = AddViewport();
+    ShowAndWaitForPaint(viewport);
+    ASSERT_TRUE(viewport->MakeCurrent());
+    auto genFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(GetGLProcAddress("glGenFramebuffers"));
+    auto bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(GetGLProcAddress("glBindFramebuffer"));
+    auto genRenderbuffers = reinterpret_cast<PFNGLGENRENDERBUFFERSPROC>(GetGLProcAddress("glGenRenderbuffers"));
+    auto bindRenderbuffer = reinterpret_cast<PFNGLBINDRENDERBUFFERPROC>(GetGLProcAddress("glBindRenderbuffer"));
+    auto storage = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEPROC>(GetGLProcAddress("glRenderbufferStorage"));
+    auto attach = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFERPROC>(GetGLProcAddress("glFramebufferRenderbuffer"));
+    ASSERT_TRUE(genFramebuffers && bindFramebuffer && genRenderbuffers && bindRenderbuffer && storage && attach);
+    GLint alphaBits = 0;
+    glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
+    EXPECT_EQ(alphaBits, 8) << "the window keeps the alpha buffer it asked for";
+    GLuint colour = 0, offscreen = 0;
+    genRenderbuffers(1, &colour);
+    bindRenderbuffer(GL_RENDERBUFFER, colour);
+    storage(GL_RENDERBUFFER, GL_RGBA8, 16, 16);
+    genFramebuffers(1, &offscreen);
+
+    // The handler draws translucent colours into the window and into an
+    // off-screen framebuffer, and leaves state behind that the swap must
+    // not disturb: a scissor box, a colour mask, a clear colour, the
+    // off-screen framebuffer bound.
+    viewport->SetOnRender([&](TObject *) {
+        glClearColor(0.2f, 0.4f, 0.6f, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        bindFramebuffer(GL_FRAMEBUFFER, offscreen);
+        attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+        glClearColor(0.2f, 0.4f, 0.6f, 0.2f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(1, 1, 2, 2);
+        glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE);
+        glClearColor(0.1f, 0.3f, 0.5f, 0.7f);
+    });
+    viewport->Repaint();
+
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    GLboolean mask[4] = {};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    EXPECT_TRUE(mask[0] && !mask[1] && mask[2] && !mask[3]);
+    GLfloat clear[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_FLOAT_EQ(clear[3], 0.7f);
+    GLint bound = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(GLuint(bound), offscreen);
+    const TTestImage kept = ReadFramebuffer(0, 0, 16, 16);
+    EXPECT_EQ(kept.Rgba[3], 51) << "the off-screen framebuffer keeps its alpha";
+
+    bindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // The buffer the swap showed, as the window system got it (Mesa keeps
+    // the back buffer through a swap).
+    glReadBuffer(GL_BACK);
+    const TTestImage shown = ReadFramebuffer(0, 0, 192, 128);
+    EXPECT_TRUE(ImagesMatch("viewport_opaque", TTestImage(192, 128, 0x336699), shown));
+    int translucent = 0;
+    for (size_t i = 3; i < shown.Rgba.size(); i += 4)
+        translucent += shown.Rgba[i] != 255;
+    EXPECT_EQ(translucent, 0) << "pixels of the shown frame with alpha below 1";
 }
 
 TEST_F(OpenGLViewportTest, NextPaintAfterResizeUsesTheNewClientSize)

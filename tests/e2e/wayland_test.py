@@ -1,0 +1,304 @@
+#!/usr/bin/env python3
+"""End-to-end test of the real program on Wayland, inside a nested weston.
+
+Run under scripts/with-weston (which runs under scripts/with-display): the
+program talks Wayland to weston, keys go to weston's X window with xdotool
+and reach the focused Wayland window, images go on the Wayland clipboard
+with wl-copy, and screenshots of weston's X window show what weston shows.
+
+Checks: the frame around the tiles is opaque black (a see-through frame
+would show the window's grey background); Ctrl+V pastes a PNG put there
+by wl-copy; a 100 x 64 image is refused with a box and does not replace it;
+keys and the popup menu work; the window's close button ends the program
+with status 0; and, without QT_QPA_PLATFORM, a Wayland session gets a
+native Wayland window rather than an X11 one. Every wait is bounded;
+missing tools or no weston make it fail, never skip.
+"""
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from program_test import (QUADRANTS, SIZE, TITLE, Failure, log, pixel, run, screenshot, wait_for, windows_named,
+                          write_rgb_png)
+
+BLACK = (0, 0, 0)
+WHITE = (255, 255, 255)
+# The placeholder texture is 32 x 32; at scale 1 with no extra tiles the
+# block is 4 by 4 tiles.
+PLACEHOLDER = 32
+
+
+class Weston:
+    """weston's X window: what it shows, and input sent through it."""
+
+    def __init__(self, window, output):
+        self.window = window
+        self.output = output
+        geometry = run(["xdotool", "getwindowgeometry", "--shell", window]).stdout.decode()
+        values = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+        self.width, self.height = int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def shot(self, name):
+        return screenshot(self.window, os.path.join(self.output, name))
+
+    def press(self, keys):
+        run(["xdotool", "windowactivate", "--sync", self.window])
+        run(["xdotool", "key", "--delay", "50"] + keys)
+
+    def home_pointer(self):
+        """weston's X11 backend moves its pointer by the X pointer's motion
+        and stops it at the output's edges, so the two drift apart. Going to
+        the far corner and back to the near one brings both to (0, 0), and
+        from there they move together while the pointer stays inside."""
+        self.pointer(self.width - 1, self.height - 1)
+        self.pointer(0, 0)
+
+    def pointer(self, x, y):
+        run(["xdotool", "mousemove", "--window", self.window, "--sync", str(x), str(y)])
+
+    def click(self, x, y, button):
+        self.pointer(x, y)
+        run(["xdotool", "click", str(button)])
+
+
+def write_png(path, quadrants=QUADRANTS, width=SIZE, height=SIZE):
+    """An RGB PNG of four coloured quadrants."""
+    write_rgb_png(path, width, height, lambda x, y: quadrants[(y >= height // 2) * 2 + (x >= width // 2)])
+
+
+def client_area(shot):
+    """The black client area of the maximised window: (left, top, right,
+    bottom), exclusive right and bottom, or None when the area around the
+    tiles is not black. Found from the window decoration's edges: the title
+    bar above, thin borders at the sides and below."""
+    width, height, _ = shot
+    column = width // 4  # clear of the tiles in the middle
+    top = next((y for y in range(height) if pixel(shot, column, y) == BLACK), None)
+    if top is None or top > 80:
+        return None
+    bottom = next((y for y in range(height - 1, top, -1) if pixel(shot, column, y) == BLACK), None)
+    row = top + 4
+    left = next((x for x in range(width) if pixel(shot, x, row) == BLACK), None)
+    right = next((x for x in range(width - 1, 0, -1) if pixel(shot, x, row) == BLACK), None)
+    if None in (bottom, left, right) or bottom < height - 16 or left > 16 or right < width - 16:
+        return None
+    return left, top, right + 1, bottom + 1
+
+
+def frame(shot, tiles):
+    """The client area if the tile block shows in its middle and every other
+    pixel of the client area is black; None otherwise. tiles: (the tile
+    size, a check of the block from its top-left corner)."""
+    tile, tile_shows = tiles
+    area = client_area(shot)
+    if not area:
+        return None
+    left, top, right, bottom = area
+    block = 4 * tile
+    block_left = (left + right) // 2 - block // 2
+    block_top = (top + bottom) // 2 - block // 2
+    if not tile_shows(shot, block_left, block_top):
+        return None
+    margin = 3  # the block may sit half a pixel off the middle
+    for y in range(top + 1, bottom - 1, 3):
+        inside_rows = block_top - margin <= y < block_top + block + margin
+        for x in range(left + 1, right - 1, 3):
+            if inside_rows and block_left - margin <= x < block_left + block + margin:
+                continue
+            if pixel(shot, x, y) != BLACK:
+                return None
+    return area
+
+
+def placeholder_shows(shot, left, top):
+    """The placeholder: white tiles with black edges and diagonals."""
+    return all(pixel(shot, left + tx * PLACEHOLDER + PLACEHOLDER // 2, top + ty * PLACEHOLDER + 4) == WHITE
+               for ty in range(4) for tx in range(4))
+
+
+def pasted_shows(shot, left, top):
+    """The pasted 64 x 64 image in four coloured quadrants, 4 by 4 times."""
+    return all(pixel(shot, left + tx * SIZE + (q % 2) * (SIZE // 2) + SIZE // 4,
+                     top + ty * SIZE + (q // 2) * (SIZE // 2) + SIZE // 4) == colour
+               for ty in range(4) for tx in range(4) for q, colour in enumerate(QUADRANTS))
+
+
+PLACEHOLDER_TILES = (PLACEHOLDER, placeholder_shows)
+PASTED_TILES = (SIZE, pasted_shows)
+
+
+def light_pixels(shot, area):
+    """How many pixels of the area are white or light grey, as boxes and
+    menus are (the pasted image has neither)."""
+    left, top, right, bottom = area
+    count = 0
+    for y in range(top, bottom, 2):
+        for x in range(left, right, 2):
+            r, g, b = pixel(shot, x, y)
+            count += r == g == b and r >= 200
+    return count
+
+
+def copy_to_clipboard(path, log_file):
+    """Puts the PNG on the Wayland clipboard. wl-copy returns once the
+    selection is set and keeps serving it from the background until the
+    selection changes or weston ends."""
+    with open(path, "rb") as data:
+        result = subprocess.run(["wl-copy", "--type", "image/png"], stdin=data, stdout=subprocess.DEVNULL,
+                                stderr=log_file, timeout=20)
+    if result.returncode != 0:
+        raise Failure(f"wl-copy failed ({result.returncode})")
+
+
+def press_until(weston, keys, what, condition, name, tries=6):
+    """Presses the keys until the screen shows the condition. wl-copy sets
+    the clipboard through a surface of its own that takes the keyboard focus
+    for a moment, so a key pressed right after it may go nowhere; pressing
+    again is harmless for every key used here."""
+    for _ in range(tries):
+        weston.press(keys)
+        try:
+            return wait_for(what, lambda: condition(weston.shot(name)), timeout=4, interval=0.3)
+        except Failure:
+            pass
+    raise Failure(f"{what} never showed after pressing {'+'.join(keys)} {tries} times (see {name})")
+
+
+class Program:
+    def __init__(self, args, env, name):
+        self.stdout = open(os.path.join(args.output, f"{name}.stdout"), "wb")
+        self.stderr = open(os.path.join(args.output, f"{name}.stderr"), "wb")
+        self.process = subprocess.Popen([args.runner, args.program], stdout=self.stdout, stderr=self.stderr,
+                                        env=env)
+
+    def end(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(timeout=10)
+        self.stdout.close()
+        self.stderr.close()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--runner", required=True)
+    parser.add_argument("--output", required=True)
+    args = parser.parse_args()
+
+    for variable in ["DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "WESTON_X11_WINDOW"]:
+        if not os.environ.get(variable):
+            raise Failure(f"{variable} is not set (run under scripts/with-display scripts/with-weston)")
+    for tool in ["xdotool", "wl-copy", "import", "convert"]:
+        if not shutil.which(tool):
+            raise Failure(f"{tool} is missing (scripts/install-deps installs it)")
+    os.makedirs(args.output, exist_ok=True)
+    weston = Weston(os.environ["WESTON_X11_WINDOW"], args.output)
+    log(f"weston's window {weston.window}: {weston.width} x {weston.height}")
+    # weston draws the pointer: it rests on the title bar, clear of the
+    # client area.
+    rest = (8, 4)
+    weston.home_pointer()
+    weston.pointer(*rest)
+
+    pasted = os.path.join(args.output, "pasted.png")
+    write_png(pasted)
+    odd = os.path.join(args.output, "100x64.png")
+    write_png(odd, [(255, 0, 255)] * 4, 100, 64)
+    clipboard_log = open(os.path.join(args.output, "wl-copy.stderr"), "wb")
+
+    env = dict(os.environ, QT_QPA_PLATFORM="wayland")
+    program = Program(args, env, "program")
+    try:
+        area = wait_for("the placeholder in a black frame (see start.png)",
+                        lambda: frame(weston.shot("start.png"), PLACEHOLDER_TILES), timeout=30, interval=0.3)
+        left, top, right, bottom = area
+        log(f"the placeholder shows in a black client area {right - left} x {bottom - top} at ({left}, {top})")
+        if windows_named(TITLE):
+            raise Failure("the program opened an X11 window, not a Wayland one")
+
+        # Ctrl+V pastes what wl-copy put on the clipboard.
+        copy_to_clipboard(pasted, clipboard_log)
+        press_until(weston, ["ctrl+v"], "the pasted image in a black frame",
+                    lambda s: frame(s, PASTED_TILES), "pasted.png")
+        log("Ctrl+V pasted the PNG from wl-copy; the frame is black around it")
+
+        # Keys: the floor view fills the lower half, 1 brings the 2D grid back.
+        def floor_shows(shot):
+            return pixel(shot, (left + right) // 2, bottom - 4) != BLACK and not frame(shot, PASTED_TILES)
+
+        press_until(weston, ["3"], "the floor view", floor_shows, "floor.png")
+        press_until(weston, ["1"], "the 2D view again", lambda s: frame(s, PASTED_TILES), "back-to-2d.png")
+        log("keys 3 and 1 switch the views")
+
+        # The popup menu opens where the right button was pressed and
+        # Escape closes it.
+        menu_area = (left + 100, top + 100, left + 300, top + 300)
+        weston.click(left + 100, top + 100, 3)
+        wait_for("the popup menu (see menu.png)", lambda: light_pixels(weston.shot("menu.png"), menu_area) > 2000,
+                 timeout=10, interval=0.3)
+        weston.pointer(*rest)
+        press_until(weston, ["Escape"], "the menu to close", lambda s: frame(s, PASTED_TILES), "menu-closed.png")
+        log("the popup menu opens and closes")
+
+        # A 100 x 64 image is refused with a box and leaves the texture alone.
+        copy_to_clipboard(odd, clipboard_log)
+        press_until(weston, ["ctrl+v"], "the message box",
+                    lambda s: not frame(s, PASTED_TILES) and light_pixels(s, area) > 1000, "box.png")
+        log("the 100 x 64 image brought up a box")
+        press_until(weston, ["Return"], "the box to close, the pasted image still there",
+                    lambda s: frame(s, PASTED_TILES), "after-box.png")
+        if program.process.poll() is not None:
+            raise Failure(f"the program ended with the box (status {program.process.returncode})")
+        log("the box closed; the pasted image was not replaced")
+
+        # The close button at the right end of the title bar ends the
+        # program with status 0. Right after the box the window may still
+        # be taking the focus back and miss a click; clicking again is
+        # harmless.
+        for _ in range(6):
+            weston.click(right - 17, top // 2, 1)
+            try:
+                status = program.process.wait(timeout=5)
+                break
+            except subprocess.TimeoutExpired:
+                pass
+        else:
+            raise Failure("the window's close button did not end the program (see after-box.png)")
+        weston.pointer(*rest)
+        if status != 0:
+            raise Failure(f"exit status {status} (see program.stderr)")
+        log("closed with the title bar's button, exit status 0")
+    finally:
+        program.end()
+
+    # A Wayland session without QT_QPA_PLATFORM: a native Wayland window.
+    env = dict(os.environ, XDG_SESSION_TYPE="wayland")
+    env.pop("QT_QPA_PLATFORM", None)
+    program = Program(args, env, "default-platform")
+    try:
+        wait_for("the placeholder (see default-platform.png)",
+                 lambda: frame(weston.shot("default-platform.png"), PLACEHOLDER_TILES), timeout=30, interval=0.3)
+        if windows_named(TITLE):
+            raise Failure("in a Wayland session the program opened an X11 window")
+        log("without QT_QPA_PLATFORM a Wayland session gets a Wayland window")
+    finally:
+        program.end()
+        clipboard_log.close()
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except (Failure, subprocess.TimeoutExpired) as e:
+        print(f"FAILED: {e}", file=sys.stderr)
+        sys.exit(1)
+    print("PASSED")
