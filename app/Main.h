@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "app/ClipboardFollower.h"
+#include "app/FileSource.h"
 #include "app/ImageIntake.h"
+#include "app/PictureHost.h"
 #include "app/WindowTitle.h"
 #include "app/PreviewRenderer.h"
 #include "app/PreviewState.h"
@@ -14,6 +17,7 @@
 #include "texture/Texture.h"
 
 class TBitmap;
+struct TDrop;
 
 // True when n is a power of two (1, 2, 4, ...); 0 and negative numbers are not.
 bool IsPowerOfTwo(int n);
@@ -31,7 +35,7 @@ extern const char AboutText[];
 // times a second. The commands only change the preview state; the next tick
 // sees the change and repaints. A tick at which nothing shown has changed
 // draws nothing, so the window costs nothing at rest.
-class TMain : public TForm {
+class TMain : public TForm, private TPictureHost {
 public:
     // Components, in the order of the form's layout.
     TOpenGLViewport *glv;
@@ -53,6 +57,8 @@ public:
     TMenuItem *mReset;
     TMenuItem *mAbout;
     TMenuItem *mBar5;
+    TMenuItem *mOpen;
+    TMenuItem *mFollowClipboard;
 
     // Event handlers. None of them reads Sender.
     void glvRender(TObject *Sender);
@@ -70,6 +76,14 @@ public:
     void mResetClick(TObject *Sender);
     void mAboutClick(TObject *Sender);
     void FormClose(TObject *Sender, TCloseAction &Action);
+    void mOpenClick(TObject *Sender);
+    void mFollowClipboardClick(TObject *Sender);
+    // Files or picture data dropped onto the window.
+    void FormDrop(const TDrop &Drop);
+
+    // Shows the picture file and follows its saves from then on; a problem
+    // is said in a message box.
+    void OpenFile(const std::string &Path);
 
     explicit TMain(TComponent *Owner);
     // Leaves the GL texture alone: FormClose has released it.
@@ -86,6 +100,8 @@ public:
     // Whether a paste is under way: its picture is being fetched and decoded
     // off the user-interface thread, and its result has not arrived yet.
     bool Pasting() const { return Intake.Busy(); }
+    TFileSource &GetFiles() { return Files; }
+    TClipboardFollower &GetFollower() { return Follower; }
 
     // Everything but the texture that the next frame shows.
     TPreviewState GetPreviewState() const;
@@ -96,6 +112,10 @@ public:
     // three are seen without it.
     void PreviewChanged() { RedrawWanted = true; }
 
+protected:
+    // Takes drops once the window exists.
+    void CreateHandle() override;
+
 private:
     // Makes the viewport's context current, creating it if no paint has yet,
     // and runs the first render's set-up. False when there is no context or
@@ -103,11 +123,19 @@ private:
     bool MakeGLReady();
     // Loads the GL entry points and uploads the placeholder; once.
     void FirstRenderSetUp();
-    // The busy cursor and the title's "pasting W x H..." (size 0: not yet
-    // known), on or off.
-    void ShowPasting(bool Busy, int Width = 0, int Height = 0);
+    // The busy cursor and the title's "VERB W x H..." (size 0: not yet
+    // known); a null Verb takes them down.
+    void ShowBusy(const char *Verb, int Width = 0, int Height = 0);
     // Uploads a paste's pixels, or shows why there are none.
     void PasteDone(TIntakeResult &Result);
+    // A pasted or dropped picture shows: no file is followed any more.
+    void PasteShown();
+
+    bool StartPicture(TIntakeRequest Request, const char *Verb) override;
+    bool PictureBusy() const override { return Intake.Busy(); }
+    bool ShowPicture(TIntakeResult &Result) override;
+    TWindowTitle &TitlePieces() override { return Title; }
+    void TitleChanged() override;
 
     // What a frame shows. A tick draws only when this differs from what the
     // last frame showed.
@@ -132,6 +160,8 @@ private:
     TShownFrame LastShown;
     bool RedrawWanted = true;
     TWindowTitle Title;
+    TFileSource Files;
+    TClipboardFollower Follower;
     // Last, so it goes first: its worker stops before the rest goes.
     CImageIntake Intake;
 };

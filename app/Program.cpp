@@ -2,12 +2,15 @@
 #include "platform/Application.h"
 #include "platform/Exception.h"
 
-int main()
+// tessellon [FILE]: FILE, a picture, shows at start and is followed.
+int main(int argc, char **argv)
 {
     try {
         Application->Initialize();
         Application->SetTitle("Texture Tessellon");
         Application->CreateForm(Main);
+        if (argc > 1)
+            Main->OpenFile(argv[1]);
         Application->Run();
     } catch (const Exception &E) {
         Application->ShowException(&E);

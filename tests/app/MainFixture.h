@@ -125,6 +125,17 @@ protected:
             << "the viewport is " << Form->glv->Width() << " x " << Form->glv->Height();
     }
 
+    // Shows the form at this client size and paints a first frame, which
+    // makes the context and the 32 x 32 placeholder texture.
+    void ShowFirstFrame(int width, int height)
+    {
+        ShowAt(width, height);
+        if (testing::Test::HasFatalFailure())
+            return;
+        Frame();
+        ASSERT_EQ(Form->GetTexture().GetWidth(), 32u);
+    }
+
     // Paints the viewport now and returns what the frame drew, read from the
     // back buffer before the swap.
     TTestImage Frame()
