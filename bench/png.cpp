@@ -38,8 +38,9 @@ std::vector<uint8_t> TexturePngBytes(int size)
     return bytes;
 }
 
-// Processor seconds one decode took, or a negative number when it failed.
-double DecodeSeconds(const std::vector<uint8_t> &bytes, uint64_t wholeLimit)
+// Processor seconds one decode took, or a negative number when it failed;
+// Whole tells which path the decoder took.
+double DecodeSeconds(const std::vector<uint8_t> &bytes, uint64_t wholeLimit, bool *whole = nullptr)
 {
     const double start = ThreadSeconds();
     CPngDecoder png;
@@ -48,6 +49,8 @@ double DecodeSeconds(const std::vector<uint8_t> &bytes, uint64_t wholeLimit)
     if (png.Open(bytes.data(), bytes.size()) != CPngDecoder::psOk ||
         !image.Allocate(png.Width(), png.Height(), false) || png.DecodeRGB(image) != CPngDecoder::psOk)
         return -1;
+    if (whole)
+        *whole = png.DecodedWhole();
     return ThreadSeconds() - start;
 }
 
@@ -63,39 +66,41 @@ double ToolkitSeconds(const std::vector<uint8_t> &bytes)
     return ThreadSeconds() - start;
 }
 
-// Manual time: the decoder as shipped (whole image up to its limit, row by
-// row beyond). Counters: each path alone, in milliseconds.
+// Manual time: the path the decoder takes as shipped (whole image up to its
+// limit, row by row beyond). Counters: each path, in milliseconds.
 void BM_PngDecode(benchmark::State &state)
 {
     const int size = int(state.range(0));
     const std::vector<uint8_t> bytes = TexturePngBytes(size);
     const bool toolkit = size <= 8192;
-    double shipped = 0, whole = 0, rows = 0, qt = 0;
+    bool shippedWhole = false;
+    if (DecodeSeconds(bytes, CPngDecoder().WholeImageLimit, &shippedWhole) < 0) {
+        state.SkipWithError("the PNG did not decode");
+        return;
+    }
+    double whole = 0, rows = 0, qt = 0;
     int turn = 0;
     for (auto _ : state) {
-        double t[4] = {0, 0, 0, 0};
+        double t[3] = {0, 0, 0};
         // A different order each time round.
-        for (int k = 0; k < 4; ++k) {
-            const int which = (k + turn) % 4;
+        for (int k = 0; k < 3; ++k) {
+            const int which = (k + turn) % 3;
             if (which == 0)
-                t[0] = DecodeSeconds(bytes, CPngDecoder().WholeImageLimit);
+                t[0] = DecodeSeconds(bytes, UINT64_MAX);
             else if (which == 1)
-                t[1] = DecodeSeconds(bytes, UINT64_MAX);
-            else if (which == 2)
-                t[2] = DecodeSeconds(bytes, 0);
+                t[1] = DecodeSeconds(bytes, 0);
             else if (toolkit)
-                t[3] = ToolkitSeconds(bytes);
+                t[2] = ToolkitSeconds(bytes);
         }
         ++turn;
-        if (t[0] < 0 || t[1] < 0 || t[2] < 0 || t[3] < 0) {
+        if (t[0] < 0 || t[1] < 0 || t[2] < 0) {
             state.SkipWithError("the PNG did not decode");
             return;
         }
-        shipped += t[0];
-        whole += t[1];
-        rows += t[2];
-        qt += t[3];
-        state.SetIterationTime(t[0]);
+        whole += t[0];
+        rows += t[1];
+        qt += t[2];
+        state.SetIterationTime(shippedWhole ? t[0] : t[1]);
     }
     const double n = double(state.iterations()) / 1000.0;
     state.counters["whole_ms"] = whole / n;
@@ -106,7 +111,7 @@ void BM_PngDecode(benchmark::State &state)
 }
 
 BENCHMARK(BM_PngDecode)->Arg(1024)->Arg(4096)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PngDecode)->Arg(8192)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
-BENCHMARK(BM_PngDecode)->Arg(16384)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PngDecode)->Arg(8192)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PngDecode)->Arg(16384)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
