@@ -5,9 +5,11 @@ TEST_BUILD_DIR ?= build-test
 BENCH_BUILD_DIR ?= build-bench
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_TIME      ?= 60
+PACKAGE_BUILD_DIR ?= build-package
+PREFIX         ?= /usr/local
 JOBS           ?= $(shell nproc)
 
-.PHONY: all deps build run test bench fuzz clean
+.PHONY: all deps build run test bench fuzz install package pictures clean
 
 all: build
 
@@ -27,6 +29,28 @@ test: deps
 	@# Name the GL implementation the tests run against, up front in the log.
 	@scripts/with-display $(TEST_BUILD_DIR)/bin/test_platform --gtest_filter='OffscreenGL.*' 2>/dev/null | grep -E '^GL (renderer|version):' || true
 	scripts/with-display ctest --test-dir $(TEST_BUILD_DIR) --output-on-failure
+
+# Installs under PREFIX; DESTDIR, when set, is put in front of every path
+# (for staging and packaging).
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+# A Debian package of a release build in $(PACKAGE_BUILD_DIR), installable
+# with `apt install ./tessellon_1.0.0_ARCH.deb`.
+package: deps
+	cmake -S . -B $(PACKAGE_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DTT_TESTS=OFF -DTT_BENCH=OFF
+	cmake --build $(PACKAGE_BUILD_DIR) -j $(JOBS)
+	cd $(PACKAGE_BUILD_DIR) && cpack -G DEB
+	@ls $(PACKAGE_BUILD_DIR)/*.deb
+
+# The README's pictures, drawn by the tool itself (no display needed) from
+# the sample texture docs/bricks.png, so that they show what it draws.
+PICTURE = $(BUILD_DIR)/bin/tessellon --render
+pictures: build
+	mkdir -p docs/pictures
+	$(PICTURE) docs/pictures/view-2d.png --size 480x270 --view 2d --scale 2 docs/bricks.png
+	$(PICTURE) docs/pictures/view-wall.png --size 480x270 --view wall --tiles 4 docs/bricks.png
+	$(PICTURE) docs/pictures/view-floor.png --size 480x270 --view floor --tiles 6 --filter bilinear docs/bricks.png
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DTT_TESTS=OFF -DTT_BENCH=ON
@@ -48,4 +72,4 @@ fuzz: deps
 	  -artifact_prefix=$(FUZZ_BUILD_DIR)/artifacts/ $(FUZZ_BUILD_DIR)/corpus $(FUZZ_BUILD_DIR)/seeds
 
 clean:
-	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(BENCH_BUILD_DIR) $(FUZZ_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(BENCH_BUILD_DIR) $(FUZZ_BUILD_DIR) $(PACKAGE_BUILD_DIR)

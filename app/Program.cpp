@@ -1,16 +1,27 @@
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/Console.h"
 #include "app/Main.h"
 #include "platform/Application.h"
 #include "platform/Exception.h"
 
-// tessellon [FILE]: FILE, a picture, shows at start and is followed.
+// tessellon [OPTIONS] [FILE]: the reports and answers that need no window
+// end here; otherwise FILE, a picture, shows at start and is followed.
 int main(int argc, char **argv)
 {
+    const TCommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (const std::optional<int> status = RunWithoutWindow(line, std::cout, std::cerr))
+        return *status;
+
     try {
         Application->Initialize();
         Application->SetTitle("Texture Tessellon");
         Application->CreateForm(Main);
-        if (argc > 1)
-            Main->OpenFile(argv[1]);
+        if (!line.File.empty())
+            Main->OpenFile(line.File);
         Application->Run();
     } catch (const Exception &E) {
         Application->ShowException(&E);
