@@ -36,6 +36,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "support/TexturePng.h"
 #include "app/Main.h"
 #include "app/PreviewRenderer.h"
 #include "gl/EntryPoints.h"
@@ -220,31 +221,6 @@ BENCHMARK(BM_Frame)->Apply(FrameArguments)->UseManualTime()->Unit(benchmark::kMi
 
 // ---------------------------------------------------------------------------
 // Paste
-
-// A square PNG of a smooth picture with fine grain, about as compressible
-// as a photographed texture.
-std::string WriteTexturePng(int size)
-{
-    std::vector<unsigned char> rgba(size_t(size) * size_t(size) * 4);
-    uint32_t seed = 12345;
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int grain = int(seed >> 28);
-            unsigned char *p = &rgba[(size_t(y) * size_t(size) + size_t(x)) * 4];
-            p[0] = uint8_t((x * 255 / size + grain) & 0xFF);
-            p[1] = uint8_t((y * 255 / size + grain) & 0xFF);
-            p[2] = uint8_t(((x + y) * 127 / size + grain) & 0xFF);
-            p[3] = 255;
-        }
-    // Named for this process: other benchmark runs on the machine write
-    // their own pictures at the same time.
-    const std::string path =
-        "/tmp/tessellon-paste-bench-" + std::to_string(getpid()) + "-" + std::to_string(size) + ".png";
-    if (!SavePngRGBA(path.c_str(), size, size, rgba.data()))
-        return std::string();
-    return path;
-}
 
 // Waits until the new owner serves the file: the toolkit's cached list of
 // types can still show the owner that was just ended.

@@ -1,8 +1,13 @@
 #include "texture/PngDecoder.h"
 
 #include <cstring>
+#include <libdeflate.h>
+#include <memory>
 #include <spng.h>
 #include <vector>
+
+#include "platform/PageMemory.h"
+#include "texture/PngUnfilter.h"
 
 namespace {
 
@@ -19,9 +24,119 @@ inline uint8_t To8(uint16_t x) { return uint8_t((uint32_t(x) * 255 + 32895) >> 1
 
 bool Cancelled(const std::atomic<bool> *cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
 
+uint32_t BigEndian32(const uint8_t *p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+bool IsChunk(const uint8_t *type, const char *name) { return std::memcmp(type, name, 4) == 0; }
+
+struct TFreeLarge {
+    void operator()(uint8_t *p) const { FreeLargeBuffer(p); }
+};
+
+// The image data of a PNG: its IDAT chunks' contents in order. False when
+// the chunks up to the last IDAT are not sound (cut short, a bad IDAT
+// checksum, image data split by other chunks, a critical chunk this decoder
+// does not know); libspng then gives the verdict.
+bool ImageData(const uint8_t *data, size_t size, std::vector<std::pair<const uint8_t *, size_t>> &parts)
+{
+    size_t at = 8;
+    bool ended = false;
+    while (!ended) {
+        if (size - at < 12)
+            return false;
+        const uint32_t length = BigEndian32(data + at);
+        const uint8_t *type = data + at + 4;
+        if (length > 0x7FFFFFFFu || size - at - 12 < length)
+            return false;
+        const uint8_t *content = type + 4;
+        if (IsChunk(type, "IDAT")) {
+            if (libdeflate_crc32(0, type, length + 4) != BigEndian32(content + length))
+                return false;
+            if (length > 0)
+                parts.emplace_back(content, length);
+        } else if (!parts.empty()) {
+            ended = true;
+        } else if (!(type[0] & 0x20) && !IsChunk(type, "IHDR") && !IsChunk(type, "PLTE")) {
+            return false; // IEND before any image data, or an unknown critical chunk
+        }
+        at += 12 + size_t(length);
+    }
+    return true;
+}
+
+} // namespace
+
+// Whole-image decoding of the common kinds (8-bit RGB or RGBA, not
+// interlaced): all the image data inflated by libdeflate in one call, then
+// unfiltered straight into the RGB rows. About twice as fast as libspng's
+// row-by-row inflate, at the price of one buffer of the filtered rows, so it
+// is only taken while that buffer stays under WholeImageLimit.
+namespace {
+
+CPngDecoder::TStatus DecodeWhole(const uint8_t *data, size_t size, const spng_ihdr &header, TPixelImage &image,
+                                 const std::atomic<bool> *cancel)
+{
+    const size_t bpp = header.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA ? 4 : 3;
+    const size_t width = header.width, height = header.height;
+    const size_t rowBytes = width * bpp;
+    const size_t stride = rowBytes + 1;
+    std::vector<std::pair<const uint8_t *, size_t>> parts;
+    if (!ImageData(data, size, parts) || parts.empty())
+        return CPngDecoder::psInvalid;
+    const uint8_t *compressed = parts[0].first;
+    size_t compressedSize = parts[0].second;
+    std::vector<uint8_t> joined;
+    if (parts.size() > 1) {
+        size_t total = 0;
+        for (const auto &part : parts)
+            total += part.second;
+        joined.reserve(total);
+        for (const auto &part : parts)
+            joined.insert(joined.end(), part.first, part.first + part.second);
+        compressed = joined.data();
+        compressedSize = joined.size();
+    }
+    std::unique_ptr<uint8_t, TFreeLarge> filtered(static_cast<uint8_t *>(AllocateLargeBuffer(stride * height)));
+    std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor *)> inflater(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    if (!filtered || !inflater)
+        return CPngDecoder::psInvalid;
+    // Exactly the image's bytes, with the stream's own checksum checked; a
+    // stream that is short, long or damaged goes to libspng.
+    if (libdeflate_zlib_decompress(inflater.get(), compressed, compressedSize, filtered.get(), stride * height,
+                                   nullptr) != LIBDEFLATE_SUCCESS)
+        return CPngDecoder::psInvalid;
+    std::vector<uint8_t>().swap(joined);
+    for (size_t y = 0; y < height; ++y) {
+        if ((y & 63) == 0 && Cancelled(cancel))
+            return CPngDecoder::psCancelled;
+        uint8_t *in = filtered.get() + y * stride;
+        uint8_t *out = image.Row(uint32_t(y));
+        if (bpp == 3) {
+            // RGB rows unfilter straight into the image, against the image's
+            // row above.
+            if (!UnfilterPngRow(in[0], in + 1, y ? out - rowBytes : nullptr, out, rowBytes, 3))
+                return CPngDecoder::psInvalid;
+        } else {
+            // RGBA rows unfilter in place (the next row needs the alpha
+            // above it), then lose their alpha.
+            if (!UnfilterPngRow(in[0], in + 1, y ? in + 1 - stride : nullptr, in + 1, rowBytes, 4))
+                return CPngDecoder::psInvalid;
+            const uint8_t *rgba = in + 1;
+            for (size_t x = 0; x < width; ++x) {
+                out[x * 3] = rgba[x * 4];
+                out[x * 3 + 1] = rgba[x * 4 + 1];
+                out[x * 3 + 2] = rgba[x * 4 + 2];
+            }
+        }
+    }
+    return CPngDecoder::psOk;
+}
+
 } // namespace
 
 struct CPngDecoder::Impl {
+    const uint8_t *Data = nullptr;
+    size_t Size = 0;
     spng_ctx *Ctx = nullptr;
     spng_ihdr Header{};
 };
@@ -55,6 +170,8 @@ CPngDecoder::TStatus CPngDecoder::Open(const void *Data, size_t Size)
         return psInvalid;
     if (P->Header.bit_depth == 16 && P->Header.interlace_method != SPNG_INTERLACE_NONE)
         return psNotPng;
+    P->Data = static_cast<const uint8_t *>(Data);
+    P->Size = Size;
     FWidth = P->Header.width;
     FHeight = P->Header.height;
     return psOk;
@@ -62,8 +179,21 @@ CPngDecoder::TStatus CPngDecoder::Open(const void *Data, size_t Size)
 
 CPngDecoder::TStatus CPngDecoder::DecodeRGB(TPixelImage &Image, const std::atomic<bool> *Cancel)
 {
+    FDecodedWhole = false;
     if (!P->Ctx || Image.Empty() || Image.HasAlpha() || Image.Width() != FWidth || Image.Height() != FHeight)
         return psInvalid;
+    const spng_ihdr &h = P->Header;
+    if (h.bit_depth == 8 && h.interlace_method == SPNG_INTERLACE_NONE &&
+        (h.color_type == SPNG_COLOR_TYPE_TRUECOLOR || h.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA)) {
+        const uint64_t filtered =
+            (uint64_t(h.width) * (h.color_type == SPNG_COLOR_TYPE_TRUECOLOR ? 3 : 4) + 1) * h.height;
+        if (filtered <= WholeImageLimit) {
+            const TStatus status = DecodeWhole(P->Data, P->Size, h, Image, Cancel);
+            FDecodedWhole = status == psOk;
+            if (status != psInvalid)
+                return status;
+        }
+    }
     const bool wide = P->Header.bit_depth == 16;
     // Eight bits a channel go straight into the image's rows (libspng drops
     // alpha itself); sixteen bits come a row at a time through a small

@@ -39,9 +39,17 @@ public:
     // (no alpha) of Width() x Height(). Checks Cancel between rows.
     TStatus DecodeRGB(TPixelImage &Image, const std::atomic<bool> *Cancel = nullptr);
 
+    // The most bytes of filtered rows the decoder may hold besides the image
+    // to decode 8-bit RGB(A) PNGs in one piece, which is much faster; larger
+    // images are decoded row by row. 0 always decodes row by row.
+    uint64_t WholeImageLimit = uint64_t(320) << 20;
+    // Whether the last DecodeRGB that succeeded took the whole-image path.
+    bool DecodedWhole() const { return FDecodedWhole; }
+
 private:
     struct Impl;
     Impl *P;
     uint32_t FWidth = 0;
     uint32_t FHeight = 0;
+    bool FDecodedWhole = false;
 };

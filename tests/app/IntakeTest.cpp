@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -225,6 +226,172 @@ TEST(IntakeChecks, RefusalsComeFromTheHeaderInThePastesOrder)
         }
         EXPECT_TRUE(result.Image.Empty());
     }
+}
+
+// A PNG written here rather than by a library, so that the filters, the
+// split into IDAT chunks and the shape are the test's choice: row y is
+// filtered with filter (y + FirstFilter) % 5 (5 makes an unknown filter on
+// the last row); the zlib stream is made of stored blocks.
+struct TPngLayout {
+    uint32_t Width, Height;
+    bool Alpha;
+    int FirstFilter;
+    size_t ChunkBytes; // the most image data an IDAT chunk holds
+};
+
+std::vector<uint8_t> PngOf(const std::vector<uint8_t> &pixels, const TPngLayout &l, bool badLastFilter = false)
+{
+    const size_t bpp = l.Alpha ? 4 : 3, rowBytes = l.Width * bpp;
+    std::vector<uint8_t> filtered;
+    const std::vector<uint8_t> zeros(rowBytes, 0);
+    for (uint32_t y = 0; y < l.Height; ++y) {
+        const uint8_t *row = pixels.data() + y * rowBytes;
+        const uint8_t *up = y ? row - rowBytes : zeros.data();
+        const int filter = (int(y) + l.FirstFilter) % 5;
+        filtered.push_back(badLastFilter && y + 1 == l.Height ? 5 : uint8_t(filter));
+        for (size_t i = 0; i < rowBytes; ++i) {
+            const int a = i >= bpp ? row[i - bpp] : 0, b = up[i], c = i >= bpp ? up[i - bpp] : 0;
+            const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+            const int paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            const int predicted[5] = {0, a, b, (a + b) / 2, paeth};
+            filtered.push_back(uint8_t(row[i] - predicted[filter]));
+        }
+    }
+    std::vector<uint8_t> stream = {0x78, 0x01};
+    for (size_t at = 0; at < filtered.size();) {
+        const size_t n = std::min<size_t>(65535, filtered.size() - at);
+        stream.push_back(at + n == filtered.size() ? 1 : 0);
+        for (uint16_t v : {uint16_t(n), uint16_t(~n)}) {
+            stream.push_back(uint8_t(v));
+            stream.push_back(uint8_t(v >> 8));
+        }
+        stream.insert(stream.end(), filtered.begin() + long(at), filtered.begin() + long(at + n));
+        at += n;
+    }
+    uint32_t s1 = 1, s2 = 0;
+    for (uint8_t b : filtered) {
+        s1 = (s1 + b) % 65521;
+        s2 = (s2 + s1) % 65521;
+    }
+    for (int shift = 24; shift >= 0; shift -= 8)
+        stream.push_back(uint8_t(((s2 << 16) | s1) >> shift));
+
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> header;
+    for (uint32_t v : {l.Width, l.Height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.push_back(uint8_t(v >> shift));
+    for (uint8_t b : {8, l.Alpha ? 6 : 2, 0, 0, 0})
+        header.push_back(b);
+    AppendChunk(png, "IHDR", header);
+    AppendChunk(png, "tEXt", {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'});
+    for (size_t at = 0; at < stream.size(); at += l.ChunkBytes)
+        AppendChunk(png, "IDAT",
+                    std::vector<uint8_t>(stream.begin() + long(at),
+                                         stream.begin() + long(std::min(stream.size(), at + l.ChunkBytes))));
+    AppendChunk(png, "IEND", {});
+    return png;
+}
+
+// Noise: every filter meets every kind of neighbour.
+std::vector<uint8_t> NoisePixels(const TPngLayout &l)
+{
+    std::vector<uint8_t> pixels(size_t(l.Width) * l.Height * (l.Alpha ? 4 : 3));
+    uint32_t seed = l.Width * 7919u + l.Height;
+    for (uint8_t &p : pixels) {
+        seed = seed * 1664525u + 1013904223u;
+        p = uint8_t(seed >> 24);
+    }
+    return pixels;
+}
+
+std::vector<uint8_t> WithoutAlpha(const std::vector<uint8_t> &pixels, bool alpha)
+{
+    if (!alpha)
+        return pixels;
+    std::vector<uint8_t> rgb;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        rgb.insert(rgb.end(), pixels.begin() + long(i), pixels.begin() + long(i + 3));
+    return rgb;
+}
+
+// Decodes with the whole-image path or row by row; the status, and the
+// pixels when they decoded.
+CPngDecoder::TStatus DecodePng(const std::vector<uint8_t> &png, bool whole, std::vector<uint8_t> &rgb,
+                               bool cancel = false)
+{
+    CPngDecoder decoder;
+    decoder.WholeImageLimit = whole ? UINT64_MAX : 0;
+    const CPngDecoder::TStatus opened = decoder.Open(png.data(), png.size());
+    if (opened != CPngDecoder::psOk)
+        return opened;
+    TPixelImage image;
+    EXPECT_TRUE(image.Allocate(decoder.Width(), decoder.Height(), false));
+    const std::atomic<bool> cancelled{cancel};
+    const CPngDecoder::TStatus status = decoder.DecodeRGB(image, &cancelled);
+    if (status == CPngDecoder::psOk) {
+        EXPECT_EQ(decoder.DecodedWhole(), whole);
+        rgb.assign(image.Data(), image.Data() + image.Bytes());
+    }
+    return status;
+}
+
+TEST(PngDecoding, WholeImageAndRowByRowGiveTheWrittenPixels)
+{
+    struct TCase {
+        const char *Name;
+        TPngLayout Layout;
+    };
+    const TCase cases[] = {
+        {"1 x 1 RGB", {1, 1, false, 4, 1000}},
+        {"1 x 1 RGBA", {1, 1, true, 3, 1000}},
+        {"odd width RGB, every filter, many chunks", {37, 11, false, 0, 50}},
+        {"odd width RGBA, every filter, tiny chunks", {37, 11, true, 2, 7}},
+        {"one pixel column, every filter on the first row's turn", {1, 10, true, 1, 4096}},
+        {"rows longer than a stored block", {23001, 5, false, 3, 100000}},
+        {"wide RGBA rows, one chunk", {4099, 6, true, 4, 1u << 30}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::vector<uint8_t> pixels = NoisePixels(c.Layout);
+        const std::vector<uint8_t> png = PngOf(pixels, c.Layout);
+        for (bool whole : {true, false}) {
+            SCOPED_TRACE(whole ? "whole image" : "row by row");
+            std::vector<uint8_t> rgb;
+            ASSERT_EQ(DecodePng(png, whole, rgb), CPngDecoder::psOk);
+            EXPECT_TRUE(rgb == WithoutAlpha(pixels, c.Layout.Alpha));
+        }
+    }
+}
+
+TEST(PngDecoding, DamagedImageDataIsRefusedEitherWay)
+{
+    const TPngLayout layout{33, 9, true, 0, 200};
+    const std::vector<uint8_t> pixels = NoisePixels(layout);
+    const std::vector<uint8_t> good = PngOf(pixels, layout);
+    std::vector<uint8_t> badCrc = good;
+    // The first IDAT's checksum: after the signature, IHDR, tEXt and the
+    // chunk's own length, type and data.
+    badCrc[8 + 25 + 22 + 8 + layout.ChunkBytes] ^= 1;
+    std::vector<uint8_t> cutShort = good;
+    cutShort.resize(good.size() / 2);
+    struct TCase {
+        const char *Name;
+        std::vector<uint8_t> Png;
+    };
+    const TCase cases[] = {
+        {"an IDAT checksum that does not match", badCrc},
+        {"the file cut in the middle of the image data", cutShort},
+        {"an unknown filter", PngOf(pixels, layout, true)},
+    };
+    for (const TCase &c : cases)
+        for (bool whole : {true, false}) {
+            SCOPED_TRACE(std::string(c.Name) + (whole ? ", whole image" : ", row by row"));
+            std::vector<uint8_t> rgb;
+            EXPECT_EQ(DecodePng(c.Png, whole, rgb), CPngDecoder::psInvalid);
+        }
+    std::vector<uint8_t> rgb;
+    EXPECT_EQ(DecodePng(good, true, rgb, true), CPngDecoder::psCancelled);
 }
 
 TEST(IntakeChecks, BytesThatDoNotDecodeAreFollowedByTheSourcesNextOffer)

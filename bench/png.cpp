@@ -1,0 +1,117 @@
+// PNG decoding on its own: the whole-image path, libspng row by row and the
+// toolkit, on the same file, taken in turns within one run so that the load
+// of a shared machine falls on all of them alike. Times are the decoding
+// thread's processor time (all three decode on one thread).
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/TexturePng.h"
+#include "platform/Bitmap.h"
+#include "platform/Clipboard.h"
+#include "platform/ImageFile.h"
+#include "texture/BitmapPixels.h"
+#include "texture/PngDecoder.h"
+
+namespace {
+
+// The time this thread was on a processor: on a machine loaded by others
+// the wall clock measures their work as much as ours.
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+std::vector<uint8_t> TexturePngBytes(int size)
+{
+    const std::string file = WriteTexturePng(size);
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::remove(file.c_str());
+    return bytes;
+}
+
+// Processor seconds one decode took, or a negative number when it failed;
+// Whole tells which path the decoder took.
+double DecodeSeconds(const std::vector<uint8_t> &bytes, uint64_t wholeLimit, bool *whole = nullptr)
+{
+    const double start = ThreadSeconds();
+    CPngDecoder png;
+    png.WholeImageLimit = wholeLimit;
+    TPixelImage image;
+    if (png.Open(bytes.data(), bytes.size()) != CPngDecoder::psOk ||
+        !image.Allocate(png.Width(), png.Height(), false) || png.DecodeRGB(image) != CPngDecoder::psOk)
+        return -1;
+    if (whole)
+        *whole = png.DecodedWhole();
+    return ThreadSeconds() - start;
+}
+
+double ToolkitSeconds(const std::vector<uint8_t> &bytes)
+{
+    const double start = ThreadSeconds();
+    TBitmap bitmap;
+    int width = 0, height = 0;
+    TPixelImage rgb;
+    if (DecodeImageData(bytes.data(), bytes.size(), bitmap, width, height) != crOk ||
+        !rgb.Allocate(uint32_t(width), uint32_t(height), false) || !ReadBitmapPixels(bitmap, -1, rgb))
+        return -1;
+    return ThreadSeconds() - start;
+}
+
+// Manual time: the path the decoder takes as shipped (whole image up to its
+// limit, row by row beyond). Counters: each path, in milliseconds.
+void BM_PngDecode(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    const std::vector<uint8_t> bytes = TexturePngBytes(size);
+    const bool toolkit = size <= 8192;
+    bool shippedWhole = false;
+    if (DecodeSeconds(bytes, CPngDecoder().WholeImageLimit, &shippedWhole) < 0) {
+        state.SkipWithError("the PNG did not decode");
+        return;
+    }
+    double whole = 0, rows = 0, qt = 0;
+    int turn = 0;
+    for (auto _ : state) {
+        double t[3] = {0, 0, 0};
+        // A different order each time round.
+        for (int k = 0; k < 3; ++k) {
+            const int which = (k + turn) % 3;
+            if (which == 0)
+                t[0] = DecodeSeconds(bytes, UINT64_MAX);
+            else if (which == 1)
+                t[1] = DecodeSeconds(bytes, 0);
+            else if (toolkit)
+                t[2] = ToolkitSeconds(bytes);
+        }
+        ++turn;
+        if (t[0] < 0 || t[1] < 0 || t[2] < 0) {
+            state.SkipWithError("the PNG did not decode");
+            return;
+        }
+        whole += t[0];
+        rows += t[1];
+        qt += t[2];
+        state.SetIterationTime(shippedWhole ? t[0] : t[1]);
+    }
+    const double n = double(state.iterations()) / 1000.0;
+    state.counters["whole_ms"] = whole / n;
+    state.counters["libspng_rows_ms"] = rows / n;
+    if (toolkit)
+        state.counters["toolkit_ms"] = qt / n;
+    state.counters["png_MB"] = double(bytes.size()) / 1e6;
+}
+
+BENCHMARK(BM_PngDecode)->Arg(1024)->Arg(4096)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PngDecode)->Arg(8192)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PngDecode)->Arg(16384)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

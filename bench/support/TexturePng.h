@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+
+// Writes a Size x Size PNG of a smooth picture with fine grain, about as
+// compressible as a photographed texture, to a file named for this process
+// (other benchmark runs on the machine write their own at the same time).
+// The path, or empty when it could not be written; the caller removes it.
+std::string WriteTexturePng(int Size);

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Undoes a PNG row filter (0 none, 1 sub, 2 up, 3 average, 4 Paeth) on one
+// row of Bytes bytes with Bpp bytes a pixel (1 to 8). Filtered is the row as
+// inflated (without its filter byte), Previous the row above already
+// unfiltered (nullptr for the first row), Out where the row goes; Out may be
+// Filtered itself. False for an unknown filter.
+bool UnfilterPngRow(int Filter, const uint8_t *Filtered, const uint8_t *Previous, uint8_t *Out, size_t Bytes,
+                    size_t Bpp);
