@@ -106,6 +106,8 @@ const std::vector<TOption> Options = {
      [](TCommandLine &line, const std::string &) { SetMode(line, TRunMode::Seams); }},
     {"--json", nullptr, nullptr, "with --seams: print a JSON array instead",
      [](TCommandLine &line, const std::string &) { line.Json = true; }},
+    {"--follow-clipboard", nullptr, nullptr, "start with Follow Clipboard on: every picture copied shows by itself",
+     [](TCommandLine &line, const std::string &) { line.FollowClipboard = true; }},
     {"--help", "-h", nullptr, "show this help and exit",
      [](TCommandLine &line, const std::string &) { SetMode(line, TRunMode::Help); }},
     {"--version", nullptr, nullptr, "show the version and exit",
@@ -177,6 +179,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string> &args, const std::v
         return Failure("--json goes with --seams");
     if (line.RenderOptions && line.Mode != TRunMode::Render)
         return Failure("--view, --size, --scale, --tiles and --filter go with --render");
+    if (line.FollowClipboard && line.Mode != TRunMode::Window)
+        return Failure("--follow-clipboard is for the window");
     switch (line.Mode) {
     case TRunMode::Seams:
         if (line.Inputs.empty())

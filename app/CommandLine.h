@@ -42,6 +42,8 @@ struct TCommandLine {
     // In window mode: the picture file to show at start (the one positional
     // argument allowed there), empty for none.
     std::string File;
+    // In window mode: Follow Clipboard is on from the start.
+    bool FollowClipboard = false;
     // When not empty the command line is wrong, and this one line says why;
     // nothing else in the result is meaningful.
     std::string Error;

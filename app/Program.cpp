@@ -20,6 +20,8 @@ int main(int argc, char **argv)
         Application->Initialize();
         Application->SetTitle("Texture Tessellon");
         Application->CreateForm(Main);
+        if (line.FollowClipboard)
+            Main->GetFollower().SetEnabled(true);
         if (!line.File.empty())
             Main->OpenFile(line.File);
         Application->Run();

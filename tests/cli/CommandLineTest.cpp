@@ -18,6 +18,7 @@ TEST(CommandLine, ParsesModesAndArguments)
         bool Json;
         Args Inputs;
         std::string File;
+        bool FollowClipboard = false;
     };
     const TCase cases[] = {
         {"nothing opens the window", {}, TRunMode::Window, false, {}, ""},
@@ -32,6 +33,9 @@ TEST(CommandLine, ParsesModesAndArguments)
         {"help wins over the rest", {"--seams", "x", "--version", "--help"}, TRunMode::Help, false, {}, ""},
         {"version wins over a report", {"--version", "--seams"}, TRunMode::Version, false, {}, ""},
         {"help wins over an incomplete report", {"--seams", "--help"}, TRunMode::Help, false, {}, ""},
+        {"following the clipboard", {"--follow-clipboard"}, TRunMode::Window, false, {}, "", true},
+        {"following the clipboard with a file", {"wall.png", "--follow-clipboard"}, TRunMode::Window, false,
+         {"wall.png"}, "wall.png", true},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -41,6 +45,7 @@ TEST(CommandLine, ParsesModesAndArguments)
         EXPECT_EQ(line.Json, c.Json);
         EXPECT_EQ(line.Inputs, c.Inputs);
         EXPECT_EQ(line.File, c.File);
+        EXPECT_EQ(line.FollowClipboard, c.FollowClipboard);
     }
 }
 
@@ -56,6 +61,7 @@ TEST(CommandLine, RefusesWrongLinesWithOneLine)
         {{"--help=yes"}, "tessellon: option '--help' takes no value"},
         {{"--seams"}, "tessellon: --seams needs at least one FILE"},
         {{"--json", "a.png"}, "tessellon: --json goes with --seams"},
+        {{"--seams", "a.png", "--follow-clipboard"}, "tessellon: --follow-clipboard is for the window"},
         {{"a.png", "b.png"}, "tessellon: the window shows one FILE; 2 were given"},
         // An unknown option is an error even beside help.
         {{"--help", "--bogus"}, "tessellon: unknown option '--bogus'"},
@@ -135,7 +141,7 @@ TEST(CommandLine, UsageNamesEveryOption)
 {
     const std::string usage = UsageText();
     EXPECT_EQ(usage.rfind("Usage: tessellon [OPTIONS] [FILE]\n", 0), 0u);
-    for (const char *option : {"--seams", "--json", "--help", "-h", "--version", "--render", "--view", "--size",
+    for (const char *option : {"--seams", "--json", "--follow-clipboard", "--help", "-h", "--version", "--render", "--view", "--size",
                                "--scale", "--tiles", "--filter"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(usage.back(), '\n');

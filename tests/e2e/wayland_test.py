@@ -6,13 +6,15 @@ program talks Wayland to weston, keys go to weston's X window with xdotool
 and reach the focused Wayland window, images go on the Wayland clipboard
 with wl-copy, and screenshots of weston's X window show what weston shows.
 
-Checks: the frame around the tiles is opaque black (a see-through frame
-would show the window's grey background); Ctrl+V pastes a PNG put there
-by wl-copy; a 100 x 64 image is refused with a box and does not replace it;
-keys and the popup menu work; the window's close button ends the program
-with status 0; and, without QT_QPA_PLATFORM, a Wayland session gets a
-native Wayland window rather than an X11 one. Every wait is bounded;
-missing tools or no weston make it fail, never skip.
+Checks: started with a PNG file, the tiles show and the frame around them
+is opaque black (a see-through frame would show the window's grey
+background); Ctrl+V pastes a PNG put there by wl-copy; a 100 x 64 image is
+refused with a box and does not replace it; keys and the popup menu work;
+the window's close button ends the program with status 0. Then, without
+QT_QPA_PLATFORM and started with --follow-clipboard: a Wayland session gets
+a native Wayland window rather than an X11 one, an image put with wl-copy
+shows without a key, and a 100 x 64 one does not replace it. Every wait is
+bounded; missing tools or no weston make it fail, never skip.
 """
 import argparse
 import os
@@ -20,6 +22,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 from program_test import (QUADRANTS, SIZE, TITLE, Failure, log, pixel, run, screenshot, wait_for, windows_named,
@@ -120,15 +123,33 @@ def placeholder_shows(shot, left, top):
                for ty in range(4) for tx in range(4))
 
 
-def pasted_shows(shot, left, top):
-    """The pasted 64 x 64 image in four coloured quadrants, 4 by 4 times."""
-    return all(pixel(shot, left + tx * SIZE + (q % 2) * (SIZE // 2) + SIZE // 4,
-                     top + ty * SIZE + (q // 2) * (SIZE // 2) + SIZE // 4) == colour
-               for ty in range(4) for tx in range(4) for q, colour in enumerate(QUADRANTS))
+def quadrant_tiles(quadrants):
+    """A 64 x 64 image in four coloured quadrants, 4 by 4 times."""
+    def shows(shot, left, top):
+        return all(pixel(shot, left + tx * SIZE + (q % 2) * (SIZE // 2) + SIZE // 4,
+                         top + ty * SIZE + (q // 2) * (SIZE // 2) + SIZE // 4) == colour
+                   for ty in range(4) for tx in range(4) for q, colour in enumerate(quadrants))
+    return SIZE, shows
 
 
+# The picture the program starts with, and the ones put on the clipboard.
+START_QUADRANTS = [(0, 255, 255), (255, 0, 255), (0, 128, 0), (128, 128, 128)]
+FOLLOWED_QUADRANTS = [(255, 128, 0), (0, 128, 255), (128, 0, 255), (0, 255, 128)]
 PLACEHOLDER_TILES = (PLACEHOLDER, placeholder_shows)
-PASTED_TILES = (SIZE, pasted_shows)
+START_TILES = quadrant_tiles(START_QUADRANTS)
+PASTED_TILES = quadrant_tiles(QUADRANTS)
+FOLLOWED_TILES = quadrant_tiles(FOLLOWED_QUADRANTS)
+
+
+def ink_width(shot, area):
+    """How wide the drawing in the area is: from its first to its last
+    column with a pixel unlike the background (the area's top-left pixel).
+    The title's width does not change with the window's activation, which
+    changes the colour and weight of its letters."""
+    left, top, right, bottom = area
+    background = pixel(shot, left, top)
+    inked = [x for x in range(left, right) if any(pixel(shot, x, y) != background for y in range(top, bottom))]
+    return inked[-1] - inked[0] + 1 if inked else 0
 
 
 def light_pixels(shot, area):
@@ -143,37 +164,42 @@ def light_pixels(shot, area):
     return count
 
 
-def copy_to_clipboard(path, log_file):
-    """Puts the PNG on the Wayland clipboard. wl-copy returns once the
+def copy_to_clipboard(path, log_file, mime_type="image/png"):
+    """Puts the file on the Wayland clipboard. wl-copy returns once the
     selection is set and keeps serving it from the background until the
     selection changes or weston ends."""
     with open(path, "rb") as data:
-        result = subprocess.run(["wl-copy", "--type", "image/png"], stdin=data, stdout=subprocess.DEVNULL,
+        result = subprocess.run(["wl-copy", "--type", mime_type], stdin=data, stdout=subprocess.DEVNULL,
                                 stderr=log_file, timeout=20)
     if result.returncode != 0:
         raise Failure(f"wl-copy failed ({result.returncode})")
 
 
-def press_until(weston, keys, what, condition, name, tries=6):
-    """Presses the keys until the screen shows the condition. wl-copy sets
+def repeat_until(weston, action, what, condition, name, tries=6):
+    """Does the action until the screen shows the condition. wl-copy sets
     the clipboard through a surface of its own that takes the keyboard focus
-    for a moment, so a key pressed right after it may go nowhere; pressing
-    again is harmless for every key used here."""
+    for a moment, and weston does not always give it back, so a key pressed
+    right after it may go nowhere; doing it again is harmless for every
+    action used here."""
     for _ in range(tries):
-        weston.press(keys)
+        action()
         try:
             return wait_for(what, lambda: condition(weston.shot(name)), timeout=4, interval=0.3)
         except Failure:
             pass
-    raise Failure(f"{what} never showed after pressing {'+'.join(keys)} {tries} times (see {name})")
+    raise Failure(f"{what} never showed after {tries} tries (see {name})")
+
+
+def press_until(weston, keys, what, condition, name):
+    repeat_until(weston, lambda: weston.press(keys), what, condition, name)
 
 
 class Program:
-    def __init__(self, args, env, name):
+    def __init__(self, args, env, name, arguments):
         self.stdout = open(os.path.join(args.output, f"{name}.stdout"), "wb")
         self.stderr = open(os.path.join(args.output, f"{name}.stderr"), "wb")
-        self.process = subprocess.Popen([args.runner, args.program], stdout=self.stdout, stderr=self.stderr,
-                                        env=env)
+        self.process = subprocess.Popen([args.runner, args.program] + arguments, stdout=self.stdout,
+                                        stderr=self.stderr, env=env)
 
     def end(self):
         if self.process.poll() is None:
@@ -209,19 +235,23 @@ def main():
     weston.home_pointer()
     weston.pointer(*rest)
 
+    start = os.path.join(args.output, "start-file.png")
+    write_png(start, START_QUADRANTS)
     pasted = os.path.join(args.output, "pasted.png")
     write_png(pasted)
+    followed = os.path.join(args.output, "followed.png")
+    write_png(followed, FOLLOWED_QUADRANTS)
     odd = os.path.join(args.output, "100x64.png")
     write_png(odd, [(255, 0, 255)] * 4, 100, 64)
     clipboard_log = open(os.path.join(args.output, "wl-copy.stderr"), "wb")
 
     env = dict(os.environ, QT_QPA_PLATFORM="wayland")
-    program = Program(args, env, "program")
+    program = Program(args, env, "program", [start])
     try:
-        area = wait_for("the placeholder in a black frame (see start.png)",
-                        lambda: frame(weston.shot("start.png"), PLACEHOLDER_TILES), timeout=30, interval=0.3)
+        area = wait_for("the start file in a black frame (see start.png)",
+                        lambda: frame(weston.shot("start.png"), START_TILES), timeout=30, interval=0.3)
         left, top, right, bottom = area
-        log(f"the placeholder shows in a black client area {right - left} x {bottom - top} at ({left}, {top})")
+        log(f"the start file shows in a black client area {right - left} x {bottom - top} at ({left}, {top})")
         if windows_named(TITLE):
             raise Failure("the program opened an X11 window, not a Wayland one")
 
@@ -280,16 +310,50 @@ def main():
     finally:
         program.end()
 
-    # A Wayland session without QT_QPA_PLATFORM: a native Wayland window.
+    # A Wayland session without QT_QPA_PLATFORM, following the clipboard,
+    # which holds text at first (passed over without a word).
+    text = os.path.join(args.output, "text.txt")
+    with open(text, "w") as f:
+        f.write("some text, not a picture")
+    copy_to_clipboard(text, clipboard_log, "text/plain")
     env = dict(os.environ, XDG_SESSION_TYPE="wayland")
     env.pop("QT_QPA_PLATFORM", None)
-    program = Program(args, env, "default-platform")
+    program = Program(args, env, "follow", ["--follow-clipboard"])
     try:
-        wait_for("the placeholder (see default-platform.png)",
-                 lambda: frame(weston.shot("default-platform.png"), PLACEHOLDER_TILES), timeout=30, interval=0.3)
+        wait_for("the placeholder (see follow-start.png)",
+                 lambda: frame(weston.shot("follow-start.png"), PLACEHOLDER_TILES), timeout=30, interval=0.3)
         if windows_named(TITLE):
             raise Failure("in a Wayland session the program opened an X11 window")
         log("without QT_QPA_PLATFORM a Wayland session gets a Wayland window")
+
+        # The clipboard reaches a Wayland client only while it has the
+        # focus; weston gives it to the new window.
+        copy_to_clipboard(followed, clipboard_log)
+        wait_for("the followed image without a key (see followed.png)",
+                 lambda: frame(weston.shot("followed.png"), FOLLOWED_TILES), timeout=20, interval=0.3)
+        log("an image put with wl-copy shows without a key")
+
+        # A 100 x 64 image is not taken: the followed image stays, no box
+        # asks for a key, and the title says why. The title is drawn by the
+        # program inside weston, so it is read by its width: the problem
+        # makes it several times longer. wl-copy does not always give the
+        # focus back, and without it the window gets no clipboard: then a
+        # click on the view gives it the focus, as a user's would.
+        # (the pointer rests at the left end, the buttons are at the right)
+        title_ink = lambda shot: ink_width(shot, (left + 40, 0, right - 80, top))
+        plain_title = title_ink(weston.shot("followed.png"))
+        copy_to_clipboard(odd, clipboard_log)
+        clicks = iter([lambda: None] + [lambda: (weston.click(left + 40, bottom - 40, 1), weston.pointer(*rest))] * 4)
+        repeat_until(weston, lambda: next(clicks)(), "the problem in the title, the followed image still there",
+                     lambda shot: frame(shot, FOLLOWED_TILES) and title_ink(shot) > 1.8 * plain_title,
+                     "followed-odd.png", tries=5)
+        # The title also grows while the picture is being read; the view
+        # must stay as it is after that too.
+        deadline = time.monotonic() + 3
+        while time.monotonic() < deadline:
+            if not frame(weston.shot("followed-after.png"), FOLLOWED_TILES):
+                raise Failure("the 100 x 64 image changed the view (see followed-after.png)")
+        log("a 100 x 64 image did not replace it; the title says why")
     finally:
         program.end()
         clipboard_log.close()
