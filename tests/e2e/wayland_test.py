@@ -343,10 +343,16 @@ def main():
         title_ink = lambda shot: ink_width(shot, (left + 40, 0, right - 80, top))
         plain_title = title_ink(weston.shot("followed.png"))
         copy_to_clipboard(odd, clipboard_log)
-        clicks = iter([lambda: None] + [lambda: (weston.click(left + 40, bottom - 40, 1), weston.pointer(*rest))] * 4)
+        # Each further try offers the image again, so a selection lost while
+        # the focus moved is set anew, then gives the window the focus.
+        def offer_again():
+            copy_to_clipboard(odd, clipboard_log)
+            weston.click(left + 40, bottom - 40, 1)
+            weston.pointer(*rest)
+        clicks = iter([lambda: None] + [offer_again] * 5)
         repeat_until(weston, lambda: next(clicks)(), "the problem in the title, the followed image still there",
                      lambda shot: frame(shot, FOLLOWED_TILES) and title_ink(shot) > 1.8 * plain_title,
-                     "followed-odd.png", tries=5)
+                     "followed-odd.png", tries=6)
         # The title also grows while the picture is being read; the view
         # must stay as it is after that too.
         deadline = time.monotonic() + 3
