@@ -5,9 +5,11 @@ TEST_BUILD_DIR ?= build-test
 BENCH_BUILD_DIR ?= build-bench
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_TIME      ?= 60
+PACKAGE_BUILD_DIR ?= build-package
+PREFIX         ?= /usr/local
 JOBS           ?= $(shell nproc)
 
-.PHONY: all deps build run test bench fuzz clean
+.PHONY: all deps build run test bench fuzz install package clean
 
 all: build
 
@@ -27,6 +29,19 @@ test: deps
 	@# Name the GL implementation the tests run against, up front in the log.
 	@scripts/with-display $(TEST_BUILD_DIR)/bin/test_platform --gtest_filter='OffscreenGL.*' 2>/dev/null | grep -E '^GL (renderer|version):' || true
 	scripts/with-display ctest --test-dir $(TEST_BUILD_DIR) --output-on-failure
+
+# Installs under PREFIX; DESTDIR, when set, is put in front of every path
+# (for staging and packaging).
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+# A Debian package of a release build in $(PACKAGE_BUILD_DIR), installable
+# with `apt install ./tessellon_1.0.0_ARCH.deb`.
+package: deps
+	cmake -S . -B $(PACKAGE_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DTT_TESTS=OFF -DTT_BENCH=OFF
+	cmake --build $(PACKAGE_BUILD_DIR) -j $(JOBS)
+	cd $(PACKAGE_BUILD_DIR) && cpack -G DEB
+	@ls $(PACKAGE_BUILD_DIR)/*.deb
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DTT_TESTS=OFF -DTT_BENCH=ON
@@ -48,4 +63,4 @@ fuzz: deps
 	  -artifact_prefix=$(FUZZ_BUILD_DIR)/artifacts/ $(FUZZ_BUILD_DIR)/corpus $(FUZZ_BUILD_DIR)/seeds
 
 clean:
-	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(BENCH_BUILD_DIR) $(FUZZ_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(BENCH_BUILD_DIR) $(FUZZ_BUILD_DIR) $(PACKAGE_BUILD_DIR)

@@ -11,19 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/Display.h"
+
 namespace {
 
 const char ToolName[] = "tessellon-msgbox";
 
 std::atomic<TAssertionBoxHandler> Handler{nullptr};
-
-bool EnvironmentSet(const char *name)
-{
-    const char *value = std::getenv(name);
-    return value && *value;
-}
-
-bool HasDisplay() { return EnvironmentSet("DISPLAY") || EnvironmentSet("WAYLAND_DISPLAY"); }
 
 std::string ExecutableFolder()
 {
@@ -36,11 +30,15 @@ std::string ExecutableFolder()
     return slash == std::string::npos ? std::string() : folder.substr(0, slash);
 }
 
-// The helper that belongs to the running program lies beside it; a test or
-// a program run from elsewhere falls back to the build's own helper folder.
+// The helper that belongs to the running program lies beside it (a build)
+// or in the program's own folder under libexec (an installed program, bin/
+// and libexec/ side by side under any prefix); a test or a program run
+// from elsewhere falls back to the build's own helper folder.
 std::string FindTool()
 {
-    std::string candidates[] = {ExecutableFolder(), TT_TOOL_DIR};
+    const std::string folder = ExecutableFolder();
+    std::string candidates[] = {folder, folder.empty() ? folder : folder + "/../" TT_INSTALLED_TOOL_DIR,
+                                TT_TOOL_DIR};
     for (std::string &folder : candidates) {
         if (folder.empty())
             continue;

@@ -1,0 +1,15 @@
+#include "platform/Display.h"
+
+#include <cstdlib>
+
+namespace {
+
+bool IsSet(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value && *value;
+}
+
+} // namespace
+
+bool HasDisplay() { return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY"); }

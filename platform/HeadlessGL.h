@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// An OpenGL context that needs no display, no window and no toolkit: Mesa's
+// surfaceless EGL platform with a pixel buffer of a fixed size as its
+// default framebuffer. For drawing frames that are written to files.
+class THeadlessGLContext {
+public:
+    THeadlessGLContext();
+    ~THeadlessGLContext();
+    THeadlessGLContext(const THeadlessGLContext &) = delete;
+    THeadlessGLContext &operator=(const THeadlessGLContext &) = delete;
+
+    // Makes a compatibility-profile context with an RGBA framebuffer of
+    // width x height (depth 24, stencil 8) and makes it current on this
+    // thread. False, with the reason in Error(), when EGL, the platform or
+    // a fitting configuration is missing.
+    bool Create(int width, int height);
+    void Destroy();
+    const std::string &Error() const { return FError; }
+
+    // The framebuffer as RGBA, top row first.
+    std::vector<unsigned char> ReadRGBA() const;
+
+private:
+    struct Impl;
+    Impl *P;
+    int FWidth = 0;
+    int FHeight = 0;
+    std::string FError;
+};

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "support/SeamTextures.h"
+#include "texture/SeamScore.h"
+
+namespace {
+
+void ExpectWithin(const char *axis, double score, const TSeamBounds &bounds)
+{
+    if (bounds.Exact) {
+        EXPECT_EQ(score, bounds.Min) << axis;
+    } else {
+        EXPECT_GE(score, bounds.Min) << axis;
+        EXPECT_LE(score, bounds.Max) << axis;
+    }
+}
+
+TSeamScore Measure(const TSeamTexture &t, unsigned threads = 0)
+{
+    return MeasureSeams(t.Pixels.data(), t.Width, t.Height, t.Channels, threads);
+}
+
+TEST(SeamScore, SyntheticTexturesScoreAsExpected)
+{
+    for (const TSeamCase &c : SeamCases()) {
+        SCOPED_TRACE(c.Name);
+        const TSeamTexture texture = c.Make();
+        const TSeamScore score = Measure(texture);
+        ExpectWithin("x", score.X, c.X);
+        ExpectWithin("y", score.Y, c.Y);
+        // Turned a quarter, the texture swaps its axes' scores.
+        TSeamTexture turned(texture.Height, texture.Width, texture.Channels);
+        for (uint32_t y = 0; y < texture.Height; ++y)
+            for (uint32_t x = 0; x < texture.Width; ++x)
+                std::copy_n(texture.Pixels.data() + (size_t(y) * texture.Width + x) * 3, 3, turned.At(y, x));
+        const TSeamScore turnedScore = Measure(turned);
+        EXPECT_DOUBLE_EQ(turnedScore.X, score.Y);
+        EXPECT_DOUBLE_EQ(turnedScore.Y, score.X);
+    }
+}
+
+TEST(SeamScore, AlphaStepsCountAsSeams)
+{
+    TSeamTexture t(64, 32, 4);
+    for (uint32_t y = 0; y < t.Height; ++y)
+        for (uint32_t x = 0; x < t.Width; ++x) {
+            uint8_t *p = t.At(x, y);
+            p[0] = 200, p[1] = 100, p[2] = 50;
+            p[3] = uint8_t(x * 4);
+        }
+    const TSeamScore score = Measure(t);
+    EXPECT_GT(score.X, 10.0);
+    EXPECT_EQ(score.Y, 1.0);
+    EXPECT_EQ(score.AcrossEdge.FullScale, 4 * 255);
+}
+
+TEST(SeamScore, HeatMarksOnlyTheSeamedEdge)
+{
+    using namespace seam_textures;
+    // A ramp across: every row's wrap pair jumps from white to black, while
+    // the rows meet their wrapped neighbours exactly.
+    const TSeamScore ramp = Measure(Grey([](uint32_t x, uint32_t) { return x * 255.0 / (Size - 1); }));
+    ASSERT_EQ(ramp.AcrossEdge.Difference.size(), Size);
+    ASSERT_EQ(ramp.DownEdge.Difference.size(), Size);
+    for (uint32_t i = 0; i < Size; ++i) {
+        EXPECT_EQ(ramp.AcrossEdge.Difference[i], 765u) << i;
+        EXPECT_GT(ramp.AcrossEdge.Excess(i), 0.99f) << i;
+        EXPECT_EQ(ramp.DownEdge.Excess(i), 0.0f) << i;
+    }
+    EXPECT_EQ(ramp.AcrossEdge.Excess(Size), 0.0f); // past the end
+
+    // A checkerboard's wrap pairs are as strong as its own square edges.
+    const TSeamScore board =
+        Measure(Grey([](uint32_t x, uint32_t y) { return ((x / 16 + y / 16) % 2) ? 255.0 : 0.0; }));
+    EXPECT_EQ(board.AcrossEdge.Typical, 765u);
+    for (uint32_t i = 0; i < Size; ++i) {
+        EXPECT_EQ(board.AcrossEdge.Excess(i), 0.0f) << i;
+        EXPECT_EQ(board.DownEdge.Excess(i), 0.0f) << i;
+    }
+}
+
+TEST(SeamScore, DegenerateInputs)
+{
+    struct TCase {
+        const char *Name;
+        uint32_t Width, Height, Channels;
+        bool WithPixels;
+        size_t AcrossLength, DownLength;
+    };
+    const TCase cases[] = {
+        {"one pixel", 1, 1, 3, true, 1, 1},   {"one column", 1, 7, 4, true, 7, 1},
+        {"one row", 5, 1, 3, true, 1, 5},     {"odd sizes", 3, 5, 3, true, 5, 3},
+        {"no pixels", 4, 4, 3, false, 0, 0},  {"empty", 0, 4, 3, true, 0, 0},
+        {"two channels", 4, 4, 2, true, 0, 0},
+    };
+    std::mt19937 random(3);
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<uint8_t> pixels(size_t(c.Width) * c.Height * 4 + 1);
+        for (uint8_t &p : pixels)
+            p = uint8_t(random());
+        const TSeamScore score =
+            MeasureSeams(c.WithPixels ? pixels.data() : nullptr, c.Width, c.Height, c.Channels);
+        EXPECT_EQ(score.AcrossEdge.Difference.size(), c.AcrossLength);
+        EXPECT_EQ(score.DownEdge.Difference.size(), c.DownLength);
+        // Nothing to compare with on an axis of one pixel: it tiles perfectly.
+        if (c.Width <= 1 || c.AcrossLength == 0) {
+            EXPECT_EQ(score.X, 1.0);
+        }
+        if (c.Height <= 1 || c.DownLength == 0) {
+            EXPECT_EQ(score.Y, 1.0);
+        }
+    }
+}
+
+TEST(SeamScore, ThreadCountDoesNotChangeTheResult)
+{
+    // Large enough to be split into bands and to have its pairs sampled.
+    constexpr uint32_t w = 2048, h = 2050;
+    TSeamTexture t(w, h, 3);
+    std::mt19937 random(5);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            t.SetGrey(x, y, (x + y) / 16.0 + double(random() % 8));
+    const TSeamScore one = Measure(t, 1);
+    EXPECT_GT(one.X, 3.0);
+    EXPECT_GT(one.Y, 3.0);
+    for (unsigned threads : {2u, 3u}) {
+        SCOPED_TRACE(threads);
+        const TSeamScore many = Measure(t, threads);
+        EXPECT_EQ(many.X, one.X);
+        EXPECT_EQ(many.Y, one.Y);
+        EXPECT_EQ(many.AcrossEdge.Difference, one.AcrossEdge.Difference);
+        EXPECT_EQ(many.DownEdge.Difference, one.DownEdge.Difference);
+        EXPECT_EQ(many.AcrossEdge.Typical, one.AcrossEdge.Typical);
+        EXPECT_EQ(many.DownEdge.Typical, one.DownEdge.Typical);
+    }
+}
+
+TEST(SeamScore, FormatsWithAPointAndFixedDecimals)
+{
+    EXPECT_EQ(FormatSeamScore(1.0, 2), "1.00");
+    EXPECT_EQ(FormatSeamScore(3.456, 2), "3.46");
+    EXPECT_EQ(FormatSeamScore(127.0, 1), "127.0");
+}
+
+} // namespace
