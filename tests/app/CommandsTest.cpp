@@ -121,6 +121,13 @@ TEST_F(MainTest, TheFormIsBuiltAsItsLayoutSays)
         {"mReset", Form->mReset},
         {"mAbout", Form->mAbout},
         {"mBar5", Form->mBar5},
+        {"mBar6", Form->mBar6},
+        {"mOffset", Form->mOffset},
+        {"mMirror", Form->mMirror},
+        {"mTileAcross", Form->mTileAcross},
+        {"mTileDown", Form->mTileDown},
+        {"mBorders", Form->mBorders},
+        {"mSeamHeat", Form->mSeamHeat},
     };
     std::vector<std::string> names;
     for (int i = 0; i < Form->ComponentCount(); ++i)
@@ -192,6 +199,13 @@ TEST_F(MainTest, TheMenuHoldsItsItemsInDisplayOrder)
         {Form->mLessTiles, "&Less Tiles", 219, &TMain::mLessTilesClick},
         {Form->mBar4, "-", 0, nullptr},
         {Form->mBilinearFiltering, "&Bilinear Filtering", 70, &TMain::mBilinearFilteringClick},
+        {Form->mBar6, "-", 0, nullptr},
+        {Form->mOffset, "Half-Tile &Offset", 79, &TMain::mOffsetClick},
+        {Form->mMirror, "&Mirrored Tiles", 77, &TMain::mMirrorClick},
+        {Form->mTileAcross, "Tile &Across", 88, &TMain::mTileAcrossClick},
+        {Form->mTileDown, "Tile &Down", 89, &TMain::mTileDownClick},
+        {Form->mBorders, "Tile &Borders", 71, &TMain::mBordersClick},
+        {Form->mSeamHeat, "Seam &Heat", 72, &TMain::mSeamHeatClick},
         {Form->mBar5, "-", 0, nullptr},
         {Form->mAbout, "&About...", 0, &TMain::mAboutClick},
     };
@@ -225,6 +239,7 @@ TEST_F(MainTest, TheMenuHoldsItsItemsInDisplayOrder)
         (reference.*entry.Handler)(nullptr);
         ExpectState(*Form, {reference.GetTileMode(), reference.GetScale(), reference.GetExtraTiles(),
                             reference.GetBilinear()});
+        EXPECT_TRUE(Form->GetPreviewState() == reference.GetPreviewState());
         Form->mResetClick(nullptr);
         TCloseAction action = caHide;
         reference.FormClose(&reference, action);
@@ -288,7 +303,7 @@ TEST_F(MainTest, TheCheckMarkFollowsBilinearWhenTheMenuOpens)
         if (Form->GetBilinear() != bilinear)
             Form->mBilinearFilteringClick(nullptr);
         const std::vector<TPopupMenu::TShownItem> shown = ShownWhenOpened(Form);
-        ASSERT_EQ(shown.size(), 16u);
+        ASSERT_EQ(shown.size(), 23u);
         EXPECT_EQ(Form->mBilinearFiltering->Checked(), bilinear);
         EXPECT_EQ(shown[13].Text, "&Bilinear Filtering");
         EXPECT_EQ(shown[13].Checked, bilinear);
@@ -302,8 +317,8 @@ TEST_F(MainTest, TheCheckMarkFollowsBilinearWhenTheMenuOpens)
         EXPECT_EQ(shown[10].ShortCutText, "]");
         EXPECT_EQ(shown[11].ShortCutText, "[");
         EXPECT_EQ(shown[13].ShortCutText, "F");
-        EXPECT_EQ(shown[15].Text, "&About...");
-        EXPECT_EQ(shown[15].ShortCutText, "");
+        EXPECT_EQ(shown[22].Text, "&About...");
+        EXPECT_EQ(shown[22].ShortCutText, "");
     }
 }
 } // namespace
@@ -423,7 +438,7 @@ TEST_F(KeyTest, FTogglesFilteringWithoutOpeningTheMenu)
     EXPECT_TRUE(Form->mBilinearFiltering->Checked()) << "the popup handler ran";
     Press("f");
     const std::vector<TPopupMenu::TShownItem> shown = ShownWhenOpened(Form);
-    ASSERT_EQ(shown.size(), 16u);
+    ASSERT_EQ(shown.size(), 23u);
     EXPECT_TRUE(shown[13].Checked);
 }
 
@@ -441,7 +456,7 @@ TEST_F(KeyTest, ARightClickOpensTheMenuAtTheMouse)
             return;
         sawOpen = true;
         const auto shown = Form->PopupMenu1->ShownItems();
-        checkedWhenOpen = shown.size() == 16 && shown[13].Checked;
+        checkedWhenOpen = shown.size() == 23 && shown[13].Checked;
         Form->PopupMenu1->CloseMenu();
     });
     closer.SetEnabled(true);

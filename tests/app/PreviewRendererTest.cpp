@@ -154,7 +154,11 @@ TEST_P(PreviewSamePictureTest, OneQuadDrawsWhatTheTilesDraw)
     const TSameCase &c = GetParam();
     constexpr int width = 1280, height = 1005;
     const TTestTexture texture(TTextureCase{"Blocks", 64, 32}, BlockTexel);
-    const TPreviewState state{c.Mode, c.Scale, c.ExtraTiles, c.Bilinear};
+    TPreviewState state;
+    state.TileMode = c.Mode;
+    state.Scale = c.Scale;
+    state.ExtraTiles = c.ExtraTiles;
+    state.Bilinear = c.Bilinear;
     const TTestImage tiles =
         Draw([&] { RenderPreviewPerTile(state, texture.Preview(), width, height); }, width, height);
     const TTestImage quad = Draw([&] { RenderPreview(state, texture.Preview(), width, height); }, width, height);
