@@ -1,6 +1,7 @@
 #include "app/PreviewRenderer.h"
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -254,8 +255,14 @@ TPreviewExtent PreviewExtent(const TPreviewState &State)
         extent.X1 = 1;
     }
     if (!State.TileDown) {
-        extent.Y0 = 0;
-        extent.Y1 = 1;
+        // The floor's camera looks along the floor from one unit above it:
+        // the row at its feet is out of sight, so the one row left lies
+        // about two units ahead of it.
+        const int row = State.TileMode == tmTileFloor && State.Scale > 0.0f
+                            ? int(std::ceil(std::min(2.0f / State.Scale, 1e6f)))
+                            : 0;
+        extent.Y0 = row;
+        extent.Y1 = row + 1;
     }
     return extent;
 }
@@ -274,14 +281,63 @@ void RenderPreview(const TPreviewState &State, const TPreviewTexture &Texture, i
     DrawOverlays(State, Texture, extent, ClientWidth, ClientHeight);
 }
 
+namespace {
+
+// One stretch of a tile along one axis whose texture coordinates stay
+// within one period of the texture: from grid position G0 to G1, with the
+// coordinates C0 to C1 inside [0, 1], already flipped where mirrored.
+struct TPiece {
+    float G0, G1, C0, C1;
+};
+
+// The pieces of the tile from Grid to Grid + 1 on an axis whose texture
+// coordinate is Sign x grid + offset.
+std::vector<TPiece> TilePieces(const TPreviewState &State, int Grid, float Sign)
+{
+    const float offset = State.Offset ? 0.5f : 0.0f;
+    std::vector<float> cuts = {float(Grid), float(Grid + 1)};
+    // Where the coordinate crosses a whole number inside the tile.
+    if (State.Offset)
+        cuts.insert(cuts.begin() + 1, float(Grid) + 0.5f);
+    std::vector<TPiece> pieces;
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+        const float c0 = Sign * cuts[i] + offset, c1 = Sign * cuts[i + 1] + offset;
+        const float period = std::floor(0.5f * (c0 + c1));
+        float a = c0 - period, b = c1 - period;
+        if (State.Mirror && std::fmod(std::fabs(period), 2.0f) == 1.0f) {
+            a = 1.0f - a;
+            b = 1.0f - b;
+        }
+        pieces.push_back({cuts[i], cuts[i + 1], a, b});
+    }
+    return pieces;
+}
+
+} // namespace
+
+// Each tile is drawn on its own, cut where its coordinates cross from one
+// copy of the texture to the next, with the roll and the mirroring worked
+// out here instead of by the texture's wrapping.
 void RenderPreviewPerTile(const TPreviewState &State, const TPreviewTexture &Texture, int ClientWidth,
                           int ClientHeight)
 {
     if (!SetUpFrame(State, Texture, ClientWidth, ClientHeight))
         return;
     const TPreviewExtent extent = PreviewExtent(State);
+    glBegin(GL_QUADS);
     for (int r = extent.Y0; r < extent.Y1; ++r)
-        for (int c = extent.X0; c < extent.X1; ++c)
-            DrawExtentQuad(State, TPreviewExtent{c, c + 1, r, r + 1});
+        for (const TPiece &y : TilePieces(State, r, -1.0f))
+            for (int c = extent.X0; c < extent.X1; ++c)
+                for (const TPiece &x : TilePieces(State, c, 1.0f)) {
+                    glTexCoord2f(x.C0, y.C0);
+                    glVertex2f(x.G0, y.G0);
+                    glTexCoord2f(x.C1, y.C0);
+                    glVertex2f(x.G1, y.G0);
+                    glTexCoord2f(x.C1, y.C1);
+                    glVertex2f(x.G1, y.G1);
+                    glTexCoord2f(x.C0, y.C1);
+                    glVertex2f(x.G0, y.G1);
+                }
+    glEnd();
     DrawOverlays(State, Texture, extent, ClientWidth, ClientHeight);
 }

@@ -27,8 +27,8 @@ struct TPreviewGrid {
 TPreviewGrid PreviewGrid(const TPreviewState &State);
 
 // The part of the grid a frame covers, in tile units: x from X0 to X1, y
-// (up) from Y0 to Y1. An axis whose tiling is off keeps the one tile from
-// 0 to 1.
+// (up) from Y0 to Y1. An axis whose tiling is off keeps one tile: the one
+// from 0 to 1, but for the floor's rows one in sight ahead of the camera.
 struct TPreviewExtent {
     int X0, X1, Y0, Y1;
 };
