@@ -95,7 +95,7 @@ TIntakeResult CImageIntake::Decode(TIntakeSource Source, int MaxTextureSize, con
         } else if (opened == CPngDecoder::psNotPng) {
             // Every other type, and the rare PNGs left to the toolkit.
             auto bitmap = std::make_unique<TBitmap>();
-            switch (DecodeImageData(Source.Bytes.data(), Source.Bytes.size(), *bitmap, width, height)) {
+            switch (DecodeImageData(Source.Bytes.data(), Source.Bytes.size(), *bitmap, width, height, Source.Format)) {
             case crOk:
                 Release(Source.Bytes);
                 Source.Bitmap = std::move(bitmap);

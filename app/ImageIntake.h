@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -39,6 +40,9 @@ struct TIntakeSource {
     int Width = 0;
     int Height = 0;
     std::vector<uint8_t> Bytes;
+    // The type the source's name gives (a file's extension, "tga"), for the
+    // types that cannot be told from their bytes.
+    std::string Format;
     std::unique_ptr<TBitmap> Bitmap;
     // When set, and Bytes do not decode, the pipeline asks it for another
     // source (the clipboard's next offered type).

@@ -1,14 +1,18 @@
 #include "app/Main.h"
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "gl/EntryPoints.h"
 #include "platform/Bitmap.h"
 #include "platform/BusyCursor.h"
 #include "platform/Clipboard.h"
+#include "platform/DropTarget.h"
 #include "platform/GLContext.h"
 #include "platform/MessageBox.h"
+#include "platform/PictureDialog.h"
 
 TMain *Main = nullptr;
 
@@ -20,17 +24,6 @@ namespace {
 
 constexpr int32_t NoColourKey = -1;
 
-void ShowTooLarge(int Width, int Height, int Limit)
-{
-    char text[160];
-    if (Limit > 0)
-        std::snprintf(text, sizeof(text),
-                      "Bitmap is too large to paste: %d x %d pixels (the largest is %d x %d)", Width, Height,
-                      Limit, Limit);
-    else
-        std::snprintf(text, sizeof(text), "Bitmap is too large to paste: %d x %d pixels", Width, Height);
-    ShowMessage(text);
-}
 
 } // namespace
 
@@ -51,8 +44,9 @@ void DrawPlaceholder(TBitmap &Bitmap)
 }
 
 TMain::TMain(TComponent *Owner)
-    : TForm(Owner)
+    : TForm(Owner), Files(*this), Follower(*this)
 {
+    Follower.SetOnShown([this] { PasteShown(); });
     SetName("Main");
     SetCaption(Title.Text());
     // The restored size, centred on the screen; the window opens maximised.
@@ -117,12 +111,14 @@ TMain::TMain(TComponent *Owner)
     mTileDown->SetChecked(true);
     mBorders = item("mBorders", "Tile &Borders", 71, &TMain::mBordersClick);
     mSeamHeat = item("mSeamHeat", "Seam &Heat", 72, &TMain::mSeamHeatClick);
+    mOpen = item("mOpen", "&Open...", 16463, &TMain::mOpenClick);
+    mFollowClipboard = item("mFollowClipboard", "Follow &Clipboard", 24662, &TMain::mFollowClipboardClick);
 
     // The order the menu shows them in.
     for (TMenuItem *menuItem :
-         {mPaste, mReset, mBar1, mTile2D, mTileTileWall, mTileFloor, mBar2, mScaleUp, mScaleDown, mBar3, mMoreTiles,
-          mLessTiles, mBar4, mBilinearFiltering, mBar6, mOffset, mMirror, mTileAcross, mTileDown, mBorders,
-          mSeamHeat, mBar5, mAbout})
+         {mPaste, mOpen, mFollowClipboard, mReset, mBar1, mTile2D, mTileTileWall, mTileFloor, mBar2, mScaleUp,
+          mScaleDown, mBar3, mMoreTiles, mLessTiles, mBar4, mBilinearFiltering, mBar6, mOffset, mMirror, mTileAcross,
+          mTileDown, mBorders, mSeamHeat, mBar5, mAbout})
         PopupMenu1->Items()->Add(menuItem);
 
     SetPopupMenu(PopupMenu1);
@@ -180,6 +176,7 @@ void TMain::PopupMenu1Popup(TObject *)
     mTileDown->SetChecked(Preview.TileDown);
     mBorders->SetChecked(Preview.Borders);
     mSeamHeat->SetChecked(Preview.Heat);
+    mFollowClipboard->SetChecked(Follower.Enabled());
 }
 
 // Everything back to the start but the texture: view, scale, tiles,
@@ -243,7 +240,7 @@ void TMain::FormClose(TObject *, TCloseAction &)
 {
     // A paste under way is dropped: the program ends without waiting for it.
     Intake.Cancel();
-    ShowPasting(false);
+    ShowBusy(nullptr);
     // The texture belongs to the viewport's context.
     glv->MakeCurrent();
     Texture.Release();
@@ -292,83 +289,138 @@ void TMain::mPasteClick(TObject *)
         ShowMessage("Failed to paste bitmap");
         return;
     }
-    TClipboard *clipboard = Clipboard();
-    if (!clipboard->Open()) {
-        ShowMessage("Failed to paste bitmap");
-        return;
+    std::shared_ptr<TClipboardImage> image;
+    switch (TakeClipboardImage(image)) {
+    case ctTaken: break;
+    case ctUnreachable: ShowMessage("Failed to paste bitmap"); return;
+    case ctNoImage: ShowMessage("No bitmap in the clipboard"); return;
     }
-    // The clipboard is closed before any message appears, and also when
-    // something below throws.
-    struct TCloser {
-        TClipboard *Clipboard;
-        bool Open = true;
-        void Close()
-        {
-            if (Open)
-                Clipboard->Close();
-            Open = false;
-        }
-        ~TCloser() { Close(); }
-    } closer{clipboard};
-
-    if (!clipboard->HasFormat(CF_BITMAP)) {
-        closer.Close();
-        ShowMessage("No bitmap in the clipboard");
-        return;
-    }
-    std::shared_ptr<TClipboardImage> image = clipboard->TakeImage();
-    closer.Close();
-
-    // Fetching and decoding take longer than a frame for large pictures:
-    // they run on the intake's worker while the window goes on drawing.
     TIntakeRequest request;
     request.Fetch = [image](const std::atomic<bool> &cancel) { return ClipboardSource(image, cancel); };
-    GLint limit = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
-    request.MaxTextureSize = limit;
-    request.Sized = [this](int width, int height) { ShowPasting(true, width, height); };
     request.Done = [this](TIntakeResult &result) { PasteDone(result); };
-    ShowPasting(true);
-    Intake.Start(std::move(request));
+    if (!StartPicture(std::move(request), "pasting"))
+        ShowMessage("Failed to paste bitmap");
 }
 
-void TMain::ShowPasting(bool Busy, int Width, int Height)
+void TMain::ShowBusy(const char *Verb, int Width, int Height)
 {
-    ShowBusyCursor(Busy);
+    ShowBusyCursor(Verb != nullptr);
     Title.Busy.clear();
-    if (Busy)
-        Title.Busy = Width > 0 ? "pasting " + std::to_string(Width) + " x " + std::to_string(Height) + "..."
-                               : "pasting...";
+    if (Verb)
+        Title.Busy = std::string(Verb) +
+                     (Width > 0 ? " " + std::to_string(Width) + " x " + std::to_string(Height) + "..." : "...");
     SetCaption(Title.Text());
+}
+
+bool TMain::StartPicture(TIntakeRequest Request, const char *Verb)
+{
+    if (!MakeGLReady())
+        return false;
+    GLint limit = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+    Request.MaxTextureSize = limit;
+    // Fetching and decoding take longer than a frame for large pictures:
+    // they run on the intake's worker while the window goes on drawing,
+    // with the busy signs up.
+    Request.Sized = [this, Verb, sized = std::move(Request.Sized)](int width, int height) {
+        ShowBusy(Verb, width, height);
+        if (sized)
+            sized(width, height);
+    };
+    // The busy signs stay up through the upload (ShowPicture takes them
+    // down), which takes a while for a large picture, but never over a box.
+    Request.Done = [this, done = std::move(Request.Done)](TIntakeResult &result) {
+        if (result.Status != isOk)
+            ShowBusy(nullptr);
+        if (done)
+            done(result);
+        ShowBusy(nullptr);
+    };
+    ShowBusy(Verb);
+    Intake.Start(std::move(Request));
+    return true;
+}
+
+bool TMain::ShowPicture(TIntakeResult &Result)
+{
+    // The upload frees our copy of the pixels as soon as GL holds its own.
+    const bool uploaded = MakeGLReady() && Texture.UploadImage(std::move(Result.Image));
+    Result.Image.Clear();
+    // The scores were measured on the worker with the decoding; a failed
+    // upload leaves the texture, and so its scores, as they were.
+    if (uploaded)
+        ShowSeams(Result.HasSeams ? &Result.Seams : nullptr);
+    ShowBusy(nullptr);
+    if (uploaded)
+        glv->Invalidate();
+    return uploaded;
+}
+
+void TMain::TitleChanged() { SetCaption(Title.Text()); }
+
+void TMain::PasteShown()
+{
+    Files.Forget();
+    Title.FileName.clear();
+    Title.Problem.clear();
+    TitleChanged();
 }
 
 void TMain::PasteDone(TIntakeResult &Result)
 {
-    if (Result.Status == isOk) {
-        // The busy state stays up through the upload, which takes a while
-        // for a large picture. The upload frees our copy of the pixels as
-        // soon as GL holds its own.
-        const bool uploaded = MakeGLReady() && Texture.UploadImage(std::move(Result.Image));
-        Result.Image.Clear();
-        ShowSeams(uploaded && Result.HasSeams ? &Result.Seams : nullptr);
-        ShowPasting(false);
-        if (!uploaded)
-            ShowMessage("Failed to paste bitmap");
-        else
-            glv->Invalidate();
+    const std::string problem = TakeResult(Result, poClipboard);
+    if (problem.empty())
+        PasteShown();
+    else
+        ShowMessage(problem);
+}
+
+void TMain::OpenFile(const std::string &Path) { Files.Open(Path); }
+
+void TMain::mOpenClick(TObject *)
+{
+    std::string folder;
+    if (!Files.Path().empty())
+        folder = std::filesystem::path(Files.Path()).parent_path().string();
+    std::string path;
+    if (ShowOpenPictureDialog(folder, path))
+        Files.Open(path);
+}
+
+void TMain::mFollowClipboardClick(TObject *) { Follower.SetEnabled(!Follower.Enabled()); }
+
+void TMain::FormDrop(const TDrop &Drop)
+{
+    if (!Drop.Files.empty()) {
+        // The first picture among the files; when none is one, the first
+        // file, so that the box says what is wrong with it.
+        const auto picture = std::find_if(Drop.Files.begin(), Drop.Files.end(), IsPictureFile);
+        Files.Open(picture != Drop.Files.end() ? *picture : Drop.Files.front());
         return;
     }
-    ShowPasting(false);
-    switch (Result.Status) {
-    case isOk: return;
-    case isNoImage: ShowMessage("No bitmap in the clipboard"); return;
-    case isInvalid: ShowMessage("Invalid bitmap in the clipboard"); return;
-    case isNotPowerOfTwo: ShowMessage("Bitmap size is not power of two"); return;
-    case isTooLarge: ShowTooLarge(Result.Width, Result.Height, Result.Limit); return;
-    case isOutOfMemory: ShowTooLarge(Result.Width, Result.Height, 0); return;
-    case isUnreachable:
-    case isUnreadable: ShowMessage("Failed to paste bitmap"); return;
-    }
+    if (Drop.ImageData.empty())
+        return;
+    TIntakeRequest request;
+    request.Fetch = [bytes = Drop.ImageData](const std::atomic<bool> &) {
+        TIntakeSource source;
+        source.Bytes = bytes;
+        return source;
+    };
+    request.Done = [this](TIntakeResult &result) {
+        const std::string problem = TakeResult(result, poFile);
+        if (problem.empty())
+            PasteShown();
+        else
+            ShowMessage(problem);
+    };
+    if (!StartPicture(std::move(request), "loading"))
+        ShowMessage("Failed to load the picture");
+}
+
+void TMain::CreateHandle()
+{
+    TForm::CreateHandle();
+    SetDropTarget(this, [this](const TDrop &drop) { FormDrop(drop); });
 }
 
 void TMain::ShowSeams(const TSeamScore *Score)

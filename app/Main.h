@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "app/ClipboardFollower.h"
+#include "app/FileSource.h"
 #include "app/ImageIntake.h"
+#include "app/PictureHost.h"
 #include "app/WindowTitle.h"
 #include "app/PreviewNavigation.h"
 #include "app/PreviewRenderer.h"
@@ -16,6 +19,7 @@
 #include "texture/Texture.h"
 
 class TBitmap;
+struct TDrop;
 
 // True when n is a power of two (1, 2, 4, ...); 0 and negative numbers are not.
 bool IsPowerOfTwo(int n);
@@ -33,7 +37,7 @@ extern const char AboutText[];
 // times a second. The commands only change the preview state; the next tick
 // sees the change and repaints. A tick at which nothing shown has changed
 // draws nothing, so the window costs nothing at rest.
-class TMain : public TForm {
+class TMain : public TForm, private TPictureHost {
 public:
     // Components, in the order of the form's layout.
     TOpenGLViewport *glv;
@@ -62,6 +66,8 @@ public:
     TMenuItem *mBorders;
     TMenuItem *mSeamHeat;
     TMenuItem *mBar6;
+    TMenuItem *mOpen;
+    TMenuItem *mFollowClipboard;
 
     // Event handlers. None of them reads Sender.
     void glvRender(TObject *Sender);
@@ -89,6 +95,14 @@ public:
     void glvMouseMove(TObject *Sender, TShiftState Shift, int X, int Y);
     void glvMouseUp(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void glvMouseWheel(TObject *Sender, TShiftState Shift, int Delta, int X, int Y);
+    void mOpenClick(TObject *Sender);
+    void mFollowClipboardClick(TObject *Sender);
+    // Files or picture data dropped onto the window.
+    void FormDrop(const TDrop &Drop);
+
+    // Shows the picture file and follows its saves from then on; a problem
+    // is said in a message box.
+    void OpenFile(const std::string &Path);
 
     explicit TMain(TComponent *Owner);
     // Leaves the GL texture alone: FormClose has released it.
@@ -108,6 +122,8 @@ public:
     // Whether a paste is under way: its picture is being fetched and decoded
     // off the user-interface thread, and its result has not arrived yet.
     bool Pasting() const { return Intake.Busy(); }
+    TFileSource &GetFiles() { return Files; }
+    TClipboardFollower &GetFollower() { return Follower; }
 
     // Everything but the texture that the next frame shows.
     TPreviewState GetPreviewState() const;
@@ -118,6 +134,10 @@ public:
     // three are seen without it.
     void PreviewChanged() { RedrawWanted = true; }
 
+protected:
+    // Takes drops once the window exists.
+    void CreateHandle() override;
+
 private:
     // Makes the viewport's context current, creating it if no paint has yet,
     // and runs the first render's set-up. False when there is no context or
@@ -125,15 +145,23 @@ private:
     bool MakeGLReady();
     // Loads the GL entry points and uploads the placeholder; once.
     void FirstRenderSetUp();
-    // The busy cursor and the title's "pasting W x H..." (size 0: not yet
-    // known), on or off.
-    void ShowPasting(bool Busy, int Width = 0, int Height = 0);
+    // The busy cursor and the title's "VERB W x H..." (size 0: not yet
+    // known); a null Verb takes them down.
+    void ShowBusy(const char *Verb, int Width = 0, int Height = 0);
     // Uploads a paste's pixels, or shows why there are none.
     void PasteDone(TIntakeResult &Result);
     // The seam scores of a new texture into the title; none clears them.
     void ShowSeams(const TSeamScore *Score);
     // The heat texture for the texture shown, when the heat is on.
     void UpdateHeatTexture();
+    // A pasted or dropped picture shows: no file is followed any more.
+    void PasteShown();
+
+    bool StartPicture(TIntakeRequest Request, const char *Verb) override;
+    bool PictureBusy() const override { return Intake.Busy(); }
+    bool ShowPicture(TIntakeResult &Result) override;
+    TWindowTitle &TitlePieces() override { return Title; }
+    void TitleChanged() override;
 
     // What a frame shows. A tick draws only when this differs from what the
     // last frame showed.
@@ -161,6 +189,8 @@ private:
     TShownFrame LastShown;
     bool RedrawWanted = true;
     TWindowTitle Title;
+    TFileSource Files;
+    TClipboardFollower Follower;
     // Last, so it goes first: its worker stops before the rest goes.
     CImageIntake Intake;
 };

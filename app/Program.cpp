@@ -8,6 +8,7 @@
 #include "platform/Application.h"
 #include "platform/Exception.h"
 
+// tessellon [FILE]: FILE, a picture, shows at start and is followed.
 int main(int argc, char **argv)
 {
     const TCommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
@@ -18,11 +19,8 @@ int main(int argc, char **argv)
         Application->Initialize();
         Application->SetTitle("Texture Tessellon");
         Application->CreateForm(Main);
-        // line.File, the picture named on the command line, is for the file
-        // loader to open here once the window can open files; until then
-        // the user is told rather than left wondering.
         if (!line.File.empty())
-            std::cerr << "tessellon: " << line.File << ": opening a file at start is not supported yet\n";
+            Main->OpenFile(line.File);
         Application->Run();
     } catch (const Exception &E) {
         Application->ShowException(&E);

@@ -92,14 +92,20 @@ QStringList OfferedImageTypes(const QMimeData *data)
     return offered;
 }
 
-TClipboardRead Decode(const QByteArray &bytes, TBitmap &bitmap, int &width, int &height)
+TClipboardRead Decode(const QByteArray &bytes, TBitmap &bitmap, int &width, int &height, const QByteArray &format = {})
 {
     width = height = 0;
     QBuffer buffer;
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly))
         return crNoImage;
-    QImageReader reader(&buffer);
+    // The type named by the source first, when its reader takes these bytes:
+    // TGA has no signature, and the contents alone get taken for an icon.
+    QImageReader named(&buffer, format);
+    const bool useNamed = !format.isEmpty() && named.canRead();
+    buffer.seek(0);
+    QImageReader found(&buffer);
+    QImageReader &reader = useNamed ? named : found;
     // The size from the image's header decides before any pixel is decoded.
     const QSize size = reader.size();
     if (size.isValid()) {
@@ -266,10 +272,12 @@ std::vector<uint8_t> ClipboardData(const std::string &MimeType)
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
-TClipboardRead DecodeImageData(const void *Data, size_t Size, TBitmap &Bitmap, int &Width, int &Height)
+TClipboardRead DecodeImageData(const void *Data, size_t Size, TBitmap &Bitmap, int &Width, int &Height,
+                               const std::string &Format)
 {
     Width = Height = 0;
     if (!Data || Size == 0 || Size > size_t(std::numeric_limits<qsizetype>::max()))
         return crNoImage;
-    return Decode(QByteArray::fromRawData(static_cast<const char *>(Data), qsizetype(Size)), Bitmap, Width, Height);
+    return Decode(QByteArray::fromRawData(static_cast<const char *>(Data), qsizetype(Size)), Bitmap, Width, Height,
+                  QByteArray::fromStdString(Format));
 }

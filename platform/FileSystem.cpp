@@ -76,6 +76,14 @@ std::FILE *OpenFileStream(const char *path, const char *mode)
     return stream;
 }
 
+bool IsSameFile(std::FILE *stream, const char *path)
+{
+    struct stat open {}, named {};
+    if (!stream || fstat(fileno(stream), &open) != 0 || stat(NativePath(path).c_str(), &named) != 0)
+        return false;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 bool DeleteFile(const char *path)
 {
     const std::string native = NativePath(path);

@@ -10,6 +10,11 @@
 // here, as it would for a stream on Windows.
 std::FILE *OpenFileStream(const char *path, const char *mode);
 
+// Whether `path` names the file that `stream` has open: the same device and
+// inode, however the path is spelt (another relative form, a link). False
+// when nothing exists at `path`.
+bool IsSameFile(std::FILE *stream, const char *path);
+
 // Removes a file. Only a regular file (or a link) is removed: a folder or a
 // device named by mistake stays where it is.
 bool DeleteFile(const char *path);

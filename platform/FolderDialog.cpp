@@ -14,7 +14,7 @@ TString<char> FromQString(const QString &text) { return TString<char>(text.toUtf
 
 // Polls for the active modal dialog from the GUI thread's event loop and
 // closes it; a zero-time shot alone could fire before the dialog is up.
-void CloseNextModalDialog(bool accept, const QString &folder)
+void CloseNextModalDialog(bool accept, const QString &choice)
 {
     if (!qApp)
         return;
@@ -22,7 +22,7 @@ void CloseNextModalDialog(bool accept, const QString &folder)
     QElapsedTimer clock;
     clock.start();
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, accept, folder] {
+    QObject::connect(timer, &QTimer::timeout, [timer, clock, accept, choice] {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         const bool ready = dialog && dialog->isVisible();
         if (!ready && clock.elapsed() < 30000)
@@ -34,8 +34,11 @@ void CloseNextModalDialog(bool accept, const QString &folder)
         ClosedDialogTitle = FromQString(dialog->windowTitle());
         auto *chooser = qobject_cast<QFileDialog *>(dialog);
         if (accept && chooser) {
-            chooser->setDirectory(folder);
-            dialog->accept(); // the chooser's own accept, which takes the current folder
+            if (chooser->fileMode() == QFileDialog::Directory)
+                chooser->setDirectory(choice);
+            else
+                chooser->selectFile(choice);
+            dialog->accept(); // the chooser's own accept, which takes the current choice
         } else {
             dialog->reject();
         }
@@ -67,5 +70,7 @@ bool ShowFolderDialog(const char *title, TString<char> &folder)
 void RejectNextModalDialog() { CloseNextModalDialog(false, QString()); }
 
 void AcceptNextFolderDialog(const char *folder) { CloseNextModalDialog(true, QFile::decodeName(folder)); }
+
+void AcceptNextFileDialog(const char *path) { CloseNextModalDialog(true, QFile::decodeName(path)); }
 
 TString<char> LastClosedDialogTitle() { return ClosedDialogTitle; }

@@ -10,10 +10,12 @@ bool ShowFolderDialog(const char *title, TString<char> &folder);
 
 // Test support, so that no test waits for a person: the next modal dialog
 // that shows is closed as soon as it is up, by its own event loop. Rejecting
-// works for any dialog; accepting a folder chooser picks `folder` first. A
-// request that finds no dialog within 30 seconds lapses.
+// works for any dialog; accepting a folder chooser picks `folder` first, a
+// file chooser `path`. A request that finds no dialog within 30 seconds
+// lapses.
 void RejectNextModalDialog();
 void AcceptNextFolderDialog(const char *folder);
+void AcceptNextFileDialog(const char *path);
 
 // The title of the dialog that the last such request closed.
 TString<char> LastClosedDialogTitle();

@@ -84,6 +84,10 @@ bool CopyFileContents(const TString<char> &source, const TString<char> &target)
     TStream in(source, "rb");
     if (!in)
         return false;
+    // Opening the target for writing would empty the source before a byte
+    // of it is read.
+    if (IsSameFile(in.Get(), target.CStr()))
+        return false;
     TStream out(target, "wb");
     if (!out)
         return false;

@@ -21,7 +21,9 @@ bool IsFileReadOnly(const TString<char> &path, bool &readOnly);
 bool SetFileReadOnly(const TString<char> &path, bool readOnly);
 
 // Copies the bytes of `source` to `target`, in 4096-byte blocks. When the
-// target cannot take them all, the partial target is deleted.
+// target cannot take them all, the partial target is deleted. A target that
+// is the source itself, under any spelling or through a link, gives false
+// and leaves the file as it was.
 bool CopyFileContents(const TString<char> &source, const TString<char> &target);
 
 // Writes `size` bytes (or the characters of `text`, without a terminator),

@@ -6,6 +6,9 @@
 
 #include "MainFixture.h"
 #include "platform/Application.h"
+#include "platform/FolderDialog.h"
+#include "support/BmpFile.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -128,6 +131,8 @@ TEST_F(MainTest, TheFormIsBuiltAsItsLayoutSays)
         {"mTileDown", Form->mTileDown},
         {"mBorders", Form->mBorders},
         {"mSeamHeat", Form->mSeamHeat},
+        {"mOpen", Form->mOpen},
+        {"mFollowClipboard", Form->mFollowClipboard},
     };
     std::vector<std::string> names;
     for (int i = 0; i < Form->ComponentCount(); ++i)
@@ -186,6 +191,8 @@ TEST_F(MainTest, TheMenuHoldsItsItemsInDisplayOrder)
     };
     const std::vector<TItem> items = {
         {Form->mPaste, "&Paste", 16470, &TMain::mPasteClick},
+        {Form->mOpen, "&Open...", 16463, &TMain::mOpenClick},
+        {Form->mFollowClipboard, "Follow &Clipboard", 24662, &TMain::mFollowClipboardClick},
         {Form->mReset, "&Reset", 82, &TMain::mResetClick},
         {Form->mBar1, "-", 0, nullptr},
         {Form->mTile2D, "&Tile 2D", 49, &TMain::mTile2DClick},
@@ -221,7 +228,8 @@ TEST_F(MainTest, TheMenuHoldsItsItemsInDisplayOrder)
     // Each item runs its own handler: compared with a second form that
     // calls the handler directly.
     for (const TItem &entry : items) {
-        if (!entry.Handler || entry.Handler == &TMain::mPasteClick || entry.Handler == &TMain::mAboutClick)
+        if (!entry.Handler || entry.Handler == &TMain::mPasteClick || entry.Handler == &TMain::mAboutClick ||
+            entry.Handler == &TMain::mOpenClick)
             continue;
         SCOPED_TRACE(entry.Caption);
         Form->mScaleUpClick(nullptr);
@@ -303,22 +311,31 @@ TEST_F(MainTest, TheCheckMarkFollowsBilinearWhenTheMenuOpens)
         if (Form->GetBilinear() != bilinear)
             Form->mBilinearFilteringClick(nullptr);
         const std::vector<TPopupMenu::TShownItem> shown = ShownWhenOpened(Form);
-        ASSERT_EQ(shown.size(), 23u);
+        ASSERT_EQ(shown.size(), 25u);
         EXPECT_EQ(Form->mBilinearFiltering->Checked(), bilinear);
-        EXPECT_EQ(shown[13].Text, "&Bilinear Filtering");
-        EXPECT_EQ(shown[13].Checked, bilinear);
+        EXPECT_EQ(shown[15].Text, "&Bilinear Filtering");
+        EXPECT_EQ(shown[15].Checked, bilinear);
+        // Follow Clipboard is off until chosen, and its mark follows it.
+        EXPECT_EQ(shown[2].Text, "Follow &Clipboard");
+        EXPECT_EQ(shown[2].Checked, round == 2);
         // The shortcuts are shown beside the captions.
         EXPECT_EQ(shown[0].ShortCutText, "Ctrl+V");
-        EXPECT_EQ(shown[1].ShortCutText, "R");
-        EXPECT_TRUE(shown[2].Separator);
-        EXPECT_EQ(shown[3].ShortCutText, "1");
-        EXPECT_EQ(shown[7].ShortCutText, "=");
-        EXPECT_EQ(shown[8].ShortCutText, "-");
-        EXPECT_EQ(shown[10].ShortCutText, "]");
-        EXPECT_EQ(shown[11].ShortCutText, "[");
-        EXPECT_EQ(shown[13].ShortCutText, "F");
-        EXPECT_EQ(shown[22].Text, "&About...");
-        EXPECT_EQ(shown[22].ShortCutText, "");
+        EXPECT_EQ(shown[1].ShortCutText, "Ctrl+O");
+        EXPECT_EQ(shown[2].ShortCutText, "Shift+Ctrl+V");
+        EXPECT_EQ(shown[3].ShortCutText, "R");
+        EXPECT_TRUE(shown[4].Separator);
+        EXPECT_EQ(shown[5].ShortCutText, "1");
+        EXPECT_EQ(shown[9].ShortCutText, "=");
+        EXPECT_EQ(shown[10].ShortCutText, "-");
+        EXPECT_EQ(shown[12].ShortCutText, "]");
+        EXPECT_EQ(shown[13].ShortCutText, "[");
+        EXPECT_EQ(shown[15].ShortCutText, "F");
+        for (int i = 17; i <= 22; ++i)
+            EXPECT_EQ(shown[size_t(i)].ShortCutText, std::string(1, "OMXYGH"[i - 17]));
+        EXPECT_EQ(shown[24].Text, "&About...");
+        EXPECT_EQ(shown[24].ShortCutText, "");
+        if (round == 1)
+            Form->mFollowClipboardClick(nullptr);
     }
 }
 } // namespace
@@ -393,6 +410,27 @@ TEST_F(KeyTest, EveryShortcutRunsItsCommand)
     EXPECT_EQ(Form->GetTexture().GetWidth(), 2u);
 }
 
+// Ctrl+O on the real keyboard opens the picture chooser; a file chosen there
+// shows.
+TEST_F(KeyTest, CtrlOOpensThePictureChooser)
+{
+    if (HasFatalFailure())
+        return;
+    TTempFolder folder;
+    const std::string path = folder.Write("chosen.bmp", EncodeBmp24(2, 2, std::vector<uint32_t>(4, 0xFF0000)));
+    AcceptNextFileDialog(path.c_str());
+    ASSERT_EQ(RunWhileHandlingEvents("xdotool key ctrl+o"), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Form->GetTexture().GetWidth() == 2u; }));
+    EXPECT_EQ(LastClosedDialogTitle(), "Open Picture");
+    // A flat picture: its seams score 1, after the file name.
+    EXPECT_EQ(Form->Caption(), "Texture Tessellon - chosen.bmp (2 x 2) - seam x 1.0, y 1.0");
+
+    Press("ctrl+shift+v");
+    EXPECT_TRUE(Form->GetFollower().Enabled());
+    Press("ctrl+shift+v");
+    EXPECT_FALSE(Form->GetFollower().Enabled());
+}
+
 TEST_F(KeyTest, KeysWithOtherModifiersOrOnTheKeypadMatchNothing)
 {
     Press("Num_Lock");
@@ -438,8 +476,8 @@ TEST_F(KeyTest, FTogglesFilteringWithoutOpeningTheMenu)
     EXPECT_TRUE(Form->mBilinearFiltering->Checked()) << "the popup handler ran";
     Press("f");
     const std::vector<TPopupMenu::TShownItem> shown = ShownWhenOpened(Form);
-    ASSERT_EQ(shown.size(), 23u);
-    EXPECT_TRUE(shown[13].Checked);
+    ASSERT_EQ(shown.size(), 25u);
+    EXPECT_TRUE(shown[15].Checked);
 }
 
 TEST_F(KeyTest, ARightClickOpensTheMenuAtTheMouse)
@@ -456,7 +494,7 @@ TEST_F(KeyTest, ARightClickOpensTheMenuAtTheMouse)
             return;
         sawOpen = true;
         const auto shown = Form->PopupMenu1->ShownItems();
-        checkedWhenOpen = shown.size() == 23 && shown[13].Checked;
+        checkedWhenOpen = shown.size() == 25 && shown[15].Checked;
         Form->PopupMenu1->CloseMenu();
     });
     closer.SetEnabled(true);

@@ -125,6 +125,17 @@ protected:
             << "the viewport is " << Form->glv->Width() << " x " << Form->glv->Height();
     }
 
+    // Shows the form at this client size and paints a first frame, which
+    // makes the context and the 32 x 32 placeholder texture.
+    void ShowFirstFrame(int width, int height)
+    {
+        ShowAt(width, height);
+        if (testing::Test::HasFatalFailure())
+            return;
+        Frame();
+        ASSERT_EQ(Form->GetTexture().GetWidth(), 32u);
+    }
+
     // Paints the viewport now and returns what the frame drew, read from the
     // back buffer before the swap.
     TTestImage Frame()
@@ -150,6 +161,15 @@ protected:
         Form->mPasteClick(Form->mPaste);
         EXPECT_TRUE(WaitUntil([&] { return !Form->Pasting(); })) << "the paste never ended";
         return Messages.size() == before;
+    }
+
+    // The caption without the seam scores that end it once a picture is
+    // shown, for tests about the other pieces.
+    std::string CaptionWithoutSeams() const
+    {
+        const std::string caption = Form->Caption();
+        const size_t seams = caption.rfind(" - seam x ");
+        return seams == std::string::npos ? caption : caption.substr(0, seams);
     }
 
     std::vector<std::string> MessageTexts() const

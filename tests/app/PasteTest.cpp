@@ -55,12 +55,7 @@ protected:
     void SetUp() override
     {
         MainTest::SetUp();
-        // A first paint has made the context and the placeholder.
-        ShowAt(160, 120);
-        if (HasFatalFailure())
-            return;
-        Frame();
-        ASSERT_EQ(Form->GetTexture().GetWidth(), 32u);
+        ShowFirstFrame(160, 120);
     }
 };
 

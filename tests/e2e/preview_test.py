@@ -15,8 +15,9 @@ import select
 import subprocess
 import time
 
-from program_test import (TITLE, ClipboardOwner, Failure, end_program, log, pixel, prepare_desktop, press, run,
-                          run_test, screenshot, start_program, wait_for, wait_maximised, windows_named, write_rgb_png)
+from program_test import (TITLE, ClipboardOwner, Failure, close_and_expect_success, end_program, log, pixel,
+                          prepare_desktop, press, run, run_test, screenshot, start_program, wait_for, wait_maximised,
+                          windows_named, write_rgb_png)
 
 STRIP_WIDTH, STRIP_HEIGHT = 256, 4
 REST_SECONDS = 5.0
@@ -199,11 +200,7 @@ def main():
             raise Failure(f"a key press takes {1000 * min(times):.0f} ms to show (at most "
                           f"{1000 * ANSWER_LIMIT:.0f} ms)")
 
-        press(window, ["alt+F4"])
-        status = program.wait(timeout=60)
-        if status != 0:
-            raise Failure(f"exit status {status} (see program.stderr)")
-        log("closed, exit status 0")
+        close_and_expect_success(program, window)
     finally:
         if owner:
             owner.end()

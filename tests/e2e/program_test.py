@@ -151,14 +151,15 @@ def pixel(shot, x, y):
     return tuple(data[i : i + 3])
 
 
-def shows_pasted_image(shot):
-    """The pasted image tiled 4 by 4 at scale 1 in the middle, black around."""
+def shows_pasted_image(shot, quadrants=QUADRANTS):
+    """The pasted image (four quadrants of these colours) tiled 4 by 4 at
+    scale 1 in the middle, black around."""
     width, height, _ = shot
     cx, cy = width / 2, height / 2
     left, top = int(cx - 2 * SIZE), int(cy - 2 * SIZE)
     for ty in range(4):
         for tx in range(4):
-            for q, colour in enumerate(QUADRANTS):
+            for q, colour in enumerate(quadrants):
                 x = left + tx * SIZE + (q % 2) * (SIZE // 2) + SIZE // 4
                 y = top + ty * SIZE + (q // 2) * (SIZE // 2) + SIZE // 4
                 if pixel(shot, x, y) != colour:
@@ -356,11 +357,21 @@ def wait_maximised(window, path):
     return shot
 
 
-def start_program(runner, program, output):
-    """Starts the program through the runner, its output kept in the folder."""
+def start_program(runner, program, output, *arguments):
+    """Starts the program (with its arguments) through the runner, its output
+    kept in the folder."""
     with open(os.path.join(output, "program.stdout"), "wb") as stdout, \
          open(os.path.join(output, "program.stderr"), "wb") as stderr:
-        return subprocess.Popen([runner, program], stdout=stdout, stderr=stderr)
+        return subprocess.Popen([runner, program, *arguments], stdout=stdout, stderr=stderr)
+
+
+def close_and_expect_success(program, window):
+    """Closes the window with Alt+F4; the program must end with status 0."""
+    press(window, ["alt+F4"])
+    status = program.wait(timeout=60)
+    if status != 0:
+        raise Failure(f"exit status {status} (see program.stderr)")
+    log("closed, exit status 0")
 
 
 def end_program(program):

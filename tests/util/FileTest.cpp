@@ -179,6 +179,27 @@ TEST(File, CopyFileContents)
     }
 }
 
+TEST(File, CopyOntoItselfLeavesTheFileAlone)
+{
+    TTempFolder folder;
+    const std::string bytes = Pattern(40, 's');
+    folder.Write("a.bmp", bytes);
+    fs::create_symlink(folder / "a.bmp", folder / "link.bmp");
+    const struct {
+        const char *name;
+        Str target;
+    } cases[] = {
+        {"the same path", InFolder(folder, "a.bmp")},
+        {"another spelling", InFolder(folder, ".\\a.bmp")},
+        {"a doubled separator", InFolder(folder, "/a.bmp")},
+        {"a link to it", InFolder(folder, "link.bmp")},
+    };
+    for (const auto &c : cases) {
+        EXPECT_FALSE(CopyFileContents(InFolder(folder, "a.bmp"), c.target)) << c.name;
+        EXPECT_EQ(ReadWholeFile(folder / "a.bmp"), bytes) << c.name;
+    }
+}
+
 TEST(File, FailedCopyDeletesThePartialTarget)
 {
     const struct {

@@ -1,0 +1,52 @@
+#include "platform/PictureDialog.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QImageReader>
+#include <QStringList>
+
+namespace {
+
+QStringList Patterns()
+{
+    QStringList patterns;
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        patterns.append(QStringLiteral("*.") + QString::fromLatin1(format).toLower());
+    patterns.removeDuplicates();
+    patterns.sort();
+    return patterns;
+}
+
+} // namespace
+
+std::string PictureFilePatterns() { return Patterns().join(QLatin1Char(' ')).toStdString(); }
+
+bool ShowOpenPictureDialog(const std::string &Folder, std::string &Path)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return false;
+    // The toolkit's own dialog, as for the folder chooser: the same on every
+    // desktop and modal in this process.
+    QFileDialog dialog(nullptr, QStringLiteral("Open Picture"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setNameFilters({QStringLiteral("Pictures (") + Patterns().join(QLatin1Char(' ')) + QLatin1Char(')'),
+                           QStringLiteral("All files (*)")});
+    if (!Folder.empty())
+        dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(Folder)));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty())
+        return false;
+    Path = QFile::encodeName(chosen.first()).toStdString();
+    return true;
+}
+
+bool IsPictureFile(const std::string &Path)
+{
+    QImageReader reader(QFile::decodeName(QByteArray::fromStdString(Path)));
+    return reader.canRead();
+}
