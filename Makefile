@@ -9,7 +9,7 @@ PACKAGE_BUILD_DIR ?= build-package
 PREFIX         ?= /usr/local
 JOBS           ?= $(shell nproc)
 
-.PHONY: all deps build run test bench fuzz install package clean
+.PHONY: all deps build run test bench fuzz install package pictures clean
 
 all: build
 
@@ -42,6 +42,15 @@ package: deps
 	cmake --build $(PACKAGE_BUILD_DIR) -j $(JOBS)
 	cd $(PACKAGE_BUILD_DIR) && cpack -G DEB
 	@ls $(PACKAGE_BUILD_DIR)/*.deb
+
+# The README's pictures, drawn by the tool itself (no display needed) from
+# the sample texture docs/bricks.png, so that they show what it draws.
+PICTURE = $(BUILD_DIR)/bin/tessellon --render
+pictures: build
+	mkdir -p docs/pictures
+	$(PICTURE) docs/pictures/view-2d.png --size 480x270 --view 2d --scale 2 docs/bricks.png
+	$(PICTURE) docs/pictures/view-wall.png --size 480x270 --view wall --tiles 4 docs/bricks.png
+	$(PICTURE) docs/pictures/view-floor.png --size 480x270 --view floor --tiles 6 --filter bilinear docs/bricks.png
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DTT_TESTS=OFF -DTT_BENCH=ON

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "app/PreviewState.h"
+
 // What the tool was asked to do on its command line:
 //
 //   tessellon [OPTIONS] [FILE]
@@ -15,12 +17,26 @@ enum class TRunMode {
     Help,    // print the usage and exit
     Version, // print the version and exit
     Seams,   // print the seam scores of Inputs and exit
+    Render,  // draw a preview frame of each of Inputs into a PNG file and exit
+};
+
+// What --render draws: the frame the window would draw at a client area of
+// Width x Height with State, written to Output (a file for one input; a
+// folder, written as OUTDIR/NAME.png, for several or when it ends in "/").
+struct TRenderSettings {
+    std::string Output;
+    TPreviewState State;
+    int Width = 1280;
+    int Height = 720;
 };
 
 struct TCommandLine {
     TRunMode Mode = TRunMode::Window;
     // With Seams: a JSON array instead of tab-separated lines.
     bool Json = false;
+    TRenderSettings Render;
+    // Some option that only --render uses was given.
+    bool RenderOptions = false;
     // The positional arguments in order: the inputs of the report modes.
     std::vector<std::string> Inputs;
     // In window mode: the picture file to show at start (the one positional
@@ -33,8 +49,9 @@ struct TCommandLine {
 
 // One option: its long name, an optional one-letter alias ("-h"), the name
 // of its value (null for a switch), the line of help, and what it does to
-// the result. The tool's options are one table of these; a new option is
-// one more row.
+// the result; a value it cannot take is refused by setting the result's
+// Error to the reason. The tool's options are one table of these; a new
+// option is one more row.
 struct TOption {
     const char *Name;
     const char *Short;

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "app/CommandLine.h"
+#include "app/HeadlessRender.h"
 #include "app/SeamReport.h"
 #include "platform/Display.h"
 
@@ -24,6 +25,8 @@ std::optional<int> RunWithoutWindow(const TCommandLine &line, std::ostream &out,
         return 0;
     case TRunMode::Seams:
         return ReportSeams(line.Inputs, line.Json, out, err);
+    case TRunMode::Render:
+        return RenderPreviews(line.Render, line.Inputs, err);
     case TRunMode::Window:
         break;
     }

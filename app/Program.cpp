@@ -8,7 +8,8 @@
 #include "platform/Application.h"
 #include "platform/Exception.h"
 
-// tessellon [FILE]: FILE, a picture, shows at start and is followed.
+// tessellon [OPTIONS] [FILE]: the reports and answers that need no window
+// end here; otherwise FILE, a picture, shows at start and is followed.
 int main(int argc, char **argv)
 {
     const TCommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));

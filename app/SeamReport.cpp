@@ -5,37 +5,23 @@
 #include <optional>
 #include <ostream>
 
-#include "app/Main.h"
-#include "platform/ImageFile.h"
-#include "platform/Picture.h"
+#include "app/PictureFile.h"
 #include "texture/SeamScore.h"
 
 namespace {
 
-// The scores of one picture file, or the reason it cannot be used, in the
-// words a paste uses for the same fault.
+// The scores of one picture file, or the reason it cannot be used.
 std::optional<TSeamScore> MeasureFile(const std::string &path, std::string &reason)
 {
     TImageFilePixels pixels;
-    switch (ReadImageFileRGB(path.c_str(), PictureByteLimit(), pixels)) {
-    case ifrOk:
-        break;
-    case ifrCannotOpen:
-        reason = "Cannot open file (" + pixels.Reason + ")";
+    if (!ReadTexturePicture(path, 0, pixels, reason))
         return std::nullopt;
-    case ifrInvalid:
-        reason = "Invalid bitmap in the file";
-        return std::nullopt;
-    case ifrTooLarge:
-        reason = "Bitmap is too large: " + std::to_string(pixels.Width) + " x " + std::to_string(pixels.Height) +
-                 " pixels";
+    try {
+        return MeasureSeams(pixels.Rgb.data(), uint32_t(pixels.Width), uint32_t(pixels.Height), 3);
+    } catch (const std::bad_alloc &) {
+        reason = "Not enough memory to measure the bitmap";
         return std::nullopt;
     }
-    if (!IsPowerOfTwo(pixels.Width) || !IsPowerOfTwo(pixels.Height)) {
-        reason = "Bitmap size is not power of two";
-        return std::nullopt;
-    }
-    return MeasureSeams(pixels.Rgb.data(), uint32_t(pixels.Width), uint32_t(pixels.Height), 3);
 }
 
 std::string JsonString(const std::string &text)
@@ -71,12 +57,7 @@ int ReportSeams(const std::vector<std::string> &inputs, bool json, std::ostream 
         out << "[";
     for (const std::string &input : inputs) {
         std::string reason;
-        std::optional<TSeamScore> score;
-        try {
-            score = MeasureFile(input, reason);
-        } catch (const std::bad_alloc &) {
-            reason = "Not enough memory to read the bitmap";
-        }
+        const std::optional<TSeamScore> score = MeasureFile(input, reason);
         if (!score) {
             err << "tessellon: " << input << ": " << reason << "\n";
             status = 1;

@@ -193,10 +193,16 @@ public:
             // Read over a connection of the reader's own, on its thread.
             image->NextBytes = [types, next = size_t(0)](std::vector<uint8_t> &bytes,
                                                          const std::atomic<bool> &cancel) mutable {
-                while (next < types.size())
+                // A transfer can finish before it looks at the flag: a paste
+                // given up must still get nothing.
+                while (next < types.size() && !cancel)
                     if (ReadX11Selection(types[next++], bytes, cancel) || cancel)
-                        return !cancel && !bytes.empty();
-                return false;
+                        break;
+                if (cancel || bytes.empty()) {
+                    bytes.clear();
+                    return false;
+                }
+                return true;
             };
         } else if (!types.empty()) {
             // Elsewhere only the toolkit reads the clipboard, and only here:

@@ -59,10 +59,60 @@ TEST(CommandLine, RefusesWrongLinesWithOneLine)
         {{"a.png", "b.png"}, "tessellon: the window shows one FILE; 2 were given"},
         // An unknown option is an error even beside help.
         {{"--help", "--bogus"}, "tessellon: unknown option '--bogus'"},
+        {{"--render"}, "tessellon: option '--render' needs a value (OUT)"},
+        {{"--render", "out.png"}, "tessellon: --render needs at least one FILE"},
+        {{"--render=", "a.png"}, "tessellon: option '--render' needs a file or folder name"},
+        {{"--seams", "--render", "o", "a"}, "tessellon: --seams and --render do not go together"},
+        {{"--view", "wall", "a.png"}, "tessellon: --view, --size, --scale, --tiles and --filter go with --render"},
+        {{"--render", "o", "--view", "side", "a"}, "tessellon: option '--view' takes 2d, wall or floor, not 'side'"},
+        {{"--render", "o", "--filter", "linear", "a"},
+         "tessellon: option '--filter' takes nearest or bilinear, not 'linear'"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Error);
         EXPECT_EQ(ParseCommandLine(c.Arguments).Error, c.Error);
+    }
+}
+
+TEST(CommandLine, RenderSettings)
+{
+    const TCommandLine plain = ParseCommandLine({"--render", "out.png", "a.png"});
+    ASSERT_EQ(plain.Error, "");
+    EXPECT_EQ(plain.Mode, TRunMode::Render);
+    EXPECT_EQ(plain.Render.Output, "out.png");
+    EXPECT_EQ(plain.Inputs, (Args{"a.png"}));
+    // The window's state at start, at 1280 x 720.
+    EXPECT_EQ(plain.Render.State, TPreviewState());
+    EXPECT_EQ(plain.Render.Width, 1280);
+    EXPECT_EQ(plain.Render.Height, 720);
+
+    const TCommandLine full = ParseCommandLine({"--render=frames/", "--view", "floor", "--size", "640x480", "--scale",
+                                                "0.5", "--tiles=3", "--filter", "bilinear", "a.png", "b.png"});
+    ASSERT_EQ(full.Error, "");
+    EXPECT_EQ(full.Render.Output, "frames/");
+    EXPECT_EQ(full.Render.State.TileMode, tmTileFloor);
+    EXPECT_EQ(full.Render.Width, 640);
+    EXPECT_EQ(full.Render.Height, 480);
+    EXPECT_EQ(full.Render.State.Scale, 0.5f);
+    EXPECT_EQ(full.Render.State.ExtraTiles, 3);
+    EXPECT_TRUE(full.Render.State.Bilinear);
+    EXPECT_EQ(full.Inputs, (Args{"a.png", "b.png"}));
+
+    // Values out of range or not numbers at all.
+    const struct {
+        const char *Option;
+        const char *Value;
+    } refused[] = {
+        {"--size", "0x10"},  {"--size", "10x"},    {"--size", "x10"},   {"--size", "10x10x"},
+        {"--size", "16385x16"}, {"--size", "-4x4"}, {"--size", "4 x 4"}, {"--scale", "0.1"},
+        {"--scale", "abc"},  {"--scale", "nan"},   {"--scale", "inf"},  {"--scale", "1,5"},
+        {"--tiles", "-1"},   {"--tiles", "1.5"},   {"--tiles", "1001"}, {"--view", "2D"},
+    };
+    for (const auto &c : refused) {
+        const std::string error = ParseCommandLine({"--render", "o", c.Option, c.Value, "a"}).Error;
+        EXPECT_EQ(error.rfind(std::string("tessellon: option '") + c.Option + "' takes ", 0), 0u)
+            << c.Option << " " << c.Value << ": " << error;
+        EXPECT_NE(error.find(std::string("not '") + c.Value + "'"), std::string::npos) << error;
     }
 }
 
@@ -85,7 +135,8 @@ TEST(CommandLine, UsageNamesEveryOption)
 {
     const std::string usage = UsageText();
     EXPECT_EQ(usage.rfind("Usage: tessellon [OPTIONS] [FILE]\n", 0), 0u);
-    for (const char *option : {"--seams", "--json", "--help", "-h", "--version"})
+    for (const char *option : {"--seams", "--json", "--help", "-h", "--version", "--render", "--view", "--size",
+                               "--scale", "--tiles", "--filter"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(usage.back(), '\n');
 }

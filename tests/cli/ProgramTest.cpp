@@ -2,8 +2,6 @@
 // output and standard error.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -15,49 +13,11 @@
 #include "platform/ImageFile.h"
 #include "support/SeamTextures.h"
 #include "support/TempFolder.h"
+#include "support/ToolRun.h"
 
 namespace {
 
-struct TRun {
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-};
-
-std::string Quote(const std::string &text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string ReadText(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Runs the tool without any display (neither variable set), which every
-// mode but the window needs.
-TRun RunTool(const std::vector<std::string> &args)
-{
-    const char *binaryDir = std::getenv("TT_BINARY_DIR");
-    const TTempFolder folder;
-    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " +
-                          Quote(std::string(binaryDir ? binaryDir : ".") + "/bin/tessellon");
-    for (const std::string &arg : args)
-        command += " " + Quote(arg);
-    command += " >" + Quote(folder.Path() + "/out") + " 2>" + Quote(folder.Path() + "/err") + " </dev/null";
-    const int status = std::system(command.c_str());
-    TRun run;
-    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.Out = ReadText(folder.Path() + "/out");
-    run.Err = ReadText(folder.Path() + "/err");
-    return run;
-}
+using TRun = TToolRun;
 
 std::vector<std::string> Lines(const std::string &text)
 {

@@ -1,0 +1,133 @@
+// --render against the window: the same texture and state, drawn by the
+// program with no display at all and by the window in this process, must
+// give the same pixels.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "MainFixture.h"
+#include "platform/ImageFile.h"
+#include "support/TempFolder.h"
+#include "support/ToolRun.h"
+
+namespace {
+
+// 64 by 32 texels in 8 by 8 blocks of distinct colours, none black, with a
+// lighter texel at each block's corner so that flips and shifts show.
+uint32_t Texel(int u, int v)
+{
+    const int bx = u / 8, by = v / 8;
+    const uint32_t corner = (u % 8 == 0 && v % 8 == 0) ? 0x202020u : 0u;
+    return ((uint32_t(bx * 28 + 16) << 16) | (uint32_t(by * 60 + 32) << 8) | (((bx + by) & 1) ? 0xC0u : 0x40u)) +
+           corner;
+}
+
+class HeadlessRenderTest : public MainTest {
+protected:
+    void SetUp() override
+    {
+        MainTest::SetUp();
+        Fake.Offer(TextureWidth, TextureHeight, Texel);
+        ASSERT_TRUE(Paste()) << testing::PrintToString(MessageTexts());
+        Input = WritePng("blocks.png", TextureWidth, TextureHeight, Texel);
+    }
+
+    std::string WritePng(const std::string &name, int width, int height, uint32_t (*texel)(int, int))
+    {
+        std::vector<unsigned char> rgba(size_t(width) * height * 4, 255);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint32_t rgb = texel(x, y);
+                unsigned char *p = rgba.data() + (size_t(y) * width + x) * 4;
+                p[0] = uint8_t(rgb >> 16), p[1] = uint8_t(rgb >> 8), p[2] = uint8_t(rgb);
+            }
+        const std::string path = Folder.Path() + "/" + name;
+        EXPECT_TRUE(SavePngRGBA(path.c_str(), width, height, rgba.data()));
+        return path;
+    }
+
+    static TTestImage LoadPng(const std::string &path)
+    {
+        TTestImage image;
+        TImageFilePixels pixels;
+        if (ReadImageFileRGB(path.c_str(), uint64_t(1) << 30, pixels) != ifrOk)
+            return image;
+        image = TTestImage(pixels.Width, pixels.Height);
+        for (int y = 0; y < pixels.Height; ++y)
+            for (int x = 0; x < pixels.Width; ++x) {
+                const unsigned char *p = pixels.Rgb.data() + (size_t(y) * pixels.Width + x) * 3;
+                image.SetRgb(x, y, (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
+            }
+        return image;
+    }
+
+    static constexpr int TextureWidth = 64;
+    static constexpr int TextureHeight = 32;
+    TTempFolder Folder;
+    std::string Input;
+};
+
+TEST_F(HeadlessRenderTest, EachViewEqualsTheWindowsFrame)
+{
+    struct TCase {
+        const char *Name;
+        int Width, Height;
+        TTileMode Mode;
+        int ScaleUps;  // presses of Scale Up (negative: Scale Down)
+        int MoreTiles; // presses of More Tiles
+        std::vector<std::string> Options;
+    };
+    const TCase cases[] = {
+        {"2d", 320, 200, tmTile2D, 0, 0, {"--view", "2d"}},
+        {"2d_odd_size_scaled", 241, 163, tmTile2D, 1, 1, {"--scale", "2", "--tiles", "1"}},
+        {"2d_small", 320, 200, tmTile2D, -2, 2, {"--scale=0.25", "--tiles=2"}},
+        {"wall", 320, 200, tmTileWall, 0, 0, {"--view", "wall"}},
+        {"floor", 320, 200, tmTileFloor, 0, 2, {"--view", "floor", "--tiles", "2"}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ShowAt(c.Width, c.Height);
+        Form->mResetClick(nullptr);
+        Form->SetTileMode(c.Mode);
+        for (int i = 0; i < c.ScaleUps; ++i)
+            Form->mScaleUpClick(nullptr);
+        for (int i = 0; i > c.ScaleUps; --i)
+            Form->mScaleDownClick(nullptr);
+        for (int i = 0; i < c.MoreTiles; ++i)
+            Form->mMoreTilesClick(nullptr);
+        const TTestImage window = Frame();
+
+        const std::string output = Folder.Path() + "/" + c.Name + ".png";
+        std::vector<std::string> args = {"--render", output, "--size",
+                                         std::to_string(c.Width) + "x" + std::to_string(c.Height)};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        args.push_back(Input);
+        const TToolRun run = RunTool(args);
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(run.Err, "");
+        EXPECT_TRUE(ImagesMatch(std::string("headless_") + c.Name, window, LoadPng(output)));
+    }
+}
+
+TEST_F(HeadlessRenderTest, ABatchDrawsWhatItCanAndNamesWhatItCannot)
+{
+    const std::string odd = WritePng("odd.png", 100, 64, Texel);
+    const std::string other = WritePng("other.bmp.png", 32, 32, Texel);
+    const std::string out = Folder.Path() + "/frames";
+    const TToolRun run = RunTool({"--render", out + "/", "--size", "96x64", Input, odd, other});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "tessellon: " + odd + ": Bitmap size is not power of two\n");
+    // OUTDIR/NAME.png, NAME without the extension; nothing for the failure.
+    std::vector<std::string> written;
+    for (const auto &entry : std::filesystem::directory_iterator(out))
+        written.push_back(entry.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"blocks.png", "other.bmp.png"}));
+    const TTestImage frame = LoadPng(out + "/blocks.png");
+    EXPECT_EQ(frame.Width, 96);
+    EXPECT_EQ(frame.Height, 64);
+}
+
+} // namespace
