@@ -215,6 +215,13 @@ void CImageIntake::Work()
             };
         TIntakeResult result =
             job->Cancel ? TIntakeResult{} : Decode(std::move(source), job->Request.MaxTextureSize, job->Cancel, sized);
+        // The seam analysis reads every pixel once: here, while the window
+        // goes on drawing, rather than after the upload on its thread.
+        if (result.Status == isOk && !job->Cancel) {
+            const TPixelImage &image = result.Image;
+            result.Seams = MeasureSeams(image.Data(), image.Width(), image.Height(), uint32_t(image.BytesPerPixel()));
+            result.HasSeams = true;
+        }
         const std::lock_guard<std::mutex> lock(Lock);
         Running.reset();
         if (job->Cancel || number != Newest)

@@ -12,6 +12,7 @@
 
 #include "platform/Bitmap.h"
 #include "texture/PixelImage.h"
+#include "texture/SeamScore.h"
 
 class TUiThreadPoster;
 struct TClipboardImage;
@@ -57,6 +58,10 @@ struct TIntakeResult {
     int Limit = 0;
     // With isOk: the pixels, opaque RGB, top row first.
     TPixelImage Image;
+    // With isOk from a request: the image's seam scores, measured on the
+    // worker before the result is handed over.
+    bool HasSeams = false;
+    TSeamScore Seams;
 };
 
 // One request: where the picture comes from and what to do with it.

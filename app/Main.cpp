@@ -44,8 +44,7 @@ void DrawPlaceholder(TBitmap &Bitmap)
 }
 
 TMain::TMain(TComponent *Owner)
-    : TForm(Owner), TileMode(tmTile2D), Texture(), Scale(1.0f), ExtraTiles(0), Bilinear(false), Files(*this),
-      Follower(*this)
+    : TForm(Owner), Files(*this), Follower(*this)
 {
     Follower.SetOnShown([this] { PasteShown(); });
     SetName("Main");
@@ -70,6 +69,10 @@ TMain::TMain(TComponent *Owner)
     glv->SetParent(this);
     glv->SetAlign(alClient);
     glv->SetOnRender(EventMethod(this, &TMain::glvRender));
+    glv->SetOnMouseDown(EventMethod(this, &TMain::glvMouseDown));
+    glv->SetOnMouseMove(EventMethod(this, &TMain::glvMouseMove));
+    glv->SetOnMouseUp(EventMethod(this, &TMain::glvMouseUp));
+    glv->SetOnMouseWheel(EventMethod(this, &TMain::glvMouseWheel));
 
     PopupMenu1 = new TPopupMenu(this);
     PopupMenu1->SetName("PopupMenu1");
@@ -99,12 +102,23 @@ TMain::TMain(TComponent *Owner)
     mReset = item("mReset", "&Reset", 82, &TMain::mResetClick);
     mAbout = item("mAbout", "&About...", scNone, &TMain::mAboutClick);
     mBar5 = item("mBar5", "-", scNone, nullptr);
+    mBar6 = item("mBar6", "-", scNone, nullptr);
+    mOffset = item("mOffset", "Half-Tile &Offset", 79, &TMain::mOffsetClick);
+    mMirror = item("mMirror", "&Mirrored Tiles", 77, &TMain::mMirrorClick);
+    mTileAcross = item("mTileAcross", "Tile &Across", 88, &TMain::mTileAcrossClick);
+    mTileAcross->SetChecked(true);
+    mTileDown = item("mTileDown", "Tile &Down", 89, &TMain::mTileDownClick);
+    mTileDown->SetChecked(true);
+    mBorders = item("mBorders", "Tile &Borders", 71, &TMain::mBordersClick);
+    mSeamHeat = item("mSeamHeat", "Seam &Heat", 72, &TMain::mSeamHeatClick);
     mOpen = item("mOpen", "&Open...", 16463, &TMain::mOpenClick);
     mFollowClipboard = item("mFollowClipboard", "Follow &Clipboard", 24662, &TMain::mFollowClipboardClick);
 
     // The order the menu shows them in.
-    for (TMenuItem *menuItem : {mPaste, mOpen, mFollowClipboard, mReset, mBar1, mTile2D, mTileTileWall, mTileFloor, mBar2, mScaleUp,
-                                mScaleDown, mBar3, mMoreTiles, mLessTiles, mBar4, mBilinearFiltering, mBar5, mAbout})
+    for (TMenuItem *menuItem :
+         {mPaste, mOpen, mFollowClipboard, mReset, mBar1, mTile2D, mTileTileWall, mTileFloor, mBar2, mScaleUp,
+          mScaleDown, mBar3, mMoreTiles, mLessTiles, mBar4, mBilinearFiltering, mBar6, mOffset, mMirror, mTileAcross,
+          mTileDown, mBorders, mSeamHeat, mBar5, mAbout})
         PopupMenu1->Items()->Add(menuItem);
 
     SetPopupMenu(PopupMenu1);
@@ -113,7 +127,7 @@ TMain::TMain(TComponent *Owner)
 
 TMain::~TMain() = default;
 
-void TMain::SetTileMode(TTileMode Value) { TileMode = Value; }
+void TMain::SetTileMode(TTileMode Value) { Preview.TileMode = Value; }
 
 void TMain::mTile2DClick(TObject *) { SetTileMode(tmTile2D); }
 
@@ -121,57 +135,92 @@ void TMain::mTileTileWallClick(TObject *) { SetTileMode(tmTileWall); }
 
 void TMain::mTileFloorClick(TObject *) { SetTileMode(tmTileFloor); }
 
-void TMain::mScaleUpClick(TObject *) { Scale = 2.0f * Scale; }
+void TMain::mScaleUpClick(TObject *) { Preview.Scale = 2.0f * Preview.Scale; }
 
 void TMain::mScaleDownClick(TObject *)
 {
-    Scale = 0.5f * Scale;
-    if (!(Scale >= 0.125f))
-        Scale = 0.125f;
+    Preview.Scale = 0.5f * Preview.Scale;
+    if (!(Preview.Scale >= CPreviewNavigation::MinScale))
+        Preview.Scale = CPreviewNavigation::MinScale;
 }
 
-void TMain::mMoreTilesClick(TObject *) { ExtraTiles = ExtraTiles + 1; }
+void TMain::mMoreTilesClick(TObject *) { Preview.ExtraTiles = Preview.ExtraTiles + 1; }
 
 void TMain::mLessTilesClick(TObject *)
 {
-    ExtraTiles = ExtraTiles - 1;
-    if (ExtraTiles < 0)
-        ExtraTiles = 0;
+    Preview.ExtraTiles = Preview.ExtraTiles - 1;
+    if (Preview.ExtraTiles < 0)
+        Preview.ExtraTiles = 0;
 }
 
-void TMain::mBilinearFilteringClick(TObject *) { Bilinear = !Bilinear; }
+void TMain::mBilinearFilteringClick(TObject *) { Preview.Bilinear = !Preview.Bilinear; }
+
+void TMain::mOffsetClick(TObject *) { Preview.Offset = !Preview.Offset; }
+
+void TMain::mMirrorClick(TObject *) { Preview.Mirror = !Preview.Mirror; }
+
+void TMain::mTileAcrossClick(TObject *) { Preview.TileAcross = !Preview.TileAcross; }
+
+void TMain::mTileDownClick(TObject *) { Preview.TileDown = !Preview.TileDown; }
+
+void TMain::mBordersClick(TObject *) { Preview.Borders = !Preview.Borders; }
+
+void TMain::mSeamHeatClick(TObject *) { Preview.Heat = !Preview.Heat; }
 
 void TMain::PopupMenu1Popup(TObject *)
 {
-    mBilinearFiltering->SetChecked(Bilinear);
+    mBilinearFiltering->SetChecked(Preview.Bilinear);
+    mOffset->SetChecked(Preview.Offset);
+    mMirror->SetChecked(Preview.Mirror);
+    mTileAcross->SetChecked(Preview.TileAcross);
+    mTileDown->SetChecked(Preview.TileDown);
+    mBorders->SetChecked(Preview.Borders);
+    mSeamHeat->SetChecked(Preview.Heat);
     mFollowClipboard->SetChecked(Follower.Enabled());
 }
 
-void TMain::mResetClick(TObject *)
+// Everything back to the start but the texture: view, scale, tiles,
+// filtering, the seam tools, the pan and the camera.
+void TMain::mResetClick(TObject *) { Preview = TPreviewState{}; }
+
+void TMain::mAboutClick(TObject *)
 {
-    TileMode = tmTile2D;
-    Scale = 1.0f;
-    ExtraTiles = 0;
-    Bilinear = false;
+    std::string text = AboutText;
+    if (Title.HasSeamScore)
+        text += "\r\n\r\nSeam score of this texture: across " + FormatSeamScore(Title.SeamX, 1) + ", down " +
+                FormatSeamScore(Title.SeamY, 1) +
+                " (about 1: no stronger than the texture's own detail; well above 1: a visible seam).";
+    ShowMessage(text.c_str());
 }
 
-void TMain::mAboutClick(TObject *) { ShowMessage(AboutText); }
-
-TPreviewState TMain::GetPreviewState() const
+void TMain::glvMouseDown(TObject *, TMouseButton Button, TShiftState Shift, int X, int Y)
 {
-    TPreviewState state;
-    state.TileMode = TileMode;
-    state.Scale = Scale;
-    state.ExtraTiles = ExtraTiles;
-    state.Bilinear = Bilinear;
-    return state;
+    Navigation.MouseDown(Preview, Button, Shift, X, Y);
 }
+
+void TMain::glvMouseMove(TObject *, TShiftState Shift, int X, int Y)
+{
+    Navigation.MouseMove(Preview, Shift, X, Y, glv->Height());
+}
+
+void TMain::glvMouseUp(TObject *, TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    Navigation.MouseUp(Preview, Button, Shift, X, Y, glv->Height());
+}
+
+void TMain::glvMouseWheel(TObject *, TShiftState, int Delta, int X, int Y)
+{
+    Navigation.Wheel(Preview, Delta, X, Y, glv->Width(), glv->Height());
+}
+
+TPreviewState TMain::GetPreviewState() const { return Preview; }
 
 TMain::TShownFrame TMain::ShownFrame() const
 {
     TShownFrame frame;
     frame.State = GetPreviewState();
-    frame.Texture = {Texture.GetId(), Texture.GetWidth(), Texture.GetHeight()};
+    frame.Texture = {Texture.GetId(), Texture.GetWidth(), Texture.GetHeight(),
+                     Preview.Heat ? HeatTexture.GetId() : 0u};
     frame.TextureRevision = Texture.GetRevision();
     frame.ClientWidth = glv->Width();
     frame.ClientHeight = glv->Height();
@@ -198,6 +247,7 @@ void TMain::FormClose(TObject *, TCloseAction &)
     // The texture belongs to the viewport's context.
     glv->MakeCurrent();
     Texture.Release();
+    HeatTexture.Release();
 }
 
 void TMain::FirstRenderSetUp()
@@ -227,6 +277,7 @@ void TMain::glvRender(TObject *)
 {
     if (FirstRender)
         FirstRenderSetUp();
+    UpdateHeatTexture();
     const TShownFrame frame = ShownFrame();
     RenderPreview(frame.State, frame.Texture, frame.ClientWidth, frame.ClientHeight);
     if (frame.ClientWidth != LastShown.ClientWidth || frame.ClientHeight != LastShown.ClientHeight)
@@ -300,6 +351,10 @@ bool TMain::ShowPicture(TIntakeResult &Result)
     // The upload frees our copy of the pixels as soon as GL holds its own.
     const bool uploaded = MakeGLReady() && Texture.UploadImage(std::move(Result.Image));
     Result.Image.Clear();
+    // The scores were measured on the worker with the decoding; a failed
+    // upload leaves the texture, and so its scores, as they were.
+    if (uploaded)
+        ShowSeams(Result.HasSeams ? &Result.Seams : nullptr);
     ShowBusy(nullptr);
     if (uploaded)
         glv->Invalidate();
@@ -371,4 +426,26 @@ void TMain::CreateHandle()
 {
     TForm::CreateHandle();
     SetDropTarget(this, [this](const TDrop &drop) { FormDrop(drop); });
+}
+
+void TMain::ShowSeams(const TSeamScore *Score)
+{
+    Title.HasSeamScore = Score != nullptr;
+    Seams = Score ? *Score : TSeamScore{};
+    Title.SeamX = Score ? float(Score->X) : 0.0f;
+    Title.SeamY = Score ? float(Score->Y) : 0.0f;
+    SetCaption(Title.Text());
+}
+
+// The heat texture follows the texture: made at the first frame with the
+// heat on after a new texture, from the scores measured with it.
+void TMain::UpdateHeatTexture()
+{
+    if (!Preview.Heat || HeatRevision == Texture.GetRevision())
+        return;
+    HeatRevision = Texture.GetRevision();
+    if (Title.HasSeamScore)
+        HeatTexture.Upload(MakeSeamHeatPicture(Seams, Texture.GetWidth(), Texture.GetHeight()));
+    else
+        HeatTexture.Release();
 }

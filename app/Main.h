@@ -8,8 +8,10 @@
 #include "app/ImageIntake.h"
 #include "app/PictureHost.h"
 #include "app/WindowTitle.h"
+#include "app/PreviewNavigation.h"
 #include "app/PreviewRenderer.h"
 #include "app/PreviewState.h"
+#include "app/SeamHeat.h"
 #include "glview/OpenGLViewport.h"
 #include "platform/Form.h"
 #include "platform/Menu.h"
@@ -57,6 +59,13 @@ public:
     TMenuItem *mReset;
     TMenuItem *mAbout;
     TMenuItem *mBar5;
+    TMenuItem *mOffset;
+    TMenuItem *mMirror;
+    TMenuItem *mTileAcross;
+    TMenuItem *mTileDown;
+    TMenuItem *mBorders;
+    TMenuItem *mSeamHeat;
+    TMenuItem *mBar6;
     TMenuItem *mOpen;
     TMenuItem *mFollowClipboard;
 
@@ -76,6 +85,16 @@ public:
     void mResetClick(TObject *Sender);
     void mAboutClick(TObject *Sender);
     void FormClose(TObject *Sender, TCloseAction &Action);
+    void mOffsetClick(TObject *Sender);
+    void mMirrorClick(TObject *Sender);
+    void mTileAcrossClick(TObject *Sender);
+    void mTileDownClick(TObject *Sender);
+    void mBordersClick(TObject *Sender);
+    void mSeamHeatClick(TObject *Sender);
+    void glvMouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void glvMouseMove(TObject *Sender, TShiftState Shift, int X, int Y);
+    void glvMouseUp(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void glvMouseWheel(TObject *Sender, TShiftState Shift, int Delta, int X, int Y);
     void mOpenClick(TObject *Sender);
     void mFollowClipboardClick(TObject *Sender);
     // Files or picture data dropped onto the window.
@@ -92,11 +111,14 @@ public:
     void SetTileMode(TTileMode Value);
 
     // The preview state, for reading.
-    TTileMode GetTileMode() const { return TileMode; }
+    TTileMode GetTileMode() const { return Preview.TileMode; }
     const CTexture &GetTexture() const { return Texture; }
-    float GetScale() const { return Scale; }
-    int32_t GetExtraTiles() const { return ExtraTiles; }
-    bool GetBilinear() const { return Bilinear; }
+    float GetScale() const { return Preview.Scale; }
+    int32_t GetExtraTiles() const { return Preview.ExtraTiles; }
+    bool GetBilinear() const { return Preview.Bilinear; }
+    // The seam scores of the texture shown; none for the placeholder.
+    bool HasSeamScore() const { return Title.HasSeamScore; }
+    const TWindowTitle &GetTitle() const { return Title; }
     // Whether a paste is under way: its picture is being fetched and decoded
     // off the user-interface thread, and its result has not arrived yet.
     bool Pasting() const { return Intake.Busy(); }
@@ -128,6 +150,10 @@ private:
     void ShowBusy(const char *Verb, int Width = 0, int Height = 0);
     // Uploads a paste's pixels, or shows why there are none.
     void PasteDone(TIntakeResult &Result);
+    // The seam scores of a new texture into the title; none clears them.
+    void ShowSeams(const TSeamScore *Score);
+    // The heat texture for the texture shown, when the heat is on.
+    void UpdateHeatTexture();
     // A pasted or dropped picture shows: no file is followed any more.
     void PasteShown();
 
@@ -149,11 +175,14 @@ private:
     };
     TShownFrame ShownFrame() const;
 
-    TTileMode TileMode;
+    // Everything but the texture that the next frame shows.
+    TPreviewState Preview;
+    CPreviewNavigation Navigation;
     CTexture Texture;
-    float Scale;
-    int32_t ExtraTiles;
-    bool Bilinear;
+    // The seam heat of the texture shown, made when first asked for.
+    TSeamScore Seams;
+    CSeamHeatTexture HeatTexture;
+    uint64_t HeatRevision = 0;
     bool FirstRender = true;
     // What the last frame showed; no frame is drawn yet while RedrawWanted
     // has never been cleared.

@@ -9,6 +9,20 @@ enum TTileMode : uint8_t {
     tmTileFloor = 2, // a floor seen in perspective
 };
 
+// How far the artist has moved the wall or floor camera from where the view
+// puts it, as the camera's own motions: an orbit about the world's origin
+// (radians, the turn about x first), then a move in the camera's own axes,
+// then a move along its view direction.
+struct TCameraOffset {
+    float OrbitY = 0.0f;
+    float OrbitX = 0.0f;
+    float Right = 0.0f;
+    float Up = 0.0f;
+    float Forward = 0.0f;
+
+    bool operator==(const TCameraOffset &) const = default;
+};
+
 // Everything a preview frame shows apart from the texture's pixels and the
 // size of the area drawn into. Two equal states draw the same frame, which
 // is how the window knows that nothing needs drawing: a new setting that
@@ -21,6 +35,24 @@ struct TPreviewState {
     int32_t ExtraTiles = 0;
     // Linear (with trilinear minification) instead of nearest filtering.
     bool Bilinear = false;
+    // Every tile shows the texture rolled by half its width and height, so
+    // that its own edges meet in the middle of the tile.
+    bool Offset = false;
+    // Neighbouring tiles are mirror images of each other on both axes.
+    bool Mirror = false;
+    // Repetition along x and along y; off leaves one tile's width (height).
+    bool TileAcross = true;
+    bool TileDown = true;
+    // Thin translucent lines on the tile borders.
+    bool Borders = false;
+    // The wrap edges' texels tinted by how far they exceed the texture's
+    // own detail (needs the heat texture).
+    bool Heat = false;
+    // 2D: the grid moved by this many pixels, right and down.
+    float PanX = 0.0f;
+    float PanY = 0.0f;
+    // Wall and floor: the camera's offset from the view's own.
+    TCameraOffset Camera;
 
     bool operator==(const TPreviewState &) const = default;
 };

@@ -144,6 +144,11 @@ void TControl::Dispatch(TMessage &Message)
     case WM_MBUTTONDBLCLK:
         HandleMouseMessage(Message);
         break;
+    case WM_MOUSEWHEEL:
+        if (FOnMouseWheel)
+            FOnMouseWheel(this, WheelParamShift(Message.WParam), WheelParamDelta(Message.WParam),
+                          PointParamX(Message.LParam), PointParamY(Message.LParam));
+        break;
     case WM_CONTEXTMENU:
         HandleContextMenu(Message);
         break;

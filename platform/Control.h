@@ -19,6 +19,9 @@ enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
 using TMouseEvent = std::function<void(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject *Sender, TShiftState Shift, int X, int Y)>;
+// Delta: the wheel's turn, 120 a notch, positive away from the user; X and Y
+// the pointer's client position.
+using TMouseWheelEvent = std::function<void(TObject *Sender, TShiftState Shift, int Delta, int X, int Y)>;
 using TKeyEvent = std::function<void(TObject *Sender, uint16_t &Key, TShiftState Shift)>;
 
 // A visual element with a place in its parent: position, size, alignment,
@@ -92,6 +95,7 @@ public:
     void SetOnMouseDown(TMouseEvent Value) { FOnMouseDown = std::move(Value); }
     void SetOnMouseUp(TMouseEvent Value) { FOnMouseUp = std::move(Value); }
     void SetOnMouseMove(TMouseMoveEvent Value) { FOnMouseMove = std::move(Value); }
+    void SetOnMouseWheel(TMouseWheelEvent Value) { FOnMouseWheel = std::move(Value); }
 
 protected:
     void Notification(TComponent *AComponent, TOperation Operation) override;
@@ -123,6 +127,7 @@ private:
     TMouseEvent FOnMouseDown;
     TMouseEvent FOnMouseUp;
     TMouseMoveEvent FOnMouseMove;
+    TMouseWheelEvent FOnMouseWheel;
 };
 
 // The handle of a control's native window; a new window gets a new handle.

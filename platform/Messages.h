@@ -32,6 +32,7 @@ constexpr unsigned WM_RBUTTONDBLCLK = 0x0206;
 constexpr unsigned WM_MBUTTONDOWN = 0x0207;
 constexpr unsigned WM_MBUTTONUP = 0x0208;
 constexpr unsigned WM_MBUTTONDBLCLK = 0x0209;
+constexpr unsigned WM_MOUSEWHEEL = 0x020A;  // LParam: client position, WParam: MakeWheelParam
 
 // Positions travel in LParam as two signed 16-bit halves, x low.
 inline intptr_t MakePointParam(int X, int Y)
@@ -40,6 +41,16 @@ inline intptr_t MakePointParam(int X, int Y)
 }
 inline int PointParamX(intptr_t LParam) { return int16_t(uint16_t(uint32_t(LParam) & 0xFFFF)); }
 inline int PointParamY(intptr_t LParam) { return int16_t(uint16_t(uint32_t(LParam) >> 16)); }
+
+// A wheel turn travels in WParam: the shift state low, the signed turn in
+// the upper 16 bits, in eighths of a degree (120 for one notch; positive:
+// away from the user).
+inline uintptr_t MakeWheelParam(unsigned Shift, int Delta)
+{
+    return uintptr_t((uint32_t(uint16_t(int16_t(Delta))) << 16) | (Shift & 0xFFFFu));
+}
+inline int WheelParamDelta(uintptr_t WParam) { return int16_t(uint16_t(uint32_t(WParam) >> 16)); }
+inline unsigned WheelParamShift(uintptr_t WParam) { return unsigned(WParam & 0xFFFFu); }
 
 // Keyboard modifiers and mouse buttons held during an input event.
 using TShiftState = unsigned;

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 #include "platform/Application.h"
 #include "platform/Control.h"
@@ -73,6 +74,21 @@ void Mouse(TWinControl *control, QMouseEvent *event)
     Deliver(control, message);
 }
 
+void Wheel(TWinControl *control, QWheelEvent *event)
+{
+    // Vertical turns only; a touchpad's pixel scrolling comes with an angle
+    // too.
+    const int delta = event->angleDelta().y();
+    if (delta == 0)
+        return;
+    const QPointF position = event->position();
+    TMessage message;
+    message.Msg = WM_MOUSEWHEEL;
+    message.WParam = MakeWheelParam(ShiftStateOf(event->modifiers(), event->buttons()), delta);
+    message.LParam = MakePointParam(int(position.x()), int(position.y()));
+    Deliver(control, message);
+}
+
 } // namespace
 
 QEvent::Type PaintRequestType()
@@ -103,7 +119,8 @@ bool IsMouse(const QEvent *event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove: return true;
+    case QEvent::MouseMove:
+    case QEvent::Wheel: return true;
     default: return false;
     }
 }
@@ -119,7 +136,9 @@ bool Input(TWinControl *control, QEvent *event)
     }
     if (IsMouse(event)) {
         event->accept();
-        if (control)
+        if (control && type == QEvent::Wheel)
+            Wheel(control, static_cast<QWheelEvent *>(event));
+        else if (control)
             Mouse(control, static_cast<QMouseEvent *>(event));
         return true;
     }

@@ -124,6 +124,13 @@ TEST_F(MainTest, TheFormIsBuiltAsItsLayoutSays)
         {"mReset", Form->mReset},
         {"mAbout", Form->mAbout},
         {"mBar5", Form->mBar5},
+        {"mBar6", Form->mBar6},
+        {"mOffset", Form->mOffset},
+        {"mMirror", Form->mMirror},
+        {"mTileAcross", Form->mTileAcross},
+        {"mTileDown", Form->mTileDown},
+        {"mBorders", Form->mBorders},
+        {"mSeamHeat", Form->mSeamHeat},
         {"mOpen", Form->mOpen},
         {"mFollowClipboard", Form->mFollowClipboard},
     };
@@ -199,6 +206,13 @@ TEST_F(MainTest, TheMenuHoldsItsItemsInDisplayOrder)
         {Form->mLessTiles, "&Less Tiles", 219, &TMain::mLessTilesClick},
         {Form->mBar4, "-", 0, nullptr},
         {Form->mBilinearFiltering, "&Bilinear Filtering", 70, &TMain::mBilinearFilteringClick},
+        {Form->mBar6, "-", 0, nullptr},
+        {Form->mOffset, "Half-Tile &Offset", 79, &TMain::mOffsetClick},
+        {Form->mMirror, "&Mirrored Tiles", 77, &TMain::mMirrorClick},
+        {Form->mTileAcross, "Tile &Across", 88, &TMain::mTileAcrossClick},
+        {Form->mTileDown, "Tile &Down", 89, &TMain::mTileDownClick},
+        {Form->mBorders, "Tile &Borders", 71, &TMain::mBordersClick},
+        {Form->mSeamHeat, "Seam &Heat", 72, &TMain::mSeamHeatClick},
         {Form->mBar5, "-", 0, nullptr},
         {Form->mAbout, "&About...", 0, &TMain::mAboutClick},
     };
@@ -233,6 +247,7 @@ TEST_F(MainTest, TheMenuHoldsItsItemsInDisplayOrder)
         (reference.*entry.Handler)(nullptr);
         ExpectState(*Form, {reference.GetTileMode(), reference.GetScale(), reference.GetExtraTiles(),
                             reference.GetBilinear()});
+        EXPECT_TRUE(Form->GetPreviewState() == reference.GetPreviewState());
         Form->mResetClick(nullptr);
         TCloseAction action = caHide;
         reference.FormClose(&reference, action);
@@ -296,7 +311,7 @@ TEST_F(MainTest, TheCheckMarkFollowsBilinearWhenTheMenuOpens)
         if (Form->GetBilinear() != bilinear)
             Form->mBilinearFilteringClick(nullptr);
         const std::vector<TPopupMenu::TShownItem> shown = ShownWhenOpened(Form);
-        ASSERT_EQ(shown.size(), 18u);
+        ASSERT_EQ(shown.size(), 25u);
         EXPECT_EQ(Form->mBilinearFiltering->Checked(), bilinear);
         EXPECT_EQ(shown[15].Text, "&Bilinear Filtering");
         EXPECT_EQ(shown[15].Checked, bilinear);
@@ -315,8 +330,10 @@ TEST_F(MainTest, TheCheckMarkFollowsBilinearWhenTheMenuOpens)
         EXPECT_EQ(shown[12].ShortCutText, "]");
         EXPECT_EQ(shown[13].ShortCutText, "[");
         EXPECT_EQ(shown[15].ShortCutText, "F");
-        EXPECT_EQ(shown[17].Text, "&About...");
-        EXPECT_EQ(shown[17].ShortCutText, "");
+        for (int i = 17; i <= 22; ++i)
+            EXPECT_EQ(shown[size_t(i)].ShortCutText, std::string(1, "OMXYGH"[i - 17]));
+        EXPECT_EQ(shown[24].Text, "&About...");
+        EXPECT_EQ(shown[24].ShortCutText, "");
         if (round == 1)
             Form->mFollowClipboardClick(nullptr);
     }
@@ -405,7 +422,8 @@ TEST_F(KeyTest, CtrlOOpensThePictureChooser)
     ASSERT_EQ(RunWhileHandlingEvents("xdotool key ctrl+o"), 0);
     ASSERT_TRUE(WaitUntil([&] { return Form->GetTexture().GetWidth() == 2u; }));
     EXPECT_EQ(LastClosedDialogTitle(), "Open Picture");
-    EXPECT_EQ(Form->Caption(), "Texture Tessellon - chosen.bmp (2 x 2)");
+    // A flat picture: its seams score 1, after the file name.
+    EXPECT_EQ(Form->Caption(), "Texture Tessellon - chosen.bmp (2 x 2) - seam x 1.0, y 1.0");
 
     Press("ctrl+shift+v");
     EXPECT_TRUE(Form->GetFollower().Enabled());
@@ -458,7 +476,7 @@ TEST_F(KeyTest, FTogglesFilteringWithoutOpeningTheMenu)
     EXPECT_TRUE(Form->mBilinearFiltering->Checked()) << "the popup handler ran";
     Press("f");
     const std::vector<TPopupMenu::TShownItem> shown = ShownWhenOpened(Form);
-    ASSERT_EQ(shown.size(), 18u);
+    ASSERT_EQ(shown.size(), 25u);
     EXPECT_TRUE(shown[15].Checked);
 }
 
@@ -476,7 +494,7 @@ TEST_F(KeyTest, ARightClickOpensTheMenuAtTheMouse)
             return;
         sawOpen = true;
         const auto shown = Form->PopupMenu1->ShownItems();
-        checkedWhenOpen = shown.size() == 18 && shown[15].Checked;
+        checkedWhenOpen = shown.size() == 25 && shown[15].Checked;
         Form->PopupMenu1->CloseMenu();
     });
     closer.SetEnabled(true);

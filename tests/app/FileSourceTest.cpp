@@ -99,7 +99,7 @@ TEST_F(FileSourceTest, EveryPictureTypeOpensAndNamesTheTitle)
         ASSERT_TRUE(WaitForTexture(16, 8));
         ASSERT_TRUE(Settled());
         EXPECT_TRUE(Messages.empty()) << testing::PrintToString(MessageTexts());
-        EXPECT_EQ(Form->Caption(), std::string("Texture Tessellon - ") + t.Name + " (16 x 8)");
+        EXPECT_EQ(CaptionWithoutSeams(), std::string("Texture Tessellon - ") + t.Name + " (16 x 8)");
         EXPECT_EQ(Form->GetFiles().Path(), fs::absolute(path).lexically_normal().string());
         if (t.Exact) {
             EXPECT_EQ(Shown(), colour);
@@ -115,7 +115,7 @@ TEST_F(FileSourceTest, AnOpenThatFailsSaysWhyInABoxAndChangesNothing)
 {
     Form->OpenFile(Folder.Write("good.bmp", SolidBmp(8, 8, 0xFF0000)));
     ASSERT_TRUE(WaitForTexture(8, 8));
-    const std::string title = Form->Caption();
+    const std::string title = CaptionWithoutSeams();
     const struct {
         const char *Name;
         bool Exists;
@@ -136,7 +136,7 @@ TEST_F(FileSourceTest, AnOpenThatFailsSaysWhyInABoxAndChangesNothing)
         ASSERT_TRUE(WaitUntil([&] { return !Messages.empty(); }));
         EXPECT_EQ(MessageTexts(), std::vector<std::string>{c.Message});
         EXPECT_EQ(Form->GetTexture().GetWidth(), 8u);
-        EXPECT_EQ(Form->Caption(), title);
+        EXPECT_EQ(CaptionWithoutSeams(), title);
         EXPECT_EQ(Form->GetFiles().Path(), fs::absolute(Folder / "good.bmp").string());
     }
     EXPECT_EQ(Shown(), 0xFF0000u);
@@ -154,7 +154,7 @@ TEST_F(FileSourceTest, SavesReloadAndAFailedReloadWaitsInTheTitleForTheNextGoodS
     const std::string saved = Folder.Write(".wall.bmp.new", SolidBmp(32, 16, 0x00FF00));
     fs::rename(saved, path);
     ASSERT_TRUE(WaitForTexture(32, 16));
-    EXPECT_EQ(Form->Caption(), "Texture Tessellon - wall.bmp (32 x 16)");
+    EXPECT_EQ(CaptionWithoutSeams(), "Texture Tessellon - wall.bmp (32 x 16)");
     // The view is as it was.
     EXPECT_EQ(Form->GetTileMode(), tmTileFloor);
     EXPECT_EQ(Form->GetScale(), 2.0f);
@@ -178,7 +178,7 @@ TEST_F(FileSourceTest, SavesReloadAndAFailedReloadWaitsInTheTitleForTheNextGoodS
         else
             Folder.Write("wall.bmp", f.Bytes);
         const std::string expected = std::string("Texture Tessellon - wall.bmp (32 x 16) - not reloaded: ") + f.Problem;
-        ASSERT_TRUE(WaitUntil([&] { return Form->Caption() == expected; })) << Form->Caption();
+        ASSERT_TRUE(WaitUntil([&] { return CaptionWithoutSeams() == expected; })) << CaptionWithoutSeams();
         EXPECT_TRUE(Messages.empty()) << testing::PrintToString(MessageTexts());
         EXPECT_EQ(Form->GetTexture().GetWidth(), 32u);
         EXPECT_EQ(Shown(), 0x00FF00u);
@@ -187,7 +187,7 @@ TEST_F(FileSourceTest, SavesReloadAndAFailedReloadWaitsInTheTitleForTheNextGoodS
     // Written again: shown, and the problem is gone from the title.
     Folder.Write("wall.bmp", SolidBmp(8, 8, 0xFFFF00));
     ASSERT_TRUE(WaitForTexture(8, 8));
-    EXPECT_EQ(Form->Caption(), "Texture Tessellon - wall.bmp (8 x 8)");
+    EXPECT_EQ(CaptionWithoutSeams(), "Texture Tessellon - wall.bmp (8 x 8)");
     EXPECT_EQ(Shown(), 0xFFFF00u);
     EXPECT_TRUE(Messages.empty());
 }
@@ -203,7 +203,7 @@ TEST_F(FileSourceTest, AReloadWaitsForAnOpenUnderWay)
     Idle();
     ASSERT_TRUE(Settled());
     EXPECT_EQ(Form->GetTexture().GetWidth(), 8u) << "the reload superseded the open";
-    EXPECT_EQ(Form->Caption(), "Texture Tessellon - second.bmp (8 x 8)");
+    EXPECT_EQ(CaptionWithoutSeams(), "Texture Tessellon - second.bmp (8 x 8)");
 }
 
 TEST_F(FileSourceTest, APasteEndsFollowingTheFile)
@@ -212,12 +212,12 @@ TEST_F(FileSourceTest, APasteEndsFollowingTheFile)
     Form->OpenFile(path);
     ASSERT_TRUE(WaitForTexture(16, 16));
     Folder.Write("wall.bmp", SolidBmp(100, 64, 0));
-    ASSERT_TRUE(WaitUntil([&] { return Form->Caption().find("not reloaded") != std::string::npos; }));
+    ASSERT_TRUE(WaitUntil([&] { return CaptionWithoutSeams().find("not reloaded") != std::string::npos; }));
 
     Fake.Offer(4, 2);
     Form->mPasteClick(Form->mPaste);
     ASSERT_TRUE(WaitForTexture(4, 2));
-    EXPECT_EQ(Form->Caption(), "Texture Tessellon");
+    EXPECT_EQ(CaptionWithoutSeams(), "Texture Tessellon");
     EXPECT_EQ(Form->GetFiles().Path(), "");
     Folder.Write("wall.bmp", SolidBmp(8, 8, 0));
     Idle();
@@ -235,7 +235,7 @@ TEST_F(FileSourceTest, DropsOpenTheFirstPictureOrShowDroppedData)
     ASSERT_TRUE(DeliverDrop(Form->glv, "text/uri-list",
                             "file://" + notes + "\r\nfile://" + encoded + "\r\nfile://" + other));
     ASSERT_TRUE(WaitForTexture(16, 8));
-    EXPECT_EQ(Form->Caption(), "Texture Tessellon - stone floor.bmp (16 x 8)");
+    EXPECT_EQ(CaptionWithoutSeams(), "Texture Tessellon - stone floor.bmp (16 x 8)");
     EXPECT_EQ(Form->GetFiles().Path(), picture);
 
     // No picture among them: the first file, and the box says why.
@@ -248,7 +248,7 @@ TEST_F(FileSourceTest, DropsOpenTheFirstPictureOrShowDroppedData)
     const std::string bmp = SolidBmp(4, 4, 0x00FF00);
     ASSERT_TRUE(DeliverDrop(Form->glv, "image/bmp", bmp));
     ASSERT_TRUE(WaitForTexture(4, 4));
-    EXPECT_EQ(Form->Caption(), "Texture Tessellon");
+    EXPECT_EQ(CaptionWithoutSeams(), "Texture Tessellon");
     EXPECT_EQ(Form->GetFiles().Path(), "");
     EXPECT_EQ(Shown(), 0x00FF00u);
     EXPECT_TRUE(Messages.empty());
@@ -266,7 +266,7 @@ TEST_F(FileSourceTest, FollowClipboardPastesNewPicturesAndReportsOnlyInTheTitle)
     ASSERT_TRUE(Form->GetFollower().Enabled());
     Form->GetFollower().ClipboardChanged();
     ASSERT_TRUE(WaitForTexture(8, 4));
-    EXPECT_EQ(Form->Caption(), "Texture Tessellon");
+    EXPECT_EQ(CaptionWithoutSeams(), "Texture Tessellon");
 
     const struct {
         const char *Name;
@@ -287,7 +287,7 @@ TEST_F(FileSourceTest, FollowClipboardPastesNewPicturesAndReportsOnlyInTheTitle)
         Fake.Reachable = c.Reachable;
         Form->GetFollower().ClipboardChanged();
         ASSERT_TRUE(Settled());
-        EXPECT_EQ(Form->Caption(), c.Title);
+        EXPECT_EQ(CaptionWithoutSeams(), c.Title);
         EXPECT_EQ(Fake.Opens, Fake.Closes);
         EXPECT_TRUE(Messages.empty()) << testing::PrintToString(MessageTexts());
     }

@@ -163,6 +163,15 @@ protected:
         return Messages.size() == before;
     }
 
+    // The caption without the seam scores that end it once a picture is
+    // shown, for tests about the other pieces.
+    std::string CaptionWithoutSeams() const
+    {
+        const std::string caption = Form->Caption();
+        const size_t seams = caption.rfind(" - seam x ");
+        return seams == std::string::npos ? caption : caption.substr(0, seams);
+    }
+
     std::vector<std::string> MessageTexts() const
     {
         std::vector<std::string> texts;

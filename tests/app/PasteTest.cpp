@@ -322,7 +322,8 @@ TEST_F(SlowPasteTest, TheWindowGoesOnDrawingAndTakingKeysWhileThePasteWorks)
     EXPECT_TRUE(Messages.empty()) << testing::PrintToString(MessageTexts());
     EXPECT_EQ(Form->GetTexture().GetWidth(), 64u);
     EXPECT_FALSE(BusyCursorShown());
-    EXPECT_EQ(Form->Caption(), "Texture Tessellon");
+    // Flat pictures: their seams are as calm as their insides.
+    EXPECT_EQ(Form->Caption(), "Texture Tessellon - seam x 1.0, y 1.0");
     Form->glv->SetOnRender(EventMethod(Form, &TMain::glvRender));
 }
 
@@ -335,7 +336,8 @@ TEST_F(SlowPasteTest, TwoPastesInARowLeaveTheLaterOne)
     EXPECT_EQ(Form->GetTexture().GetWidth(), 8u);
     EXPECT_TRUE(ImagesMatch("later_paste", TTestImage(8, 8, 0x0000FF), TextureImage(Form->GetTexture())));
     EXPECT_FALSE(BusyCursorShown());
-    EXPECT_EQ(Form->Caption(), "Texture Tessellon");
+    // Flat pictures: their seams are as calm as their insides.
+    EXPECT_EQ(Form->Caption(), "Texture Tessellon - seam x 1.0, y 1.0");
 }
 
 TEST_F(SlowPasteTest, ClosingDuringAPasteEndsAtOnce)

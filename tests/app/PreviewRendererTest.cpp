@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -143,6 +144,10 @@ struct TSameCase {
     float Scale;
     int ExtraTiles;
     bool Bilinear;
+    bool Offset = false;
+    bool Mirror = false;
+    bool AcrossOff = false;
+    bool DownOff = false;
 };
 
 void PrintTo(const TSameCase &c, std::ostream *os) { *os << c.Name; }
@@ -154,7 +159,15 @@ TEST_P(PreviewSamePictureTest, OneQuadDrawsWhatTheTilesDraw)
     const TSameCase &c = GetParam();
     constexpr int width = 1280, height = 1005;
     const TTestTexture texture(TTextureCase{"Blocks", 64, 32}, BlockTexel);
-    const TPreviewState state{c.Mode, c.Scale, c.ExtraTiles, c.Bilinear};
+    TPreviewState state;
+    state.TileMode = c.Mode;
+    state.Scale = c.Scale;
+    state.ExtraTiles = c.ExtraTiles;
+    state.Bilinear = c.Bilinear;
+    state.Offset = c.Offset;
+    state.Mirror = c.Mirror;
+    state.TileAcross = !c.AcrossOff;
+    state.TileDown = !c.DownOff;
     const TTestImage tiles =
         Draw([&] { RenderPreviewPerTile(state, texture.Preview(), width, height); }, width, height);
     const TTestImage quad = Draw([&] { RenderPreview(state, texture.Preview(), width, height); }, width, height);
@@ -178,7 +191,191 @@ INSTANTIATE_TEST_SUITE_P(Views, PreviewSamePictureTest,
                                          TSameCase{"Wall", tmTileWall, 1.0f, 0, false},
                                          TSameCase{"WallBilinearMoreTiles", tmTileWall, 2.0f, 10, true},
                                          TSameCase{"Floor", tmTileFloor, 1.0f, 0, false},
-                                         TSameCase{"FloorBilinearMoreTiles", tmTileFloor, 0.5f, 10, true}),
+                                         TSameCase{"FloorBilinearMoreTiles", tmTileFloor, 0.5f, 10, true},
+                                         TSameCase{"WallOffset", tmTileWall, 1.0f, 0, false, true},
+                                         TSameCase{"WallOneRow", tmTileWall, 1.0f, 0, false, false, false, true},
+                                         TSameCase{"FloorOffset", tmTileFloor, 1.0f, 0, false, true},
+                                         TSameCase{"FloorOneRow", tmTileFloor, 1.0f, 0, false, false, false,
+                                                   false, true},
+                                         TSameCase{"FloorOneColumn", tmTileFloor, 1.0f, 0, false, false, false,
+                                                   true}),
                          [](const testing::TestParamInfo<TSameCase> &info) { return std::string(info.param.Name); });
+
+// ---------------------------------------------------------------------------
+// Offset, mirror, tiling per axis, pan and borders in 2D, against a model of
+// which texel every pixel shows
+
+struct TToolCase {
+    const char *Name;
+    bool Offset = false;
+    bool Mirror = false;
+    bool Across = true;
+    bool Down = true;
+    bool Borders = false;
+    float PanX = 0.0f, PanY = 0.0f;
+};
+
+void PrintTo(const TToolCase &c, std::ostream *os) { *os << c.Name; }
+
+// The texel a texture coordinate (in texels) falls on, wrapped.
+int WrapTexel(double coordinate, int size, bool mirror)
+{
+    const long long index = (long long)std::floor(coordinate);
+    if (!mirror)
+        return int(((index % size) + size) % size);
+    const long long m = ((index % (2 * size)) + 2 * size) % (2 * size);
+    return int(m < size ? m : 2 * size - 1 - m);
+}
+
+uint32_t Blend(uint32_t under, float red, float green, float blue, float alpha)
+{
+    auto channel = [&](int shift, float over) {
+        const float value = float((under >> shift) & 0xFF) * (1.0f - alpha) + 255.0f * over * alpha;
+        return uint32_t(std::lround(value)) << shift;
+    };
+    return channel(16, red) | channel(8, green) | channel(0, blue);
+}
+
+// What the 2D view shows at a whole scale: the tile block from the extent,
+// its corner at the origin, each pixel the texel its middle falls on, and
+// the border pixels tinted.
+TTestImage Model2D(const TPreviewState &state, const TTestTexture &texture, int width, int height)
+{
+    const int scale = int(state.Scale);
+    const int tw = texture.Width * scale, th = texture.Height * scale;
+    const TPreviewExtent e = PreviewExtent(state);
+    const TPixelPoint o = PreviewOrigin2D(state, width, height);
+    const int left = o.X + e.X0 * tw, right = o.X + e.X1 * tw; // exclusive
+    const int top = o.Y - e.Y1 * th, bottom = o.Y - e.Y0 * th;
+    const double shift = state.Offset ? 0.5 : 0.0;
+    TTestImage image(width, height, 0x000000);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (x >= left && x < right && y >= top && y < bottom) {
+                const double s = (x - o.X + 0.5) / tw + shift, t = (y - o.Y + 0.5) / th + shift;
+                image.SetRgb(x, y,
+                             texture.Texel(WrapTexel(s * texture.Width, texture.Width, state.Mirror),
+                                           WrapTexel(t * texture.Height, texture.Height, state.Mirror)));
+            }
+            if (!state.Borders || x < left || x > right || y < top || y > bottom)
+                continue;
+            if ((x - left) % tw == 0 || (y - top) % th == 0)
+                image.SetRgb(x, y, Blend(image.Rgb(x, y), BorderRed, BorderGreen, BorderBlue, BorderAlpha));
+        }
+    return image;
+}
+
+using TToolParam = std::tuple<TToolCase, int>;
+
+class PreviewToolsTest : public PreviewRendererTest, public testing::WithParamInterface<TToolParam> {};
+
+TEST_P(PreviewToolsTest, EveryPixelShowsTheModelsTexel)
+{
+    const auto &[c, scale] = GetParam();
+    constexpr int width = 531, height = 435;
+    // Even sizes: half a tile is a whole number of texels.
+    const TTestTexture texture(TTextureCase{"Strip8x4", 8, 4}, StripTexel);
+    TPreviewState state;
+    state.Scale = float(scale);
+    state.Offset = c.Offset;
+    state.Mirror = c.Mirror;
+    state.TileAcross = c.Across;
+    state.TileDown = c.Down;
+    state.Borders = c.Borders;
+    state.PanX = c.PanX;
+    state.PanY = c.PanY;
+    const TTestImage frame =
+        Draw([&] { RenderPreview(state, texture.Preview(), width, height); }, width, height);
+    // Blending rounds either way by one level.
+    EXPECT_TRUE(ImagesMatch(std::string("tools_") + c.Name + "_x" + std::to_string(scale),
+                            Model2D(state, texture, width, height), frame, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools2D, PreviewToolsTest,
+    testing::Combine(testing::Values(TToolCase{"Offset", true}, TToolCase{"Mirror", false, true},
+                                     TToolCase{"MirrorOffset", true, true},
+                                     TToolCase{"OneColumn", false, false, false, true},
+                                     TToolCase{"OneRow", false, false, true, false},
+                                     TToolCase{"OneTile", true, false, false, false},
+                                     TToolCase{"Borders", false, false, true, true, true},
+                                     TToolCase{"BordersOneTileMirror", false, true, false, false, true},
+                                     TToolCase{"PannedBordersOffset", true, false, true, true, true, 37.0f, -13.0f},
+                                     TToolCase{"PannedHalfPixels", false, false, true, true, false, 2.5f, -0.5f}),
+                     testing::Values(1, 2)),
+    [](const testing::TestParamInfo<TToolParam> &info) {
+        return std::string(std::get<0>(info.param).Name) + "_Scale" + std::to_string(std::get<1>(info.param));
+    });
+
+// In the perspective views the tools change the picture: the offset moves
+// the texture's edges into the tiles' middles, the mirror flips every other
+// tile, an axis turned off leaves one strip, the borders add lines.
+TEST_F(PreviewRendererTest, EveryToolChangesTheWallAndTheFloor)
+{
+    constexpr int width = 640, height = 480;
+    const TTestTexture texture(TTextureCase{"Blocks", 64, 32}, BlockTexel);
+    for (const TTileMode mode : {tmTileWall, tmTileFloor}) {
+        TPreviewState plain;
+        plain.TileMode = mode;
+        const TTestImage base = Draw([&] { RenderPreview(plain, texture.Preview(), width, height); }, width, height);
+        const std::pair<const char *, std::function<void(TPreviewState &)>> tools[] = {
+            {"offset", [](TPreviewState &s) { s.Offset = true; }},
+            {"mirror", [](TPreviewState &s) { s.Mirror = true; }},
+            {"across off", [](TPreviewState &s) { s.TileAcross = false; }},
+            {"down off", [](TPreviewState &s) { s.TileDown = false; }},
+            {"borders", [](TPreviewState &s) { s.Borders = true; }},
+            {"camera", [](TPreviewState &s) { s.Camera.Forward = 0.5f; }},
+        };
+        for (const auto &[name, apply] : tools) {
+            SCOPED_TRACE(std::string(mode == tmTileWall ? "wall, " : "floor, ") + name);
+            TPreviewState state = plain;
+            apply(state);
+            const TTestImage frame =
+                Draw([&] { RenderPreview(state, texture.Preview(), width, height); }, width, height);
+            EXPECT_GT(DifferingPixels(base.Rgba.data(), frame.Rgba.data(), size_t(width) * height, 0),
+                      size_t(width) * height / 200);
+        }
+    }
+}
+
+// Mirrored tiles are mirror images about every tile border, so a view that
+// looks straight along one of them shows a symmetric picture: the floor
+// left to right about its middle column (the near tiles each side mirrored),
+// the wall top to bottom about its middle row. Unmirrored, neither is. The
+// views' cameras are not placed to the pixel on those axes, so the
+// mirrored picture is held to a small fraction of the plain one's
+// asymmetry rather than to none.
+TEST_F(PreviewRendererTest, MirroredTilesMakeTheWallAndFloorSymmetric)
+{
+    constexpr int width = 640, height = 480;
+    const TTestTexture texture(TTextureCase{"Blocks", 64, 32}, BlockTexel);
+    auto asymmetry = [](const TTestImage &image, bool leftRight) {
+        size_t differing = 0;
+        const int y0 = 0, x1 = image.Width;
+        for (int y = y0; y < image.Height; ++y)
+            for (int x = 0; x < x1; ++x) {
+                const uint32_t a = image.Rgb(x, y);
+                const uint32_t b = leftRight ? image.Rgb(image.Width - 1 - x, y) : image.Rgb(x, image.Height - 1 - y);
+                for (int shift : {0, 8, 16})
+                    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > GridColourTolerance) {
+                        ++differing;
+                        break;
+                    }
+            }
+        return double(differing) / (double(x1) * (image.Height - y0));
+    };
+    for (const TTileMode mode : {tmTileFloor, tmTileWall}) {
+        SCOPED_TRACE(mode == tmTileFloor ? "floor" : "wall");
+        TPreviewState state;
+        state.TileMode = mode;
+        const bool leftRight = mode == tmTileFloor;
+        const TTestImage plain = Draw([&] { RenderPreview(state, texture.Preview(), width, height); }, width, height);
+        state.Mirror = true;
+        const TTestImage mirrored =
+            Draw([&] { RenderPreview(state, texture.Preview(), width, height); }, width, height);
+        EXPECT_GT(asymmetry(plain, leftRight), 0.05) << "the plain view is symmetric already: the test proves little";
+        EXPECT_LT(asymmetry(mirrored, leftRight), asymmetry(plain, leftRight) / 3);
+    }
+}
 
 } // namespace

@@ -45,8 +45,15 @@ def windows_titled_tool():
     return [w for w in result.stdout.decode().split() if w]
 
 
-def title_of(window):
+def raw_title(window):
     return run(["xdotool", "getwindowname", window], check=False).stdout.decode().rstrip("\n")
+
+
+def title_of(window):
+    """The title without the seam scores that end it once a picture shows."""
+    title = raw_title(window)
+    seams = title.rfind(" - seam x ")
+    return title if seams < 0 else title[:seams]
 
 
 class XImage(ctypes.Structure):
@@ -169,6 +176,8 @@ def main():
         window = wait_for("the main window", windows_titled_tool)[0]
         log(f"main window {window}")
         wait_for(f"the title {named!r}", lambda: title_of(window) == named)
+        if not raw_title(window).startswith(named + " - seam x "):
+            raise Failure(f"no seam scores after the file name: {raw_title(window)!r}")
 
         def shows(name, timeout=15.0):
             """Waits until the picture is on screen; the seconds from the

@@ -51,6 +51,44 @@ def strip_mismatch(shot):
     return None
 
 
+def mouse_navigation(window, width, height, output):
+    """Real pointer events: the wheel scales about the pointer (the texel
+    under it stays), a left drag moves the block pixel for pixel, and Reset
+    puts the strip back exactly."""
+    left, top = width // 2 - 2 * STRIP_WIDTH, height // 2 - 2 * STRIP_HEIGHT
+    # A pixel of the block: tile 1, texel (77, 2).
+    x, y = left + STRIP_WIDTH + 77, top + 2
+    run(["xdotool", "windowactivate", "--sync", window])
+    run(["xdotool", "mousemove", "--window", window, str(x), str(y)])
+    path = os.path.join(output, "mouse.png")
+    for button, scale in (("4", 2), ("5", 1)):
+        run(["xdotool", "click", button])
+        shot = settled(window, path)
+        if pixel(shot, x, y) != strip_texel(77, 2):
+            raise Failure(f"after the wheel (scale {scale}) the pointer is over {pixel(shot, x, y)}, "
+                          f"not texel (77, 2) {strip_texel(77, 2)}")
+    if strip_mismatch(shot) is not None:
+        raise Failure(f"wheel up and down did not return the strip to its place: {strip_mismatch(shot)}")
+    log("the wheel scales about the pointer and back")
+
+    dx, dy = 31, 17
+    run(["xdotool", "mousedown", "1"])
+    run(["xdotool", "mousemove", "--window", window, str(x + 10), str(y + 5)])
+    run(["xdotool", "mousemove", "--window", window, str(x + dx), str(y + dy)])
+    run(["xdotool", "mouseup", "1"])
+    shot = settled(window, path)
+    for u in range(0, STRIP_WIDTH, 5):
+        for v in range(STRIP_HEIGHT):
+            if pixel(shot, left + dx + u, top + dy + v) != strip_texel(u, v):
+                raise Failure(f"after a drag by ({dx}, {dy}) texel ({u}, {v}) is not there (see mouse.png)")
+    log(f"a drag by ({dx}, {dy}) moves the block by ({dx}, {dy}) pixels")
+    press(window, ["r"])
+    shot = settled(window, path)
+    if strip_mismatch(shot) is not None:
+        raise Failure(f"Reset did not undo the drag: {strip_mismatch(shot)}")
+    log("Reset puts the strip back")
+
+
 def processor_seconds(pid):
     """User plus system time of the process, all its threads, in seconds."""
     with open(f"/proc/{pid}/stat") as f:
@@ -131,6 +169,7 @@ def main():
         log("the 256 x 4 strip shows every row in order at scale 1")
         owner.end()
         owner = None
+        mouse_navigation(window, width, height, args.output)
 
         for key, view in [("2", "wall"), ("3", "floor"), ("1", "2D")]:
             press(window, [key])

@@ -111,7 +111,9 @@ def window_title(window):
 
 
 def windows_named(title):
-    result = run(["xdotool", "search", "--name", f"^{title}$"], check=False)
+    """Windows whose title is `title`, alone or followed by " - " and what
+    the window has to say (a file, the seam scores)."""
+    result = run(["xdotool", "search", "--name", f"^{title}( - .*)?$"], check=False)
     return [w for w in result.stdout.decode().split() if w]
 
 
@@ -305,8 +307,10 @@ def main():
             raise Failure("the paste ended before the view changed: the check shows nothing")
         if elapsed > 0.5:
             raise Failure(f"the view took {elapsed:.2f} s to change during the paste")
-        wait_for("the large paste to end", lambda: f'"{TITLE}"' in window_title(main_window), timeout=180,
+        wait_for("the large paste to end", lambda: "pasting" not in window_title(main_window), timeout=180,
                  interval=0.2)
+        if "seam x " not in window_title(main_window):
+            raise Failure(f"no seam score in the title after the paste: {window_title(main_window)}")
         if program.poll() is not None:
             raise Failure(f"the program ended during the large paste (status {program.returncode})")
         log("the 16384 x 16384 paste arrived")
