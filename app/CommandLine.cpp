@@ -101,6 +101,16 @@ const std::vector<TOption> Options = {
          else
              Refuse(line, "--filter", value, "nearest or bilinear");
      }},
+    {"--offset", nullptr, nullptr, "with --render: every tile rolled by half its size (Half-Tile Offset)",
+     [](TCommandLine &line, const std::string &) {
+         line.RenderOptions = true;
+         line.Render.State.Offset = true;
+     }},
+    {"--mirror", nullptr, nullptr, "with --render: neighbouring tiles mirrored (Mirrored Tiles)",
+     [](TCommandLine &line, const std::string &) {
+         line.RenderOptions = true;
+         line.Render.State.Mirror = true;
+     }},
     {"--seams", nullptr, nullptr,
      "print each FILE's seam scores (x, y) and exit",
      [](TCommandLine &line, const std::string &) { SetMode(line, TRunMode::Seams); }},
@@ -178,7 +188,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string> &args, const std::v
     if (line.Json && line.Mode != TRunMode::Seams)
         return Failure("--json goes with --seams");
     if (line.RenderOptions && line.Mode != TRunMode::Render)
-        return Failure("--view, --size, --scale, --tiles and --filter go with --render");
+        return Failure("--view, --size, --scale, --tiles, --filter, --offset and --mirror go with --render");
     if (line.FollowClipboard && line.Mode != TRunMode::Window)
         return Failure("--follow-clipboard is for the window");
     switch (line.Mode) {

@@ -78,6 +78,8 @@ TEST_F(HeadlessRenderTest, EachViewEqualsTheWindowsFrame)
         int ScaleUps;  // presses of Scale Up (negative: Scale Down)
         int MoreTiles; // presses of More Tiles
         std::vector<std::string> Options;
+        bool Offset = false; // Half-Tile Offset on
+        bool Mirror = false; // Mirrored Tiles on
     };
     const TCase cases[] = {
         {"2d", 320, 200, tmTile2D, 0, 0, {"--view", "2d"}},
@@ -85,6 +87,8 @@ TEST_F(HeadlessRenderTest, EachViewEqualsTheWindowsFrame)
         {"2d_small", 320, 200, tmTile2D, -2, 2, {"--scale=0.25", "--tiles=2"}},
         {"wall", 320, 200, tmTileWall, 0, 0, {"--view", "wall"}},
         {"floor", 320, 200, tmTileFloor, 0, 2, {"--view", "floor", "--tiles", "2"}},
+        {"floor_offset", 320, 200, tmTileFloor, 0, 1, {"--view", "floor", "--tiles", "1", "--offset"}, true},
+        {"wall_mirror", 320, 200, tmTileWall, 0, 0, {"--view", "wall", "--mirror"}, false, true},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -97,6 +101,10 @@ TEST_F(HeadlessRenderTest, EachViewEqualsTheWindowsFrame)
             Form->mScaleDownClick(nullptr);
         for (int i = 0; i < c.MoreTiles; ++i)
             Form->mMoreTilesClick(nullptr);
+        if (c.Offset)
+            Form->mOffsetClick(nullptr);
+        if (c.Mirror)
+            Form->mMirrorClick(nullptr);
         const TTestImage window = Frame();
 
         const std::string output = Folder.Path() + "/" + c.Name + ".png";

@@ -69,7 +69,7 @@ TEST(CommandLine, RefusesWrongLinesWithOneLine)
         {{"--render", "out.png"}, "tessellon: --render needs at least one FILE"},
         {{"--render=", "a.png"}, "tessellon: option '--render' needs a file or folder name"},
         {{"--seams", "--render", "o", "a"}, "tessellon: --seams and --render do not go together"},
-        {{"--view", "wall", "a.png"}, "tessellon: --view, --size, --scale, --tiles and --filter go with --render"},
+        {{"--view", "wall", "a.png"}, "tessellon: --view, --size, --scale, --tiles, --filter, --offset and --mirror go with --render"},
         {{"--render", "o", "--view", "side", "a"}, "tessellon: option '--view' takes 2d, wall or floor, not 'side'"},
         {{"--render", "o", "--filter", "linear", "a"},
          "tessellon: option '--filter' takes nearest or bilinear, not 'linear'"},
@@ -93,7 +93,8 @@ TEST(CommandLine, RenderSettings)
     EXPECT_EQ(plain.Render.Height, 720);
 
     const TCommandLine full = ParseCommandLine({"--render=frames/", "--view", "floor", "--size", "640x480", "--scale",
-                                                "0.5", "--tiles=3", "--filter", "bilinear", "a.png", "b.png"});
+                                                "0.5", "--tiles=3", "--filter", "bilinear", "--offset", "--mirror",
+                                                "a.png", "b.png"});
     ASSERT_EQ(full.Error, "");
     EXPECT_EQ(full.Render.Output, "frames/");
     EXPECT_EQ(full.Render.State.TileMode, tmTileFloor);
@@ -102,6 +103,8 @@ TEST(CommandLine, RenderSettings)
     EXPECT_EQ(full.Render.State.Scale, 0.5f);
     EXPECT_EQ(full.Render.State.ExtraTiles, 3);
     EXPECT_TRUE(full.Render.State.Bilinear);
+    EXPECT_TRUE(full.Render.State.Offset);
+    EXPECT_TRUE(full.Render.State.Mirror);
     EXPECT_EQ(full.Inputs, (Args{"a.png", "b.png"}));
 
     // Values out of range or not numbers at all.
@@ -142,7 +145,7 @@ TEST(CommandLine, UsageNamesEveryOption)
     const std::string usage = UsageText();
     EXPECT_EQ(usage.rfind("Usage: tessellon [OPTIONS] [FILE]\n", 0), 0u);
     for (const char *option : {"--seams", "--json", "--follow-clipboard", "--help", "-h", "--version", "--render", "--view", "--size",
-                               "--scale", "--tiles", "--filter"})
+                               "--scale", "--tiles", "--filter", "--offset", "--mirror"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(usage.back(), '\n');
 }
