@@ -85,6 +85,11 @@ TEST_F(HeadlessRenderTest, EachViewEqualsTheWindowsFrame)
         {"2d", 320, 200, tmTile2D, 0, 0, {"--view", "2d"}},
         {"2d_odd_size_scaled", 241, 163, tmTile2D, 1, 1, {"--scale", "2", "--tiles", "1"}},
         {"2d_small", 320, 200, tmTile2D, -2, 2, {"--scale=0.25", "--tiles=2"}},
+        // Before the perspective views: they leave anisotropic filtering on
+        // the window's texture, which the 2D view neither sets nor resets,
+        // while every headless frame starts from a fresh texture.
+        {"2d_offset_mirror_odd", 241, 163, tmTile2D, 1, 0, {"--scale", "2", "--offset", "--mirror"}, true, true},
+        {"2d_offset", 320, 200, tmTile2D, 0, 0, {"--offset"}, true, false},
         {"wall", 320, 200, tmTileWall, 0, 0, {"--view", "wall"}},
         {"floor", 320, 200, tmTileFloor, 0, 2, {"--view", "floor", "--tiles", "2"}},
         {"floor_offset", 320, 200, tmTileFloor, 0, 1, {"--view", "floor", "--tiles", "1", "--offset"}, true},
