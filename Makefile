@@ -51,6 +51,7 @@ pictures: build
 	$(PICTURE) docs/pictures/view-2d.png --size 480x270 --view 2d --scale 2 docs/bricks.png
 	$(PICTURE) docs/pictures/view-wall.png --size 480x270 --view wall --tiles 4 docs/bricks.png
 	$(PICTURE) docs/pictures/view-floor.png --size 480x270 --view floor --tiles 6 --filter bilinear docs/bricks.png
+	$(PICTURE) docs/pictures/seam-offset.png --size 480x270 --view 2d --scale 2 --offset docs/bricks.png
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DTT_TESTS=OFF -DTT_BENCH=ON
