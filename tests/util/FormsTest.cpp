@@ -102,10 +102,14 @@ TEST(ShowModal, ClosingGivesCancelAndOnCloseCanRefuse)
     EXPECT_EQ(closes, 2);
     EXPECT_FALSE(form.Visible());
 
-    // A visible form cannot become modal.
+    // A visible form cannot become modal. Each step is let take effect on
+    // the screen before the next: a show and hide in quick succession can
+    // leave the window manager's answers to them arriving late.
     form.Show();
+    ASSERT_TRUE(WaitUntil([&] { return form.Exposed(); })) << "the shown form was never exposed";
     EXPECT_THROW(form.ShowModal(), Exception);
     form.Hide();
+    ASSERT_TRUE(WaitUntil([&] { return !form.Exposed(); })) << "the hidden form stays exposed";
 
     // After a modal run the form shows as an ordinary window again.
     const TWhenShown again(form, [&] { form.SetModalResult(mrNo); });
