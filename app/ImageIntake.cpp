@@ -55,21 +55,31 @@ void Release(std::vector<uint8_t> &bytes)
 TIntakeResult CImageIntake::Decode(TIntakeSource Source, int MaxTextureSize, const std::atomic<bool> &Cancel,
                                    const std::function<void(int, int)> &Sized)
 {
+    // The paste's checks on a size known from the header, then the size
+    // announced and the pixels' room taken: an isOk result to decode into,
+    // or why not.
+    auto Start = [&](int width, int height) {
+        int limit = 0;
+        const TIntakeStatus status = Check(width, height, MaxTextureSize, limit);
+        if (status != isOk)
+            return Ended(status, width, height, limit);
+        if (Sized)
+            Sized(width, height);
+        TIntakeResult result = Ended(isOk, width, height);
+        if (!result.Image.Allocate(uint32_t(width), uint32_t(height), false))
+            return Ended(isOutOfMemory, width, height);
+        return result;
+    };
     for (;;) {
         if (Source.Status != isOk)
             return Ended(Source.Status, Source.Width, Source.Height);
-        int width = 0, height = 0, limit = 0;
-        TIntakeStatus status = isOk;
+        int width = 0, height = 0;
         if (Source.Bitmap) {
             width = Source.Bitmap->Width();
             height = Source.Bitmap->Height();
-            if ((status = Check(width, height, MaxTextureSize, limit)) != isOk)
-                return Ended(status, width, height, limit);
-            if (Sized)
-                Sized(width, height);
-            TIntakeResult result = Ended(isOk, width, height);
-            if (!result.Image.Allocate(uint32_t(width), uint32_t(height), false))
-                return Ended(isOutOfMemory, width, height);
+            TIntakeResult result = Start(width, height);
+            if (result.Status != isOk)
+                return result;
             if (!ReadBitmapPixels(*Source.Bitmap, -1, result.Image))
                 return Ended(isUnreadable, width, height);
             return result;
@@ -80,13 +90,9 @@ TIntakeResult CImageIntake::Decode(TIntakeSource Source, int MaxTextureSize, con
         if (opened == CPngDecoder::psOk) {
             width = int(std::min<uint32_t>(png.Width(), INT32_MAX));
             height = int(std::min<uint32_t>(png.Height(), INT32_MAX));
-            if ((status = Check(width, height, MaxTextureSize, limit)) != isOk)
-                return Ended(status, width, height, limit);
-            if (Sized)
-                Sized(width, height);
-            TIntakeResult result = Ended(isOk, width, height);
-            if (!result.Image.Allocate(uint32_t(width), uint32_t(height), false))
-                return Ended(isOutOfMemory, width, height);
+            TIntakeResult result = Start(width, height);
+            if (result.Status != isOk)
+                return result;
             const CPngDecoder::TStatus decoded = png.DecodeRGB(result.Image, &Cancel);
             if (decoded == CPngDecoder::psOk)
                 return result;

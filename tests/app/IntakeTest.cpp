@@ -16,6 +16,7 @@
 #include "platform/ImageFile.h"
 #include "support/EventWait.h"
 #include "support/Image.h"
+#include "support/PngBytes.h"
 #include "texture/BitmapPixels.h"
 #include "texture/PngDecoder.h"
 
@@ -155,46 +156,6 @@ INSTANTIATE_TEST_SUITE_P(
                     TFormatCase{"Jpeg", "-alpha off -quality 90 JPEG:", "jpg", false}),
     [](const testing::TestParamInfo<TFormatCase> &info) { return std::string(info.param.Name); });
 
-uint32_t Crc32(const uint8_t *data, size_t size)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-void AppendChunk(std::vector<uint8_t> &png, const char *type, const std::vector<uint8_t> &data)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        png.push_back(uint8_t(data.size() >> shift));
-    std::vector<uint8_t> chunk(type, type + 4);
-    chunk.insert(chunk.end(), data.begin(), data.end());
-    const uint32_t crc = Crc32(chunk.data(), chunk.size());
-    png.insert(png.end(), chunk.begin(), chunk.end());
-    for (int shift = 24; shift >= 0; shift -= 8)
-        png.push_back(uint8_t(crc >> shift));
-}
-
-// A PNG whose header states the size and whose pixel data is a few bytes:
-// any decoder that got past the header would fail or allocate for it.
-std::vector<uint8_t> PngClaiming(uint32_t width, uint32_t height)
-{
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> header;
-    for (uint32_t v : {width, height})
-        for (int shift = 24; shift >= 0; shift -= 8)
-            header.push_back(uint8_t(v >> shift));
-    for (uint8_t b : {8, 2, 0, 0, 0})
-        header.push_back(b);
-    AppendChunk(png, "IHDR", header);
-    AppendChunk(png, "IDAT", {0x78, 0x9C, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01});
-    AppendChunk(png, "IEND", {});
-    return png;
-}
-
 TEST(IntakeChecks, RefusalsComeFromTheHeaderInThePastesOrder)
 {
     struct TCase {
@@ -208,10 +169,10 @@ TEST(IntakeChecks, RefusalsComeFromTheHeaderInThePastesOrder)
     std::vector<uint8_t> truncated = source;
     truncated.resize(truncated.size() / 2);
     const TCase cases[] = {
-        {"more than any decoder holds", PngClaiming(70000, 70000), 16384, isTooLarge, 70000, 70000, 0},
-        {"held, but not a power of two", PngClaiming(100, 64), 16384, isNotPowerOfTwo, 100, 64, 0},
-        {"a power of two beyond GL's limit", PngClaiming(8192, 16), 4096, isTooLarge, 8192, 16, 4096},
-        {"not a power of two and beyond GL's limit", PngClaiming(8000, 16), 4096, isNotPowerOfTwo, 8000, 16, 0},
+        {"more than any decoder holds", PngClaimingSize(70000, 70000, 2), 16384, isTooLarge, 70000, 70000, 0},
+        {"held, but not a power of two", PngClaimingSize(100, 64, 2), 16384, isNotPowerOfTwo, 100, 64, 0},
+        {"a power of two beyond GL's limit", PngClaimingSize(8192, 16, 2), 4096, isTooLarge, 8192, 16, 4096},
+        {"not a power of two and beyond GL's limit", PngClaimingSize(8000, 16, 2), 4096, isNotPowerOfTwo, 8000, 16, 0},
         {"pixel data cut short", truncated, 16384, isInvalid, 0, 0, 0},
         {"no picture at all", {'h', 'e', 'l', 'l', 'o'}, 16384, isInvalid, 0, 0, 0},
     };

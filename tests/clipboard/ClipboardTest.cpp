@@ -17,6 +17,7 @@
 #include "support/ClipboardOwner.h"
 #include "support/EventWait.h"
 #include "support/Image.h"
+#include "support/PngBytes.h"
 
 
 namespace {
@@ -53,45 +54,6 @@ std::string WritePng(const std::string &name, int width, int height)
     return path;
 }
 
-uint32_t Crc32(const uint8_t *data, size_t size)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-void AppendChunk(std::vector<uint8_t> &png, const char *type, const std::vector<uint8_t> &data)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        png.push_back(uint8_t(data.size() >> shift));
-    std::vector<uint8_t> chunk(type, type + 4);
-    chunk.insert(chunk.end(), data.begin(), data.end());
-    const uint32_t crc = Crc32(chunk.data(), chunk.size());
-    png.insert(png.end(), chunk.begin(), chunk.end());
-    for (int shift = 24; shift >= 0; shift -= 8)
-        png.push_back(uint8_t(crc >> shift));
-}
-
-// A small PNG file whose header claims the size: a decoder that trusted it
-// would try to allocate width x height pixels.
-std::vector<uint8_t> PngClaimingSize(uint32_t width, uint32_t height)
-{
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> header;
-    for (uint32_t v : {width, height})
-        for (int shift = 24; shift >= 0; shift -= 8)
-            header.push_back(uint8_t(v >> shift));
-    for (uint8_t b : {8, 6, 0, 0, 0}) // 8-bit RGBA, no interlace
-        header.push_back(b);
-    AppendChunk(png, "IHDR", header);
-    AppendChunk(png, "IDAT", {0x78, 0x9C, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01});
-    AppendChunk(png, "IEND", {});
-    return png;
-}
 
 // Whether the clipboard offers the format, looked at through a full
 // open-ask-close round.
