@@ -142,7 +142,7 @@ void TFileSource::Report(const std::string &Problem, bool Quiet)
 
 void TFileSource::Loaded(const std::string &Path, bool Quiet, int Error, TIntakeResult &Result)
 {
-    const int width = int(Result.Image.Width()), height = int(Result.Image.Height());
+    const int width = Result.Width, height = Result.Height;
     const std::string problem = Error ? ReadProblem(Error) : Host.TakeResult(Result, poFile);
     if (!problem.empty()) {
         Report(problem, Quiet);

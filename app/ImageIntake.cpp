@@ -120,6 +120,24 @@ TIntakeResult CImageIntake::Decode(TIntakeSource Source, int MaxTextureSize, con
     }
 }
 
+TIntakeResult CImageIntake::DecodeBands(TIntakeSource Source, int MaxTextureSize, const std::atomic<bool> &Cancel,
+                                        const std::function<void(int, int)> &Sized, const TBandsFor &Bands)
+{
+    TIntakeResult result = Decode(std::move(Source), MaxTextureSize, Cancel, Sized);
+    if (result.Status != isOk || Cancel)
+        return result;
+    TPixelImage &image = result.Image;
+    result.Seams = MeasureSeams(image.Data(), image.Width(), image.Height(), uint32_t(image.BytesPerPixel()));
+    result.HasSeams = true;
+    std::unique_ptr<CBandSender> bands = Bands(image.Width(), image.Height());
+    if (!bands || !bands->SendImage(image))
+        return Ended(isInvalid);
+    image.Clear();
+    result.Thumbnail = bands->TakeThumbnail();
+    result.Banded = true;
+    return result;
+}
+
 TIntakeSource ClipboardSource(const std::shared_ptr<TClipboardImage> &Image, const std::atomic<bool> &Cancel)
 {
     TIntakeSource source;
@@ -219,11 +237,26 @@ void CImageIntake::Work()
                         job->Request.Sized(width, height);
                 });
             };
-        TIntakeResult result =
-            job->Cancel ? TIntakeResult{} : Decode(std::move(source), job->Request.MaxTextureSize, job->Cancel, sized);
+        TIntakeResult result;
+        if (job->Cancel) {
+        } else if (job->Request.Band) {
+            auto bands = [this, job](uint32_t width, uint32_t height) {
+                auto post = [this, job](std::shared_ptr<TIntakeBand> band, std::function<void()> taken) {
+                    return Poster->Post([this, job, band = std::move(band), taken = std::move(taken)] {
+                        if (job->Number == Newest && !job->Cancel)
+                            job->Request.Band(*band);
+                        taken();
+                    });
+                };
+                return std::make_unique<CBandSender>(width, height, false, job->Cancel, post);
+            };
+            result = DecodeBands(std::move(source), job->Request.MaxTextureSize, job->Cancel, sized, bands);
+        } else {
+            result = Decode(std::move(source), job->Request.MaxTextureSize, job->Cancel, sized);
+        }
         // The seam analysis reads every pixel once: here, while the window
         // goes on drawing, rather than after the upload on its thread.
-        if (result.Status == isOk && !job->Cancel) {
+        if (result.Status == isOk && !result.HasSeams && !job->Cancel) {
             const TPixelImage &image = result.Image;
             result.Seams = MeasureSeams(image.Data(), image.Width(), image.Height(), uint32_t(image.BytesPerPixel()));
             result.HasSeams = true;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/BandSender.h"
 #include "platform/Bitmap.h"
 #include "texture/PixelImage.h"
 #include "texture/SeamScore.h"
@@ -62,6 +63,10 @@ struct TIntakeResult {
     // worker before the result is handed over.
     bool HasSeams = false;
     TSeamScore Seams;
+    // With isOk from a request that takes bands: the pixels went out as
+    // bands and Image is empty; Thumbnail holds the thumbnail's samples.
+    bool Banded = false;
+    TPixelImage Thumbnail;
 };
 
 // One request: where the picture comes from and what to do with it.
@@ -78,6 +83,12 @@ struct TIntakeRequest {
     // upload of Result.Image belongs here.
     std::function<void(int Width, int Height)> Sized;
     std::function<void(TIntakeResult &Result)> Done;
+    // Optional, on the user-interface thread: when set, the pixels come as
+    // bands with their mipmap levels (see CBandSender), each as soon as it
+    // is ready, all before Done, whose result is then Banded. A band that
+    // is First starts the picture over (a decoder can give up part-way and
+    // leave the picture to another).
+    std::function<void(TIntakeBand &Band)> Band;
 };
 
 // Takes pictures from any source to pixels ready for upload, off the
@@ -106,6 +117,11 @@ public:
     // a source as a request does (without fetching or posting).
     static TIntakeResult Decode(TIntakeSource Source, int MaxTextureSize, const std::atomic<bool> &Cancel,
                                 const std::function<void(int, int)> &Sized = nullptr);
+    // The same, with the pixels sent through a CBandSender that Bands makes
+    // for the image's size; the result is then Banded, its Image empty.
+    using TBandsFor = std::function<std::unique_ptr<CBandSender>(uint32_t Width, uint32_t Height)>;
+    static TIntakeResult DecodeBands(TIntakeSource Source, int MaxTextureSize, const std::atomic<bool> &Cancel,
+                                     const std::function<void(int, int)> &Sized, const TBandsFor &Bands);
 
 private:
     struct TJob;

@@ -6,6 +6,7 @@
 #include "app/ClipboardFollower.h"
 #include "app/FileSource.h"
 #include "app/ImageIntake.h"
+#include "texture/TextureBuilder.h"
 #include "app/PictureHost.h"
 #include "app/WindowTitle.h"
 #include "app/PreviewNavigation.h"
@@ -179,6 +180,8 @@ private:
     TPreviewState Preview;
     CPreviewNavigation Navigation;
     CTexture Texture;
+    // The next picture's texture while its bands come in.
+    CTextureBuilder Builder;
     // The seam heat of the texture shown, made when first asked for.
     TSeamScore Seams;
     CSeamHeatTexture HeatTexture;

@@ -16,12 +16,12 @@
 #include "texture/BitmapPixels.h"
 #include "texture/Mipmaps.h"
 #include "texture/PixelImage.h"
+#include "texture/Thumbnail.h"
 
 static_assert(std::is_same_v<uint32_t, GLuint>, "texture names are GLuint");
 
 namespace {
 
-constexpr int ThumbnailSize = 64;
 constexpr int32_t NoKey = -1;
 constexpr int32_t Magenta = 0x00FF00FF;
 
@@ -32,24 +32,6 @@ bool FitsTexture(uint64_t width, uint64_t height)
     GLint limit = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
     return width > 0 && height > 0 && limit > 0 && width <= uint64_t(limit) && height <= uint64_t(limit);
-}
-
-// A 64 by 64 picture of the image by nearest-pixel sampling; alpha ignored.
-TBitmap *MakeThumbnail(uint32_t width, uint32_t height, bool hasAlpha, const uint8_t *pixels)
-{
-    auto *thumbnail = new TBitmap;
-    thumbnail->SetWidth(ThumbnailSize);
-    thumbnail->SetHeight(ThumbnailSize);
-    const uint64_t bpp = hasAlpha ? 4 : 3;
-    for (int y = 0; y < ThumbnailSize; ++y) {
-        const uint64_t sy = uint64_t(y) * height / ThumbnailSize;
-        for (int x = 0; x < ThumbnailSize; ++x) {
-            const uint64_t sx = uint64_t(x) * width / ThumbnailSize;
-            const uint8_t *p = pixels + (sy * width + sx) * bpp;
-            thumbnail->Canvas->Pixels[x][y] = RGB(p[0], p[1], p[2]);
-        }
-    }
-    return thumbnail;
 }
 
 using TGenerateMipmap = void(GLAPIENTRY *)(GLenum target);
@@ -134,7 +116,7 @@ bool CTexture::Upload(uint32_t width, uint32_t height, bool hasAlpha, bool mipma
     if (!pixels || !GLEntryPointsReady() || !FitsTexture(width, height))
         return false;
     // Made first: the pixels may be gone once GL has them.
-    TBitmap *thumbnail = MakeThumbnail(width, height, hasAlpha, pixels);
+    TBitmap *thumbnail = MakeThumbnail(width, height, hasAlpha ? 4 : 3, pixels);
     if (Id == 0) {
         pglGenTextures(1, &Id);
         if (Id == 0) {
@@ -212,6 +194,19 @@ bool CTexture::UploadImageListItem(const TImageList *imageList, int32_t index)
     TBitmap bitmap;
     imageList->GetBitmap(index, &bitmap);
     return UploadBitmap(&bitmap, Magenta);
+}
+
+void CTexture::Adopt(uint32_t id, uint32_t width, uint32_t height, bool hasAlpha, TBitmap *thumbnail)
+{
+    if (Id != 0 && Id != id && GLEntryPointsReady())
+        pglDeleteTextures(1, &Id);
+    Id = id;
+    Width = width;
+    Height = height;
+    HasAlpha = hasAlpha;
+    ++Revision;
+    delete Thumbnail;
+    Thumbnail = thumbnail;
 }
 
 void CTexture::Release()

@@ -77,6 +77,11 @@ public:
     bool LoadFromFile(const TString<char> &path);
 
 private:
+    friend class CTextureBuilder;
+    // Takes GL texture `id` (made elsewhere in this context) in place of
+    // its own, which is deleted, and `thumbnail`, which it then owns.
+    void Adopt(uint32_t id, uint32_t width, uint32_t height, bool hasAlpha, TBitmap *thumbnail);
+
     // UploadPixels that tells whether it uploaded.
     // With release, that image's memory is given back once GL needs it no
     // more.

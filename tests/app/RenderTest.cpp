@@ -428,7 +428,7 @@ TEST_P(PerspectiveTest, TheMaximumAnisotropyIsSetAndStaysInTwoD)
     Form->mTile2DClick(nullptr);
     Frame();
     EXPECT_EQ(TextureAnisotropy(), maximum);
-    // It belongs to the texture name, which a paste keeps.
+    // It stays on the texture through a paste.
     PasteTexture(4, 4, [](int, int) { return 0x336699u; });
     Frame();
     EXPECT_EQ(TextureAnisotropy(), maximum);

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+
+class CTexture;
+class TPixelImage;
+
+// A mipmapped texture filled a band of rows at a time, level by level, in
+// a GL texture of its own, and handed to a CTexture only once every level
+// is in: until then the texture shown stays as it was, and a picture that
+// fails part-way leaves nothing behind. Each call is short (a band's
+// rows), so the window can go on drawing between them. Needs the context
+// that is to own the texture current and InitGLEntryPoints run, for every
+// call; whoever destroys a builder that may hold a texture calls Abort
+// first.
+class CTextureBuilder {
+public:
+    CTextureBuilder() = default;
+    ~CTextureBuilder() = default;
+    CTextureBuilder(const CTextureBuilder &) = delete;
+    CTextureBuilder &operator=(const CTextureBuilder &) = delete;
+
+    // Makes the storage of every level of a Width x Height texture (RGB, or
+    // RGBA with HasAlpha). Storage of the same size and kind already begun
+    // is kept (a picture started over); any other is dropped. False when
+    // the size is beyond the GL implementation's limit or GL gives no
+    // texture.
+    bool Begin(uint32_t Width, uint32_t Height, bool HasAlpha);
+    bool Begun() const { return Id != 0; }
+    uint32_t GetWidth() const { return Width; }
+    uint32_t GetHeight() const { return Height; }
+    bool GetHasAlpha() const { return HasAlpha; }
+
+    // Rows FirstRow .. FirstRow + Rows - 1 of a level, Width pixels each,
+    // packed. Rows outside the level are not written. Leaves the texture
+    // bound to GL_TEXTURE_2D as it was.
+    void PutRows(int Level, uint32_t FirstRow, uint32_t Rows, const uint8_t *Pixels);
+
+    // Hands the texture over: Target's own GL texture (if any) is deleted
+    // and Target takes this one, with Thumbnail (a 64 x 64 sampling of level
+    // 0, as CTexture makes it) for its thumbnail. False when nothing was
+    // begun.
+    bool Commit(CTexture &Target, const TPixelImage &Thumbnail);
+    // Drops the texture being built.
+    void Abort();
+
+private:
+    uint32_t Id = 0;
+    uint32_t Width = 0;
+    uint32_t Height = 0;
+    bool HasAlpha = false;
+};

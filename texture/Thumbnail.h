@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class TBitmap;
+class TPixelImage;
+
+// A texture's thumbnail: ThumbnailSize x ThumbnailSize pixels taken by
+// nearest-pixel sampling (row y of the thumbnail is row y * Height /
+// ThumbnailSize of the image, and the same across), alpha ignored.
+constexpr uint32_t ThumbnailSize = 64;
+
+// The thumbnail of a Width x Height image of Bpp bytes a pixel, rows
+// packed. The caller owns the bitmap.
+TBitmap *MakeThumbnail(uint32_t Width, uint32_t Height, size_t Bpp, const uint8_t *Pixels);
+
+// The same sampling for an image seen a band of rows at a time: the
+// samples that fall in rows FirstRow .. FirstRow + Rows - 1 are written to
+// Samples, an RGB image of ThumbnailSize x ThumbnailSize (allocated here
+// when empty). Once every row has been seen, MakeThumbnail of Samples gives
+// the image's thumbnail.
+void SampleThumbnailRows(const uint8_t *Band, uint32_t FirstRow, uint32_t Rows, uint32_t Width, uint32_t Height,
+                         size_t Bpp, TPixelImage &Samples);
