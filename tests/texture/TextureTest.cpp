@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <climits>
 #include <cstdint>
@@ -17,7 +18,11 @@
 #include "platform/ImageList.h"
 #include "support/GLContextTest.h"
 #include "support/Image.h"
+#include "texture/MipmapBands.h"
+#include "texture/PixelImage.h"
 #include "texture/Texture.h"
+#include "texture/TextureBuilder.h"
+#include "texture/Thumbnail.h"
 
 namespace {
 
@@ -571,6 +576,129 @@ TEST_F(TextureTest, PartialLastBandReachesTheThumbnail)
         for (int x = 0; x < 64; ++x)
             expected.SetRgb(x, y, source.Rgb(x * 1024 / 64, y * 100 / 64));
     EXPECT_TRUE(ImagesMatch("partial_band_thumbnail", expected, Snapshot(*texture.GetThumbnail())));
+}
+
+// A picture that arrives in bands (its smaller levels made band by band,
+// each band put into a texture of its own) ends as the same texture as the
+// whole picture uploaded at once: every level byte for byte, the
+// thumbnail, and the settings the views left on the texture it replaces.
+TEST_F(TextureTest, ABandByBandTextureEqualsTheWholeUpload)
+{
+    const TMipmapBuilderScope scope(mbProcessor); // GLU's chain, exactly
+    const struct {
+        const char *Name;
+        uint32_t Width, Height;
+        bool Alpha;
+        size_t BandBytes;
+    } cases[] = {
+        {"square_many_bands", 64, 64, false, 64 * 3 * 4},
+        {"wide_rgba", 256, 32, true, 256 * 4 * 8},
+        {"narrow_column_goes_to_one", 2, 128, false, 2 * 3 * 16},
+        {"one_column", 1, 64, false, 3 * 8},
+        {"one_row", 128, 1, false, 1},
+        {"single_pixel", 1, 1, false, 1},
+        {"one_band", 32, 16, false, size_t(4) << 20},
+        {"odd_size_one_band", 12, 5, false, 12 * 3},
+        {"default_bands", 1024, 512, false, size_t(4) << 20},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const size_t bpp = c.Alpha ? 4 : 3;
+        const Bytes pixels = Pattern(size_t(c.Width) * c.Height * bpp, c.Width * 7 + c.Height);
+        TScopedTexture whole;
+        whole.UploadPixels(c.Width, c.Height, c.Alpha, true, pixels.data());
+        ASSERT_NE(whole.GetId(), 0u);
+
+        // The texture shown meanwhile, with what a perspective view leaves.
+        TScopedTexture shown;
+        const uint8_t grey[3] = {50, 50, 50};
+        shown.UploadPixels(1, 1, false, true, grey);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 4.0f);
+        const GLuint shownId = shown.GetId();
+
+        CTextureBuilder builder;
+        ASSERT_TRUE(builder.Begin(c.Width, c.Height, c.Alpha));
+        CMipmapBands bands(c.Width, c.Height, bpp, c.BandBytes);
+        TPixelImage samples;
+        auto put = [&](const CMipmapBands::TRows &rows) {
+            builder.PutRows(rows.Level, rows.FirstRow, rows.Rows, rows.Pixels);
+        };
+        const size_t bandBytes = size_t(c.Width) * bands.BandRows() * bpp;
+        for (uint32_t y = 0; y < c.Height; y += bands.BandRows()) {
+            const uint8_t *band = pixels.data() + size_t(y) * c.Width * bpp;
+            SampleThumbnailRows(band, y, bands.BandRows(), c.Width, c.Height, bpp, samples);
+            builder.PutRows(0, y, bands.BandRows(), band);
+            bands.AddBand(band, put);
+            // Bands stay within their bytes (a row at least) when the size
+            // halves evenly; any other size is one band.
+            if (std::has_single_bit(c.Width) && std::has_single_bit(c.Height)) {
+                ASSERT_LE(bandBytes, std::max(c.BandBytes, size_t(c.Width) * bpp));
+            }
+        }
+        bands.Finish(put);
+        // The frames between bands find their texture still bound.
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(GLuint(bound), shownId);
+        EXPECT_EQ(shown.GetWidth(), 1u) << "nothing shows before the last band";
+
+        ASSERT_TRUE(builder.Commit(shown, samples));
+        EXPECT_FALSE(builder.Begun());
+        EXPECT_NE(shown.GetId(), shownId);
+        EXPECT_FALSE(glIsTexture(shownId)) << "the texture replaced is deleted";
+        EXPECT_EQ(shown.GetWidth(), c.Width);
+        EXPECT_EQ(shown.GetHeight(), c.Height);
+        EXPECT_EQ(shown.GetHasAlpha(), c.Alpha);
+        GLint wrap = 0;
+        GLfloat anisotropy = 0;
+        glBindTexture(GL_TEXTURE_2D, shown.GetId());
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
+        EXPECT_EQ(wrap, GL_MIRRORED_REPEAT);
+        EXPECT_EQ(anisotropy, 4.0f);
+
+        for (int level = 0, w = int(c.Width), h = int(c.Height);; ++level) {
+            EXPECT_EQ(ReadLevel(shown.GetId(), level, c.Alpha), ReadLevel(whole.GetId(), level, c.Alpha))
+                << "level " << level;
+            if (w == 1 && h == 1)
+                break;
+            w = std::max(1, w / 2);
+            h = std::max(1, h / 2);
+        }
+        ASSERT_NE(shown.GetThumbnail(), nullptr);
+        EXPECT_TRUE(ImagesMatch(std::string("banded_thumb_") + c.Name, Snapshot(*whole.GetThumbnail()),
+                                Snapshot(*shown.GetThumbnail())));
+    }
+}
+
+// A picture given up part-way leaves the texture shown as it was; begun
+// again at the same size it keeps its storage.
+TEST_F(TextureTest, AnAbortedBuildLeavesTheTextureShown)
+{
+    TScopedTexture shown;
+    const uint8_t red[3] = {255, 0, 0};
+    shown.UploadPixels(1, 1, false, true, red);
+    const GLuint shownId = shown.GetId();
+    const uint64_t revision = shown.GetRevision();
+
+    CTextureBuilder builder;
+    ASSERT_TRUE(builder.Begin(64, 32, false));
+    const Bytes band = Pattern(64 * 8 * 3, 5);
+    builder.PutRows(0, 0, 8, band.data());
+    ASSERT_TRUE(builder.Begin(64, 32, false));
+    builder.Abort();
+    EXPECT_FALSE(builder.Begun());
+    EXPECT_FALSE(builder.Commit(shown, TPixelImage()));
+    EXPECT_EQ(shown.GetId(), shownId);
+    EXPECT_EQ(shown.GetRevision(), revision);
+    EXPECT_EQ(ReadLevel(shownId, 0, false), Bytes(red, red + 3));
+
+    GLint limit = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+    EXPECT_FALSE(builder.Begin(uint32_t(limit) * 2, 1, false)) << "beyond GL's largest size";
+    EXPECT_FALSE(builder.Begun());
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(TextureTest, ThumbnailSamplesTheNearestPixel)
