@@ -6,6 +6,8 @@
 #include "platform/UiThread.h"
 #include "texture/BitmapPixels.h"
 #include "texture/PngDecoder.h"
+#include "texture/PngRowStream.h"
+#include "texture/SeamScore.h"
 
 struct CImageIntake::TJob {
     uint64_t Number = 0;
@@ -120,22 +122,84 @@ TIntakeResult CImageIntake::Decode(TIntakeSource Source, int MaxTextureSize, con
     }
 }
 
-TIntakeResult CImageIntake::DecodeBands(TIntakeSource Source, int MaxTextureSize, const std::atomic<bool> &Cancel,
-                                        const std::function<void(int, int)> &Sized, const TBandsFor &Bands)
+namespace {
+
+// A decoded image sent on in bands, with its seams measured on the way.
+TIntakeResult SendWhole(TIntakeResult result, const std::atomic<bool> &cancel, const CImageIntake::TBandsFor &bands)
 {
-    TIntakeResult result = Decode(std::move(Source), MaxTextureSize, Cancel, Sized);
-    if (result.Status != isOk || Cancel)
+    if (result.Status != isOk || cancel)
         return result;
     TPixelImage &image = result.Image;
     result.Seams = MeasureSeams(image.Data(), image.Width(), image.Height(), uint32_t(image.BytesPerPixel()));
     result.HasSeams = true;
-    std::unique_ptr<CBandSender> bands = Bands(image.Width(), image.Height());
-    if (!bands || !bands->SendImage(image))
+    std::unique_ptr<CBandSender> sender = bands(image.Width(), image.Height());
+    if (!sender || !sender->SendImage(image))
         return Ended(isInvalid);
     image.Clear();
-    result.Thumbnail = bands->TakeThumbnail();
+    result.Thumbnail = sender->TakeThumbnail();
     result.Banded = true;
     return result;
+}
+
+// The rows of a PNG sent on a band at a time as they are decoded, their
+// seams measured on the way: no full-size image is ever held.
+CPngRowStream::TStatus SendStream(CPngRowStream &stream, TIntakeResult &result, const CImageIntake::TBandsFor &bands)
+{
+    const uint32_t width = stream.Width(), height = stream.Height();
+    std::unique_ptr<CBandSender> sender = bands(width, height);
+    if (!sender)
+        return CPngRowStream::rsInvalid;
+    CSeamMeter meter(width, height, 3);
+    const uint32_t rows = sender->BandRows();
+    std::vector<uint8_t> band(size_t(width) * rows * 3);
+    for (uint32_t y = 0; y < height; y += rows) {
+        const CPngRowStream::TStatus status = stream.ReadRows(band.data(), rows);
+        if (status != CPngRowStream::rsOk)
+            return status;
+        meter.AddRows(band.data(), rows);
+        if (!sender->AddBand(band.data()))
+            return CPngRowStream::rsCancelled;
+    }
+    if (!sender->Finish())
+        return CPngRowStream::rsCancelled;
+    result.Seams = meter.Finish();
+    result.HasSeams = true;
+    result.Thumbnail = sender->TakeThumbnail();
+    result.Banded = true;
+    return CPngRowStream::rsOk;
+}
+
+} // namespace
+
+TIntakeResult CImageIntake::DecodeBands(TIntakeSource Source, int MaxTextureSize, const std::atomic<bool> &Cancel,
+                                        const std::function<void(int, int)> &Sized, const TBandsFor &Bands)
+{
+    if (Source.Status != isOk || Source.Bitmap)
+        return SendWhole(Decode(std::move(Source), MaxTextureSize, Cancel, Sized), Cancel, Bands);
+    // The common PNGs stream from their bytes straight into bands.
+    auto stream = std::make_unique<CPngRowStream>();
+    if (stream->Open(Source.Bytes.data(), Source.Bytes.size(), &Cancel) != CPngRowStream::rsOk)
+        return SendWhole(Decode(std::move(Source), MaxTextureSize, Cancel, Sized), Cancel, Bands);
+    const int width = int(std::min<uint32_t>(stream->Width(), INT32_MAX));
+    const int height = int(std::min<uint32_t>(stream->Height(), INT32_MAX));
+    int limit = 0;
+    const TIntakeStatus status = Check(width, height, MaxTextureSize, limit);
+    if (status != isOk)
+        return Ended(status, width, height, limit);
+    if (Sized)
+        Sized(width, height);
+    TIntakeResult result = Ended(isOk, width, height);
+    switch (SendStream(*stream, result, Bands)) {
+    case CPngRowStream::rsOk: return result;
+    case CPngRowStream::rsCancelled: return Ended(isInvalid);
+    default: break;
+    }
+    if (Cancel)
+        return Ended(isInvalid);
+    // Damaged part-way: the whole-image decoders give the verdict (they
+    // forgive some damage the stream does not), and the bands start over.
+    stream.reset();
+    return SendWhole(Decode(std::move(Source), MaxTextureSize, Cancel, nullptr), Cancel, Bands);
 }
 
 TIntakeSource ClipboardSource(const std::shared_ptr<TClipboardImage> &Image, const std::atomic<bool> &Cancel)

@@ -329,6 +329,10 @@ bool TMain::StartPicture(TIntakeRequest Request, const char *Verb)
     // they run on the intake's worker while the window goes on drawing,
     // with the busy signs up.
     Request.Sized = [this, Verb, sized = std::move(Request.Sized)](int width, int height) {
+        // The texture's storage first: making room for a large picture
+        // holds the window for a moment, better now than between bands.
+        if (MakeGLReady())
+            Builder.Begin(uint32_t(width), uint32_t(height), false);
         ShowBusy(Verb, width, height);
         if (sized)
             sized(width, height);

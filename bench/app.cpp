@@ -20,6 +20,8 @@
 // toolkit_decode_ms (the toolkit's PNG decoder, then its conversion to RGB
 // rows), glu_upload_ms (gluBuild2DMipmaps) and context_upload_ms (the
 // context's glGenerateMipmap, up to 4096) in place of the builder chosen.
+// longest_block_ms is the longest the event loop was held in one pass
+// while the paste ran: how long the window could fail to answer a key.
 //
 // PastePeakMemory/16384: the peak resident memory of the process while one
 // 16384 x 16384 paste runs, after a small paste has freed any large texture.
@@ -285,13 +287,21 @@ using Clock = std::chrono::steady_clock;
 double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // A whole paste as the user makes it: false (with the reason) when it did
-// not end with the texture of the size.
-bool PasteOnce(TMain *form, int size, std::string &error)
+// not end with the texture of the size. Block: the longest the event loop
+// was kept from handling input (one pass of it), the window's longest
+// freeze.
+bool PasteOnce(TMain *form, int size, std::string &error, double *block = nullptr)
 {
     form->mPasteClick(form->mPaste);
-    while (form->Pasting())
+    double longest = 0;
+    while (form->Pasting()) {
+        const auto start = Clock::now();
         Application->HandleMessage(5);
+        longest = std::max(longest, Milliseconds(Clock::now() - start) - 5.0);
+    }
     glFinish();
+    if (block)
+        *block = std::max(*block, longest);
     if (!Bench().Error.empty())
         error = Bench().Error;
     else if (form->GetTexture().GetWidth() != uint32_t(size))
@@ -308,12 +318,12 @@ void BM_PasteLatency(benchmark::State &state)
     const std::atomic<bool> never{false};
     GLint limit = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
-    double latency = 0, fetch = 0, decode = 0, upload = 0, toolkit = 0, glu = 0, context = 0;
+    double latency = 0, fetch = 0, decode = 0, upload = 0, toolkit = 0, glu = 0, context = 0, block = 0;
     CTexture texture;
     std::string error;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        if (!PasteOnce(form, size, error))
+        if (!PasteOnce(form, size, error, &block))
             break;
         const auto t1 = Clock::now();
         // The stages alone, each with what the one before made.
@@ -391,6 +401,7 @@ void BM_PasteLatency(benchmark::State &state)
     state.counters["floor_ms"] = (fetch + decode + upload) / n;
     state.counters["ratio"] = latency / (fetch + decode + upload);
     state.counters["toolkit_decode_ms"] = toolkit / n;
+    state.counters["longest_block_ms"] = block;
     state.counters["glu_upload_ms"] = glu / n;
     if (size <= 4096)
         state.counters["context_upload_ms"] = context / n;
