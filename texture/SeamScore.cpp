@@ -77,89 +77,183 @@ double Score(double wrap, double reference)
     return (wrap + Epsilon) / (reference + Epsilon);
 }
 
-struct TImage {
-    const uint8_t *Pixels;
-    uint64_t Width;
-    uint64_t Height;
-    uint32_t Channels;
-    uint64_t Stride; // histogram sampling: every Stride-th pixel, row-major
+// What a texture is measured on, and which pixels the per-pair histograms
+// sample.
+struct TShape {
+    uint64_t Width = 0;
+    uint64_t Height = 0;
+    uint32_t Channels = 0;
+    uint64_t Stride = 1; // histogram sampling: every Stride-th pixel, row-major
+
+    uint64_t RowBytes() const { return Width * Channels; }
 };
 
-// What one band of rows contributes.
-struct TBand {
-    // Sum over the band's rows of the difference across each interior
-    // column boundary (Width - 1 entries).
+bool Measurable(uint32_t width, uint32_t height, uint32_t channels)
+{
+    return width != 0 && height != 0 && (channels == 3 || channels == 4);
+}
+
+TShape MakeShape(uint32_t width, uint32_t height, uint32_t channels)
+{
+    TShape shape{width, height, channels, 1};
+    shape.Stride = std::max<uint64_t>(1, shape.Width * shape.Height / HistogramSamples);
+    // An odd stride walks through every column phase on power-of-two widths,
+    // so a pattern repeating along x cannot hide from the sample.
+    if (shape.Stride > 1)
+        shape.Stride |= 1;
+    return shape;
+}
+
+// Sum of the differences between two rows, all channels.
+uint64_t RowDifference(const uint8_t *a, const uint8_t *b, uint64_t bytes)
+{
+    uint64_t total = 0;
+    for (uint64_t begin = 0; begin < bytes; begin += SumBytes) {
+        // An int sum over bytes is the shape compilers map onto a sum of
+        // absolute differences instruction.
+        const uint64_t end = std::min(bytes, begin + SumBytes);
+        int sum = 0;
+        for (uint64_t i = begin; i < end; ++i)
+            sum += std::abs(int(a[i]) - int(b[i]));
+        total += uint64_t(sum);
+    }
+    return total;
+}
+
+// The sums a run of consecutive rows contributes. Runs over disjoint rows
+// merge into the tally of the whole texture, whatever the split.
+class TRowTally {
+public:
+    explicit TRowTally(const TShape &shape)
+        : Shape(shape), Across(size_t(shape.Width - 1), 0), Bytes(size_t((shape.Width - 1) * shape.Channels), 0)
+    {
+    }
+
+    // Takes rows [first, first + count) from `rows`, with `above` row
+    // first - 1 (null when first is 0): writes each row's x wrap pair into
+    // acrossEdge[y] and the boundary between rows y - 1 and y into
+    // down[y - 1].
+    void Add(const uint8_t *above, const uint8_t *rows, uint64_t first, uint64_t count, uint64_t *down,
+             uint16_t *acrossEdge)
+    {
+        const uint64_t ch = Shape.Channels, rowBytes = Shape.RowBytes();
+        const uint64_t interiorBytes = (Shape.Width - 1) * ch;
+        for (uint64_t i = 0; i < count; ++i) {
+            const uint64_t y = first + i;
+            const uint8_t *row = rows + i * rowBytes;
+            const uint8_t *up = i == 0 ? above : row - rowBytes;
+            // One row is read at a time from memory that has usually left
+            // the cache; asking for the next one early keeps the loads
+            // below from waiting on it.
+            if (i + 1 < count)
+                for (uint64_t b = 0; b < rowBytes; b += 64)
+                    __builtin_prefetch(row + rowBytes + b);
+
+            // A plain loop over bytes: the compiler turns it into vector code.
+            uint16_t *acc = Bytes.data();
+            for (uint64_t b = 0; b < interiorBytes; ++b)
+                acc[b] = uint16_t(acc[b] + uint16_t(std::abs(int(row[b + ch]) - int(row[b]))));
+            acrossEdge[y] = uint16_t(PixelDifference(row + interiorBytes, row, Shape.Channels));
+            // The sampled pixels of a row: index y * Width + x divisible by
+            // Stride. Each pairs with its right neighbour and, once the row
+            // below has arrived, with the pixel below.
+            for (uint64_t x = FirstSample(y); x + 1 < Shape.Width; x += Shape.Stride) {
+                const uint8_t *p = row + x * ch;
+                ++AcrossPairs[PixelDifference(p, p + ch, Shape.Channels)];
+                ++AcrossSamples;
+            }
+            if (up) {
+                down[y - 1] = RowDifference(up, row, rowBytes);
+                for (uint64_t x = FirstSample(y - 1); x < Shape.Width; x += Shape.Stride) {
+                    ++DownPairs[PixelDifference(up + x * ch, row + x * ch, Shape.Channels)];
+                    ++DownSamples;
+                }
+            }
+            if (++RowsInChunk == ChunkRows)
+                Fold();
+        }
+    }
+
+    // Moves the narrow per-byte sums into the per-boundary ones.
+    void Fold()
+    {
+        const uint64_t ch = Shape.Channels;
+        for (uint64_t x = 0; x + 1 < Shape.Width; ++x) {
+            uint64_t sum = 0;
+            for (uint64_t c = 0; c < ch; ++c)
+                sum += Bytes[size_t(x * ch + c)];
+            Across[size_t(x)] += sum;
+        }
+        std::fill(Bytes.begin(), Bytes.end(), 0);
+        RowsInChunk = 0;
+    }
+
+    void Merge(TRowTally &other)
+    {
+        other.Fold();
+        for (size_t x = 0; x < Across.size(); ++x)
+            Across[x] += other.Across[x];
+        for (size_t bin = 0; bin < Bins; ++bin) {
+            AcrossPairs[bin] += other.AcrossPairs[bin];
+            DownPairs[bin] += other.DownPairs[bin];
+        }
+        AcrossSamples += other.AcrossSamples;
+        DownSamples += other.DownSamples;
+    }
+
+    // The score from every row's sums; `down` has the boundary below each
+    // row but the last, whose wrap boundary is measured here from the first
+    // and the last row.
+    TSeamScore Conclude(std::vector<uint64_t> down, std::vector<uint16_t> acrossEdge, const uint8_t *firstRow,
+                        const uint8_t *lastRow)
+    {
+        Fold();
+        const uint64_t w = Shape.Width, h = Shape.Height, ch = Shape.Channels;
+        TSeamScore result;
+
+        // Across: interior column boundaries against the wrap one.
+        uint64_t acrossWrap = 0;
+        for (uint16_t d : acrossEdge)
+            acrossWrap += d;
+        std::vector<uint64_t> across = Across;
+        result.X = Score(double(acrossWrap) / double(h), double(ValuePercentile(across)) / double(h));
+        result.AcrossEdge.Difference = std::move(acrossEdge);
+
+        // Down: interior row boundaries against the wrap one.
+        const uint64_t downWrap = RowDifference(lastRow, firstRow, Shape.RowBytes());
+        down.resize(size_t(h - 1));
+        result.Y = Score(double(downWrap) / double(w), double(ValuePercentile(down)) / double(w));
+        result.DownEdge.Difference.resize(size_t(w));
+        for (uint64_t x = 0; x < w; ++x)
+            result.DownEdge.Difference[size_t(x)] =
+                uint16_t(PixelDifference(lastRow + x * ch, firstRow + x * ch, Shape.Channels));
+
+        const auto fullScale = uint16_t(255 * ch);
+        result.AcrossEdge.FullScale = result.DownEdge.FullScale = fullScale;
+        result.AcrossEdge.Typical = HistogramPercentile(AcrossPairs, AcrossSamples);
+        result.DownEdge.Typical = HistogramPercentile(DownPairs, DownSamples);
+        return result;
+    }
+
+private:
+    uint64_t FirstSample(uint64_t y) const
+    {
+        const uint64_t start = y * Shape.Width;
+        return (Shape.Stride - start % Shape.Stride) % Shape.Stride;
+    }
+
+    TShape Shape;
+    // Sum over the rows of the difference across each interior column
+    // boundary (Width - 1 entries).
     std::vector<uint64_t> Across;
+    // The same per byte, for the rows since the last fold.
+    std::vector<uint16_t> Bytes;
+    uint32_t RowsInChunk = 0;
     THistogram AcrossPairs{};
     THistogram DownPairs{};
     uint64_t AcrossSamples = 0;
     uint64_t DownSamples = 0;
 };
-
-// Measures rows [first, last): column boundaries, the row boundaries below
-// each row (the last row's wraps to row 0) into down[y], and each row's
-// x wrap pair into acrossEdge[y].
-void MeasureBand(const TImage &image, uint64_t first, uint64_t last, TBand &band, uint64_t *down,
-                 uint16_t *acrossEdge)
-{
-    const uint64_t w = image.Width, ch = image.Channels;
-    const uint64_t rowBytes = w * ch;
-    const uint64_t interiorBytes = (w - 1) * ch;
-    band.Across.assign(size_t(w - 1), 0);
-    std::vector<uint16_t> bytes(size_t(interiorBytes), 0);
-    uint32_t rowsInChunk = 0;
-
-    auto fold = [&] {
-        for (uint64_t x = 0; x + 1 < w; ++x) {
-            uint64_t sum = 0;
-            for (uint64_t c = 0; c < ch; ++c)
-                sum += bytes[size_t(x * ch + c)];
-            band.Across[size_t(x)] += sum;
-        }
-        std::fill(bytes.begin(), bytes.end(), 0);
-        rowsInChunk = 0;
-    };
-
-    for (uint64_t y = first; y < last; ++y) {
-        const uint8_t *row = image.Pixels + y * rowBytes;
-        const uint8_t *next = image.Pixels + ((y + 1) % image.Height) * rowBytes;
-
-        // Plain loops over bytes: the compiler turns both into vector code.
-        uint16_t *acc = bytes.data();
-        for (uint64_t i = 0; i < interiorBytes; ++i)
-            acc[i] = uint16_t(acc[i] + uint16_t(std::abs(int(row[i + ch]) - int(row[i]))));
-        uint64_t rowSum = 0;
-        for (uint64_t begin = 0; begin < rowBytes; begin += SumBytes) {
-            // An int sum over bytes is the shape compilers map onto a sum
-            // of absolute differences instruction.
-            const uint64_t end = std::min(rowBytes, begin + SumBytes);
-            int sum = 0;
-            for (uint64_t i = begin; i < end; ++i)
-                sum += std::abs(int(next[i]) - int(row[i]));
-            rowSum += uint64_t(sum);
-        }
-        down[y] = rowSum;
-        acrossEdge[y] = uint16_t(PixelDifference(row + interiorBytes, row, image.Channels));
-
-        // The sampled pixels of this row: index y * w + x divisible by Stride.
-        const uint64_t start = y * w;
-        for (uint64_t x = (image.Stride - start % image.Stride) % image.Stride; x < w; x += image.Stride) {
-            const uint8_t *p = row + x * ch;
-            if (x + 1 < w) {
-                ++band.AcrossPairs[PixelDifference(p, p + ch, image.Channels)];
-                ++band.AcrossSamples;
-            }
-            if (y + 1 < image.Height) {
-                ++band.DownPairs[PixelDifference(p, next + x * ch, image.Channels)];
-                ++band.DownSamples;
-            }
-        }
-
-        if (++rowsInChunk == ChunkRows)
-            fold();
-    }
-    fold();
-}
 
 } // namespace
 
@@ -173,32 +267,27 @@ float TSeamEdge::Excess(size_t i) const
 TSeamScore MeasureSeams(const uint8_t *pixels, uint32_t width, uint32_t height, uint32_t channels,
                         unsigned threads)
 {
-    TSeamScore result;
-    if (!pixels || width == 0 || height == 0 || (channels != 3 && channels != 4))
-        return result;
-
-    const uint64_t pixelCount = uint64_t(width) * height;
-    uint64_t stride = std::max<uint64_t>(1, pixelCount / HistogramSamples);
-    // An odd stride walks through every column phase on power-of-two widths,
-    // so a pattern repeating along x cannot hide from the sample.
-    if (stride > 1)
-        stride |= 1;
-    const TImage image{pixels, width, height, channels, stride};
+    if (!pixels || !Measurable(width, height, channels))
+        return {};
+    const TShape shape = MakeShape(width, height, channels);
+    const uint64_t rowBytes = shape.RowBytes();
 
     if (threads == 0)
         threads = std::max(1u, std::thread::hardware_concurrency());
-    if (pixelCount < ThreadedPixels)
+    if (shape.Width * shape.Height < ThreadedPixels)
         threads = 1;
     threads = unsigned(std::min<uint64_t>(threads, height));
 
     std::vector<uint64_t> down(height);
-    result.AcrossEdge.Difference.resize(height);
-    std::vector<TBand> bands(threads);
+    std::vector<uint16_t> acrossEdge(height);
+    std::vector<TRowTally> tallies(threads, TRowTally(shape));
     {
         auto band = [&](unsigned t) {
             const uint64_t first = height * uint64_t(t) / threads;
             const uint64_t last = height * uint64_t(t + 1) / threads;
-            MeasureBand(image, first, last, bands[t], down.data(), result.AcrossEdge.Difference.data());
+            const uint8_t *rows = pixels + first * rowBytes;
+            tallies[t].Add(first ? rows - rowBytes : nullptr, rows, first, last - first, down.data(),
+                           acrossEdge.data());
         };
         // The last band runs here, and so does any band no thread could be
         // started for: the result never depends on how many threads ran.
@@ -216,42 +305,65 @@ TSeamScore MeasureSeams(const uint8_t *pixels, uint32_t width, uint32_t height, 
         for (auto &worker : workers)
             worker.join();
     }
+    for (unsigned t = 1; t < threads; ++t)
+        tallies[0].Merge(tallies[t]);
+    return tallies[0].Conclude(std::move(down), std::move(acrossEdge), pixels,
+                               pixels + (shape.Height - 1) * rowBytes);
+}
 
-    // Across: interior column boundaries against the wrap one.
-    std::vector<uint64_t> across(width - 1, 0);
-    THistogram acrossPairs{}, downPairs{};
-    uint64_t acrossSamples = 0, downSamples = 0;
-    for (const TBand &band : bands) {
-        for (size_t x = 0; x < across.size(); ++x)
-            across[x] += band.Across[x];
-        for (size_t bin = 0; bin < Bins; ++bin) {
-            acrossPairs[bin] += band.AcrossPairs[bin];
-            downPairs[bin] += band.DownPairs[bin];
-        }
-        acrossSamples += band.AcrossSamples;
-        downSamples += band.DownSamples;
+struct CSeamMeter::TState {
+    TShape Shape;
+    TRowTally Tally;
+    uint64_t Next = 0; // rows taken
+    std::vector<uint64_t> Down;
+    std::vector<uint16_t> AcrossEdge;
+    std::vector<uint8_t> FirstRow;
+    std::vector<uint8_t> LastRow; // the latest row taken
+
+    explicit TState(const TShape &shape)
+        : Shape(shape), Tally(shape), Down(size_t(shape.Height)), AcrossEdge(size_t(shape.Height)),
+          FirstRow(size_t(shape.RowBytes())), LastRow(size_t(shape.RowBytes()))
+    {
     }
-    uint64_t acrossWrap = 0;
-    for (uint16_t d : result.AcrossEdge.Difference)
-        acrossWrap += d;
-    result.X = Score(double(acrossWrap) / height, double(ValuePercentile(across)) / height);
+};
 
-    // Down: interior row boundaries against the wrap one.
-    const uint64_t downWrap = down.back();
-    down.pop_back();
-    result.Y = Score(double(downWrap) / width, double(ValuePercentile(down)) / width);
+CSeamMeter::CSeamMeter(uint32_t width, uint32_t height, uint32_t channels)
+{
+    if (Measurable(width, height, channels))
+        State = std::make_unique<TState>(MakeShape(width, height, channels));
+}
 
-    const uint64_t rowBytes = uint64_t(width) * channels;
-    const uint8_t *lastRow = pixels + (uint64_t(height) - 1) * rowBytes;
-    result.DownEdge.Difference.resize(width);
-    for (uint64_t x = 0; x < width; ++x)
-        result.DownEdge.Difference[x] = uint16_t(PixelDifference(lastRow + x * channels, pixels + x * channels, channels));
+CSeamMeter::~CSeamMeter() = default;
+CSeamMeter::CSeamMeter(CSeamMeter &&) noexcept = default;
+CSeamMeter &CSeamMeter::operator=(CSeamMeter &&) noexcept = default;
 
-    const auto fullScale = uint16_t(255 * channels);
-    result.AcrossEdge.FullScale = result.DownEdge.FullScale = fullScale;
-    result.AcrossEdge.Typical = HistogramPercentile(acrossPairs, acrossSamples);
-    result.DownEdge.Typical = HistogramPercentile(downPairs, downSamples);
-    return result;
+void CSeamMeter::AddRows(const uint8_t *rows, uint32_t count)
+{
+    if (!State || !rows)
+        return;
+    TState &s = *State;
+    const uint64_t taken = std::min<uint64_t>(count, s.Shape.Height - s.Next);
+    if (taken == 0)
+        return;
+    const uint64_t rowBytes = s.Shape.RowBytes();
+    s.Tally.Add(s.Next ? s.LastRow.data() : nullptr, rows, s.Next, taken, s.Down.data(), s.AcrossEdge.data());
+    if (s.Next == 0)
+        std::copy_n(rows, rowBytes, s.FirstRow.begin());
+    std::copy_n(rows + (taken - 1) * rowBytes, rowBytes, s.LastRow.begin());
+    s.Next += taken;
+}
+
+uint32_t CSeamMeter::RowsAdded() const
+{
+    return State ? uint32_t(State->Next) : 0;
+}
+
+TSeamScore CSeamMeter::Finish()
+{
+    if (!State || State->Next < State->Shape.Height)
+        return {};
+    TState &s = *State;
+    return s.Tally.Conclude(s.Down, s.AcrossEdge, s.FirstRow.data(), s.LastRow.data());
 }
 
 std::string FormatSeamScore(double score, int decimals)

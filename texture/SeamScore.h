@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,36 @@ struct TSeamScore {
 // edges.
 TSeamScore MeasureSeams(const uint8_t *pixels, uint32_t width, uint32_t height, uint32_t channels,
                         unsigned threads = 0);
+
+// Measures a texture that arrives as bands of rows, top band first, the way
+// a decoder delivers a large picture: it keeps the first and the latest row
+// and per-column and per-row sums, never the whole texture. Once every row
+// has arrived, Finish gives exactly what MeasureSeams gives on the whole
+// texture, however the rows were split into bands. Not safe for use from
+// two threads at once.
+class CSeamMeter {
+public:
+    // The texture's size and layout, as for MeasureSeams.
+    CSeamMeter(uint32_t width, uint32_t height, uint32_t channels);
+    ~CSeamMeter();
+    CSeamMeter(CSeamMeter &&) noexcept;
+    CSeamMeter &operator=(CSeamMeter &&) noexcept;
+
+    // Takes the next `count` rows (packed, `width` x `channels` bytes each).
+    // The array is only read during the call. Rows past the texture's height
+    // are ignored, and so is a null array.
+    void AddRows(const uint8_t *rows, uint32_t count);
+    // Rows taken so far.
+    uint32_t RowsAdded() const;
+    // The score of the texture. Before every row has arrived, and for a
+    // texture MeasureSeams would not measure, 1, 1 with empty edges. May be
+    // called again: the meter is left as it was.
+    TSeamScore Finish();
+
+private:
+    struct TState;
+    std::unique_ptr<TState> State;
+};
 
 // A score as text with a fixed number of decimals, always with a point
 // whatever the locale says.

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "support/SeamTextures.h"
@@ -22,6 +25,44 @@ void ExpectWithin(const char *axis, double score, const TSeamBounds &bounds)
 TSeamScore Measure(const TSeamTexture &t, unsigned threads = 0)
 {
     return MeasureSeams(t.Pixels.data(), t.Width, t.Height, t.Channels, threads);
+}
+
+// Feeds rows to a meter in bands of the given heights, repeating the list
+// until every row is in.
+TSeamScore MeterInBands(const uint8_t *pixels, uint32_t width, uint32_t height, uint32_t channels,
+                        const std::vector<uint32_t> &bands)
+{
+    CSeamMeter meter(width, height, channels);
+    const size_t rowBytes = size_t(width) * channels;
+    for (uint32_t y = 0, band = 0; y < height; band = (band + 1) % uint32_t(bands.size())) {
+        const uint32_t count = std::min(bands[band], height - y);
+        meter.AddRows(pixels + y * rowBytes, count);
+        y += count;
+    }
+    return meter.Finish();
+}
+
+void ExpectSameScore(const TSeamScore &actual, const TSeamScore &expected)
+{
+    EXPECT_EQ(actual.X, expected.X);
+    EXPECT_EQ(actual.Y, expected.Y);
+    for (const auto &[a, e] : {std::pair{&actual.AcrossEdge, &expected.AcrossEdge},
+                               std::pair{&actual.DownEdge, &expected.DownEdge}}) {
+        EXPECT_EQ(a->Difference, e->Difference);
+        EXPECT_EQ(a->Typical, e->Typical);
+        EXPECT_EQ(a->FullScale, e->FullScale);
+    }
+}
+
+// The same texture with an alpha channel that varies on its own.
+TSeamTexture WithAlpha(const TSeamTexture &rgb)
+{
+    TSeamTexture rgba(rgb.Width, rgb.Height, 4);
+    for (size_t i = 0; i < size_t(rgb.Width) * rgb.Height; ++i) {
+        std::copy_n(rgb.Pixels.data() + i * 3, 3, rgba.Pixels.data() + i * 4);
+        rgba.Pixels[i * 4 + 3] = uint8_t(rgb.Pixels[i * 3] * 3 + i % 7);
+    }
+    return rgba;
 }
 
 TEST(SeamScore, SyntheticTexturesScoreAsExpected)
@@ -105,6 +146,12 @@ TEST(SeamScore, DegenerateInputs)
             p = uint8_t(random());
         const TSeamScore score =
             MeasureSeams(c.WithPixels ? pixels.data() : nullptr, c.Width, c.Height, c.Channels);
+        if (c.WithPixels) {
+            for (uint32_t band : {1u, 2u, 1000u}) {
+                SCOPED_TRACE(band);
+                ExpectSameScore(MeterInBands(pixels.data(), c.Width, c.Height, c.Channels, {band}), score);
+            }
+        }
         EXPECT_EQ(score.AcrossEdge.Difference.size(), c.AcrossLength);
         EXPECT_EQ(score.DownEdge.Difference.size(), c.DownLength);
         // Nothing to compare with on an axis of one pixel: it tiles perfectly.
@@ -139,6 +186,62 @@ TEST(SeamScore, ThreadCountDoesNotChangeTheResult)
         EXPECT_EQ(many.AcrossEdge.Typical, one.AcrossEdge.Typical);
         EXPECT_EQ(many.DownEdge.Typical, one.DownEdge.Typical);
     }
+}
+
+TEST(SeamMeter, AnyBandsGiveTheWholeTexturesScore)
+{
+    struct TCase {
+        std::string Name;
+        TSeamTexture Texture;
+    };
+    std::vector<TCase> cases;
+    for (const TSeamCase &c : SeamCases()) {
+        TSeamTexture rgb = c.Make();
+        cases.push_back({c.Name + " rgba", WithAlpha(rgb)});
+        cases.push_back({c.Name, std::move(rgb)});
+    }
+    // Large enough for the per-pair histograms to take a sample; odd sizes
+    // so that the sample's phase shifts from row to row.
+    for (uint32_t channels : {3u, 4u}) {
+        TSeamTexture noise(1031, 1029, channels);
+        std::mt19937 random(9);
+        for (uint8_t &p : noise.Pixels)
+            p = uint8_t(random());
+        cases.push_back({"sampled noise " + std::to_string(channels), std::move(noise)});
+    }
+    const std::vector<std::vector<uint32_t>> splits = {{1}, {3, 5, 7, 11, 13}, {64}, {100000}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TSeamTexture &t = c.Texture;
+        const TSeamScore whole = Measure(t);
+        for (const std::vector<uint32_t> &bands : splits) {
+            SCOPED_TRACE(bands.front());
+            ExpectSameScore(MeterInBands(t.Pixels.data(), t.Width, t.Height, t.Channels, bands), whole);
+        }
+    }
+}
+
+TEST(SeamMeter, ScoresOnlyOnceEveryRowIsIn)
+{
+    const TSeamTexture t = seam_textures::Grey([](uint32_t x, uint32_t) { return x * 2.0; }, 16, 6);
+    const size_t rowBytes = size_t(t.Width) * 3;
+    CSeamMeter meter(t.Width, t.Height, 3);
+    meter.AddRows(t.Pixels.data(), 4);
+    meter.AddRows(nullptr, 1);
+    EXPECT_EQ(meter.RowsAdded(), 4u);
+    const TSeamScore early = meter.Finish();
+    EXPECT_EQ(early.X, 1.0);
+    EXPECT_TRUE(early.AcrossEdge.Difference.empty());
+
+    // Rows past the height are left out; asking twice gives the same.
+    std::vector<uint8_t> rest(t.Pixels.begin() + std::ptrdiff_t(4 * rowBytes), t.Pixels.end());
+    rest.resize(rest.size() + 3 * rowBytes, 255);
+    meter.AddRows(rest.data(), 5);
+    EXPECT_EQ(meter.RowsAdded(), t.Height);
+    const TSeamScore whole = Measure(t);
+    EXPECT_GT(whole.X, 10.0);
+    ExpectSameScore(meter.Finish(), whole);
+    ExpectSameScore(meter.Finish(), whole);
 }
 
 TEST(SeamScore, FormatsWithAPointAndFixedDecimals)
