@@ -18,13 +18,14 @@ namespace {
 // would cost about what it could save.
 constexpr uint64_t ThreadFrom = uint64_t(1) << 20;
 // The inflating thread hands over bands of about this many bytes of filtered
-// rows and runs at most RingBands bands ahead of the reader: small enough to
-// stay in the processor's cache between the two threads, large enough that
-// handing over costs nothing.
-constexpr size_t BandBytes = size_t(2) << 20;
-constexpr uint32_t RingBands = 4;
+// rows and runs at most RingBands bands ahead of the reader: small bands stay
+// in the processor's cache from one thread to the other (measured: a tenth
+// less processor time than bands of a few MB), and handing one over costs
+// little beside inflating it.
+constexpr size_t BandBytes = size_t(512) << 10;
+constexpr uint32_t RingBands = 6;
 // The most bytes inflated between two looks at the cancel and stop flags.
-constexpr size_t InflateStep = size_t(1) << 20;
+constexpr size_t InflateStep = size_t(512) << 10;
 
 bool IsSet(const std::atomic<bool> *flag) { return flag && flag->load(std::memory_order_relaxed); }
 
