@@ -8,3 +8,9 @@
 // with FreeLargeBuffer.
 void *AllocateLargeBuffer(std::size_t bytes);
 void FreeLargeBuffer(void *buffer);
+
+// Frees a buffer from AllocateLargeBuffer: the deleter of the smart pointers
+// that own one.
+struct TFreeLargeBuffer {
+    void operator()(void *buffer) const { FreeLargeBuffer(buffer); }
+};

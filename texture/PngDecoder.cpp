@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "platform/PageMemory.h"
+#include "texture/PngChunks.h"
 #include "texture/PngUnfilter.h"
 
 namespace {
-
-constexpr uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 // Ancillary chunks (text, colour profiles) are skipped, but libspng holds
 // them while it reads: bound what a hostile file can make it allocate.
@@ -24,43 +23,21 @@ inline uint8_t To8(uint16_t x) { return uint8_t((uint32_t(x) * 255 + 32895) >> 1
 
 bool Cancelled(const std::atomic<bool> *cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
 
-uint32_t BigEndian32(const uint8_t *p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-
-bool IsChunk(const uint8_t *type, const char *name) { return std::memcmp(type, name, 4) == 0; }
-
-struct TFreeLarge {
-    void operator()(uint8_t *p) const { FreeLargeBuffer(p); }
-};
-
 // The image data of a PNG: its IDAT chunks' contents in order. False when
-// the chunks up to the last IDAT are not sound (cut short, a bad IDAT
-// checksum, image data split by other chunks, a critical chunk this decoder
-// does not know); libspng then gives the verdict.
+// the chunks up to the last IDAT are not sound; libspng then gives the
+// verdict.
 bool ImageData(const uint8_t *data, size_t size, std::vector<std::pair<const uint8_t *, size_t>> &parts)
 {
-    size_t at = 8;
-    bool ended = false;
-    while (!ended) {
-        if (size - at < 12)
-            return false;
-        const uint32_t length = BigEndian32(data + at);
-        const uint8_t *type = data + at + 4;
-        if (length > 0x7FFFFFFFu || size - at - 12 < length)
-            return false;
-        const uint8_t *content = type + 4;
-        if (IsChunk(type, "IDAT")) {
-            if (libdeflate_crc32(0, type, length + 4) != BigEndian32(content + length))
-                return false;
-            if (length > 0)
-                parts.emplace_back(content, length);
-        } else if (!parts.empty()) {
-            ended = true;
-        } else if (!(type[0] & 0x20) && !IsChunk(type, "IHDR") && !IsChunk(type, "PLTE")) {
-            return false; // IEND before any image data, or an unknown critical chunk
+    CPngImageData chunks(data, size);
+    const uint8_t *part = nullptr;
+    size_t bytes = 0;
+    for (;;) {
+        switch (chunks.Next(part, bytes)) {
+        case CPngImageData::ipData: parts.emplace_back(part, bytes); break;
+        case CPngImageData::ipEnd: return true;
+        case CPngImageData::ipBroken: return false;
         }
-        at += 12 + size_t(length);
     }
-    return true;
 }
 
 } // namespace
@@ -95,7 +72,7 @@ CPngDecoder::TStatus DecodeWhole(const uint8_t *data, size_t size, const spng_ih
         compressed = joined.data();
         compressedSize = joined.size();
     }
-    std::unique_ptr<uint8_t, TFreeLarge> filtered(static_cast<uint8_t *>(AllocateLargeBuffer(stride * height)));
+    std::unique_ptr<uint8_t, TFreeLargeBuffer> filtered(static_cast<uint8_t *>(AllocateLargeBuffer(stride * height)));
     std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor *)> inflater(
         libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
     if (!filtered || !inflater)
@@ -121,12 +98,7 @@ CPngDecoder::TStatus DecodeWhole(const uint8_t *data, size_t size, const spng_ih
             // above it), then lose their alpha.
             if (!UnfilterPngRow(in[0], in + 1, y ? in + 1 - stride : nullptr, in + 1, rowBytes, 4))
                 return CPngDecoder::psInvalid;
-            const uint8_t *rgba = in + 1;
-            for (size_t x = 0; x < width; ++x) {
-                out[x * 3] = rgba[x * 4];
-                out[x * 3 + 1] = rgba[x * 4 + 1];
-                out[x * 3 + 2] = rgba[x * 4 + 2];
-            }
+            RGBAToRGB(in + 1, out, width);
         }
     }
     return CPngDecoder::psOk;

@@ -1,5 +1,6 @@
 #include "texture/PngUnfilter.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -175,4 +176,29 @@ bool UnfilterPngRow(int Filter, const uint8_t *Filtered, const uint8_t *Previous
     else
         PaethRow(Filtered, Previous, Out, 0, Bytes, Bpp);
     return true;
+}
+
+void RGBAToRGB(const uint8_t *Rgba, uint8_t *Rgb, size_t Pixels)
+{
+    // Four pixels a step through two 64-bit words: each word's two pixels
+    // closed up to six bytes, the pair of words to twelve. Writes never
+    // pass the bytes read, so the conversion may run in place.
+    static_assert(std::endian::native == std::endian::little);
+    size_t i = 0;
+    for (; i + 4 <= Pixels; i += 4) {
+        uint64_t lo, hi;
+        std::memcpy(&lo, Rgba + i * 4, 8);
+        std::memcpy(&hi, Rgba + i * 4 + 8, 8);
+        const uint64_t a = (lo & 0xFFFFFFu) | ((lo >> 8) & 0xFFFFFF000000u);
+        const uint64_t b = (hi & 0xFFFFFFu) | ((hi >> 8) & 0xFFFFFF000000u);
+        const uint64_t first = a | (b << 48);
+        const uint32_t second = uint32_t(b >> 16);
+        std::memcpy(Rgb + i * 3, &first, 8);
+        std::memcpy(Rgb + i * 3 + 8, &second, 4);
+    }
+    for (; i < Pixels; ++i) {
+        Rgb[i * 3] = Rgba[i * 4];
+        Rgb[i * 3 + 1] = Rgba[i * 4 + 1];
+        Rgb[i * 3 + 2] = Rgba[i * 4 + 2];
+    }
 }

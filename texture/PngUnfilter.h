@@ -10,3 +10,7 @@
 // Filtered itself. False for an unknown filter.
 bool UnfilterPngRow(int Filter, const uint8_t *Filtered, const uint8_t *Previous, uint8_t *Out, size_t Bytes,
                     size_t Bpp);
+
+// Drops the alpha of Pixels RGBA pixels: RGB, 3 bytes a pixel, packed.
+// Rgb may be Rgba itself.
+void RGBAToRGB(const uint8_t *Rgba, uint8_t *Rgb, size_t Pixels);

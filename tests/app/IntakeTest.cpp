@@ -19,6 +19,7 @@
 #include "support/PngBytes.h"
 #include "texture/BitmapPixels.h"
 #include "texture/PngDecoder.h"
+#include "texture/PngRowStream.h"
 
 namespace {
 
@@ -80,6 +81,36 @@ TTestImage ImageOf(const TPixelImage &pixels)
     return image;
 }
 
+// Reads a PNG through CPngRowStream, Reads[k] rows at the k-th read (the
+// last size repeated), each read into a buffer of its own so that the
+// stream cannot lean on rows it handed out before: the status and the rows.
+CPngRowStream::TStatus StreamPng(const std::vector<uint8_t> &png, const std::vector<uint32_t> &reads,
+                                 std::vector<uint8_t> &rgb, const std::atomic<bool> *cancel = nullptr,
+                                 bool *threaded = nullptr)
+{
+    CPngRowStream stream;
+    const CPngRowStream::TStatus opened = stream.Open(png.data(), png.size(), cancel);
+    if (opened != CPngRowStream::rsOk)
+        return opened;
+    if (threaded)
+        *threaded = stream.Threaded();
+    const size_t rowBytes = size_t(stream.Width()) * 3;
+    rgb.clear();
+    for (size_t k = 0; stream.RowsRead() < stream.Height(); ++k) {
+        const uint32_t n = std::min(reads[std::min(k, reads.size() - 1)], stream.Height() - stream.RowsRead());
+        std::vector<uint8_t> band(n * rowBytes);
+        const CPngRowStream::TStatus status = stream.ReadRows(band.data(), n);
+        if (status != CPngRowStream::rsOk)
+            return status;
+        rgb.insert(rgb.end(), band.begin(), band.end());
+    }
+    return CPngRowStream::rsOk;
+}
+
+// A row at a time, uneven reads, and the whole image at once (the images
+// here that decode are at most 1024 rows high).
+const std::vector<std::vector<uint32_t>> StreamReads = {{1}, {3, 1, 7, 2}, {1024}};
+
 // Runs one request through a pipeline of its own and waits for its result.
 TIntakeResult RunRequest(std::function<TIntakeSource(const std::atomic<bool> &)> fetch, int maxTextureSize = 16384)
 {
@@ -115,6 +146,7 @@ struct TFormatCase {
     const char *Convert; // imagemagick's options and output type
     const char *Suffix;
     bool FastDecoder;    // decoded without the toolkit
+    bool Streamed;       // a kind CPngRowStream takes
 };
 
 void PrintTo(const TFormatCase &c, std::ostream *os) { *os << c.Name; }
@@ -130,6 +162,9 @@ TEST_P(IntakeFormatTest, GivesThePixelsTheToolkitGave)
     const std::vector<uint8_t> bytes = ReadBytes(file);
     CPngDecoder png;
     EXPECT_EQ(png.Open(bytes.data(), bytes.size()) == CPngDecoder::psOk, c.FastDecoder);
+    std::vector<uint8_t> streamed;
+    const CPngRowStream::TStatus opened = StreamPng(bytes, {5}, streamed);
+    EXPECT_EQ(opened, c.Streamed ? CPngRowStream::rsOk : CPngRowStream::rsNotMine);
 
     TIntakeResult result = RunBytes(bytes);
     ASSERT_EQ(result.Status, isOk);
@@ -137,23 +172,26 @@ TEST_P(IntakeFormatTest, GivesThePixelsTheToolkitGave)
     EXPECT_EQ(result.Height, 32);
     ASSERT_FALSE(result.Image.HasAlpha());
     EXPECT_TRUE(ImagesMatch(std::string("intake_") + c.Name, ToolkitPixels(bytes), ImageOf(result.Image)));
+    if (opened == CPngRowStream::rsOk) {
+        EXPECT_TRUE(streamed == std::vector<uint8_t>(result.Image.Data(), result.Image.Data() + result.Image.Bytes()));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, IntakeFormatTest,
-    testing::Values(TFormatCase{"RgbPng", "-alpha off PNG24:", "png", true},
-                    TFormatCase{"RgbaPng", "PNG32:", "png", true},
-                    TFormatCase{"PalettePng", "-alpha off -colors 60 PNG8:", "png", true},
-                    TFormatCase{"PalettePngWithTransparency", "PNG8:", "png", true},
-                    TFormatCase{"Rgb16Png", "-alpha off -blur 0x3 -depth 16 PNG48:", "png", true},
-                    TFormatCase{"Rgba16Png", "-blur 0x3 -depth 16 PNG64:", "png", true},
+    testing::Values(TFormatCase{"RgbPng", "-alpha off PNG24:", "png", true, true},
+                    TFormatCase{"RgbaPng", "PNG32:", "png", true, true},
+                    TFormatCase{"PalettePng", "-alpha off -colors 60 PNG8:", "png", true, false},
+                    TFormatCase{"PalettePngWithTransparency", "PNG8:", "png", true, false},
+                    TFormatCase{"Rgb16Png", "-alpha off -blur 0x3 -depth 16 PNG48:", "png", true, false},
+                    TFormatCase{"Rgba16Png", "-blur 0x3 -depth 16 PNG64:", "png", true, false},
                     TFormatCase{"GreyPng", "-alpha off -colorspace Gray -depth 8 -define png:color-type=0 PNG:", "png",
-                                true},
-                    TFormatCase{"GreyAlphaPng", "-colorspace Gray -define png:color-type=4 PNG:", "png", true},
-                    TFormatCase{"InterlacedPng", "-interlace PNG PNG32:", "png", true},
-                    TFormatCase{"Interlaced16Png", "-interlace PNG -depth 16 PNG64:", "png", false},
-                    TFormatCase{"Bmp", "-alpha off BMP3:", "bmp", false},
-                    TFormatCase{"Jpeg", "-alpha off -quality 90 JPEG:", "jpg", false}),
+                                true, false},
+                    TFormatCase{"GreyAlphaPng", "-colorspace Gray -define png:color-type=4 PNG:", "png", true, false},
+                    TFormatCase{"InterlacedPng", "-interlace PNG PNG32:", "png", true, false},
+                    TFormatCase{"Interlaced16Png", "-interlace PNG -depth 16 PNG64:", "png", false, false},
+                    TFormatCase{"Bmp", "-alpha off BMP3:", "bmp", false, false},
+                    TFormatCase{"Jpeg", "-alpha off -quality 90 JPEG:", "jpg", false, false}),
     [](const testing::TestParamInfo<TFormatCase> &info) { return std::string(info.param.Name); });
 
 TEST(IntakeChecks, RefusalsComeFromTheHeaderInThePastesOrder)
@@ -192,7 +230,8 @@ TEST(IntakeChecks, RefusalsComeFromTheHeaderInThePastesOrder)
 // A PNG written here rather than by a library, so that the filters, the
 // split into IDAT chunks and the shape are the test's choice: row y is
 // filtered with filter (y + FirstFilter) % 5 (5 makes an unknown filter on
-// the last row); the zlib stream is made of stored blocks.
+// the last row); the zlib stream is made of stored blocks, its checksum
+// wrong when asked.
 struct TPngLayout {
     uint32_t Width, Height;
     bool Alpha;
@@ -200,7 +239,8 @@ struct TPngLayout {
     size_t ChunkBytes; // the most image data an IDAT chunk holds
 };
 
-std::vector<uint8_t> PngOf(const std::vector<uint8_t> &pixels, const TPngLayout &l, bool badLastFilter = false)
+std::vector<uint8_t> PngOf(const std::vector<uint8_t> &pixels, const TPngLayout &l, bool badLastFilter = false,
+                           bool badChecksum = false)
 {
     const size_t bpp = l.Alpha ? 4 : 3, rowBytes = l.Width * bpp;
     std::vector<uint8_t> filtered;
@@ -235,7 +275,7 @@ std::vector<uint8_t> PngOf(const std::vector<uint8_t> &pixels, const TPngLayout 
         s2 = (s2 + s1) % 65521;
     }
     for (int shift = 24; shift >= 0; shift -= 8)
-        stream.push_back(uint8_t(((s2 << 16) | s1) >> shift));
+        stream.push_back(uint8_t((((s2 << 16) | s1) ^ uint32_t(badChecksum)) >> shift));
 
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> header;
@@ -297,7 +337,7 @@ CPngDecoder::TStatus DecodePng(const std::vector<uint8_t> &png, bool whole, std:
     return status;
 }
 
-TEST(PngDecoding, WholeImageAndRowByRowGiveTheWrittenPixels)
+TEST(PngDecoding, EveryPathGivesTheWrittenPixels)
 {
     struct TCase {
         const char *Name;
@@ -311,21 +351,81 @@ TEST(PngDecoding, WholeImageAndRowByRowGiveTheWrittenPixels)
         {"one pixel column, every filter on the first row's turn", {1, 10, true, 1, 4096}},
         {"rows longer than a stored block", {23001, 5, false, 3, 100000}},
         {"wide RGBA rows, one chunk", {4099, 6, true, 4, 1u << 30}},
+        {"RGB enough for the stream's thread", {1501, 800, false, 2, 1u << 16}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         const std::vector<uint8_t> pixels = NoisePixels(c.Layout);
         const std::vector<uint8_t> png = PngOf(pixels, c.Layout);
+        const std::vector<uint8_t> expected = WithoutAlpha(pixels, c.Layout.Alpha);
         for (bool whole : {true, false}) {
             SCOPED_TRACE(whole ? "whole image" : "row by row");
             std::vector<uint8_t> rgb;
             ASSERT_EQ(DecodePng(png, whole, rgb), CPngDecoder::psOk);
-            EXPECT_TRUE(rgb == WithoutAlpha(pixels, c.Layout.Alpha));
+            EXPECT_TRUE(rgb == expected);
+        }
+        for (const std::vector<uint32_t> &reads : StreamReads) {
+            SCOPED_TRACE("streamed, first read " + std::to_string(reads[0]) + " rows");
+            std::vector<uint8_t> rgb;
+            ASSERT_EQ(StreamPng(png, reads, rgb), CPngRowStream::rsOk);
+            EXPECT_TRUE(rgb == expected);
         }
     }
 }
 
-TEST(PngDecoding, DamagedImageDataIsRefusedEitherWay)
+// A 2048 x 1024 RGBA picture (RGB when asked) written by real encoders, so
+// that the zlib stream's matches reach back across the stream's bands and
+// the filters are the encoder's choice; enough image data for the stream's
+// thread and a full ring of bands.
+std::vector<uint8_t> LargePng(bool alpha)
+{
+    static const std::string rgbaFile = [] {
+        const int width = 2048, height = 1024;
+        std::vector<unsigned char> rgba(size_t(width) * height * 4);
+        uint32_t seed = 1;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                unsigned char *p = &rgba[(size_t(y) * width + size_t(x)) * 4];
+                p[0] = uint8_t(x / 3 + y / 5);
+                p[1] = uint8_t((x % 64) * (y % 48));
+                p[2] = uint8_t(x % 97 < 30 ? seed >> 24 : x ^ y);
+                p[3] = uint8_t(x % 200 < 150 ? 255 : y);
+            }
+        const std::string file = TestOutputDir() + "/intake-large.png";
+        EXPECT_TRUE(SavePngRGBA(file.c_str(), width, height, rgba.data()));
+        return file;
+    }();
+    static const std::string rgbFile = [] {
+        const std::string file = TestOutputDir() + "/intake-large-rgb.png";
+        EXPECT_EQ(std::system(("convert " + rgbaFile + " -alpha off PNG24:" + file).c_str()), 0)
+            << "imagemagick's convert";
+        return file;
+    }();
+    return ReadBytes(alpha ? rgbaFile : rgbFile);
+}
+
+TEST(PngDecoding, LargeImagesStreamOnAThreadAndGiveTheDecodersPixels)
+{
+    for (bool alpha : {true, false}) {
+        SCOPED_TRACE(alpha ? "RGBA" : "RGB");
+        const std::vector<uint8_t> png = LargePng(alpha);
+        std::vector<uint8_t> expected, rows;
+        ASSERT_EQ(DecodePng(png, false, expected), CPngDecoder::psOk);
+        ASSERT_EQ(DecodePng(png, true, rows), CPngDecoder::psOk);
+        EXPECT_TRUE(rows == expected);
+        for (const std::vector<uint32_t> &reads : StreamReads) {
+            SCOPED_TRACE("first read " + std::to_string(reads[0]) + " rows");
+            std::vector<uint8_t> rgb;
+            bool threaded = false;
+            ASSERT_EQ(StreamPng(png, reads, rgb, nullptr, &threaded), CPngRowStream::rsOk);
+            EXPECT_TRUE(threaded);
+            EXPECT_TRUE(rgb == expected);
+        }
+    }
+}
+
+TEST(PngDecoding, DamagedImageDataIsRefusedByEveryPath)
 {
     const TPngLayout layout{33, 9, true, 0, 200};
     const std::vector<uint8_t> pixels = NoisePixels(layout);
@@ -345,14 +445,117 @@ TEST(PngDecoding, DamagedImageDataIsRefusedEitherWay)
         {"the file cut in the middle of the image data", cutShort},
         {"an unknown filter", PngOf(pixels, layout, true)},
     };
-    for (const TCase &c : cases)
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
         for (bool whole : {true, false}) {
-            SCOPED_TRACE(std::string(c.Name) + (whole ? ", whole image" : ", row by row"));
+            SCOPED_TRACE(whole ? "whole image" : "row by row");
             std::vector<uint8_t> rgb;
             EXPECT_EQ(DecodePng(c.Png, whole, rgb), CPngDecoder::psInvalid);
         }
+        for (const std::vector<uint32_t> &reads : StreamReads) {
+            std::vector<uint8_t> rgb;
+            EXPECT_EQ(StreamPng(c.Png, reads, rgb), CPngRowStream::rsInvalid) << "first read " << reads[0];
+        }
+    }
     std::vector<uint8_t> rgb;
     EXPECT_EQ(DecodePng(good, true, rgb, true), CPngDecoder::psCancelled);
+    const std::atomic<bool> cancelled{true};
+    EXPECT_EQ(StreamPng(good, {1}, rgb, &cancelled), CPngRowStream::rsCancelled);
+}
+
+// The header's height set to Height, its checksum made right again.
+std::vector<uint8_t> WithHeight(std::vector<uint8_t> png, uint32_t height)
+{
+    for (int i = 0; i < 4; ++i)
+        png[20 + i] = uint8_t(height >> (24 - 8 * i));
+    const uint32_t crc = Crc32(png.data() + 12, 17);
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = uint8_t(crc >> (24 - 8 * i));
+    return png;
+}
+
+// One bit of the compressed image data flipped at about Fraction of the way
+// through it, under a chunk checksum made right again.
+std::vector<uint8_t> WithDamagedStream(std::vector<uint8_t> png, double fraction)
+{
+    std::vector<std::pair<size_t, size_t>> idat; // the chunks' starts and lengths
+    size_t total = 0;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const size_t length = size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 | size_t(png[at + 2]) << 8 | png[at + 3];
+        if (std::equal(png.begin() + long(at + 4), png.begin() + long(at + 8), "IDAT")) {
+            idat.emplace_back(at, length);
+            total += length;
+        }
+        at += 12 + length;
+    }
+    size_t target = size_t(double(total) * fraction);
+    for (const auto &[at, length] : idat) {
+        if (target >= length) {
+            target -= length;
+            continue;
+        }
+        png[at + 8 + target] ^= 0x10;
+        const uint32_t crc = Crc32(png.data() + at + 4, length + 4);
+        for (int i = 0; i < 4; ++i)
+            png[at + 8 + length + i] = uint8_t(crc >> (24 - 8 * i));
+        break;
+    }
+    return png;
+}
+
+// The stream takes nothing on trust that the chunk checksums let through:
+// it refuses image data that is not exactly the image, where the decoder's
+// last path may be lenient.
+TEST(PngDecoding, StreamRefusesImageDataThatIsNotExactlyTheImage)
+{
+    const TPngLayout layout{33, 9, true, 0, 200};
+    const std::vector<uint8_t> pixels = NoisePixels(layout);
+    const std::vector<uint8_t> good = PngOf(pixels, layout);
+    struct TCase {
+        const char *Name;
+        std::vector<uint8_t> Png;
+    };
+    const TCase cases[] = {
+        {"a row more image data than the header says", WithHeight(good, layout.Height - 1)},
+        {"a row less image data than the header says", WithHeight(good, layout.Height + 1)},
+        {"a zlib checksum that does not match", PngOf(pixels, layout, false, true)},
+        {"compressed data damaged early in a large image", WithDamagedStream(LargePng(true), 0.2)},
+        {"compressed data damaged late in a large image", WithDamagedStream(LargePng(false), 0.9)},
+        {"a header claiming 16384 x 16384 over a few bytes", PngClaimingSize(16384, 16384)},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const std::vector<uint32_t> &reads : StreamReads) {
+            std::vector<uint8_t> rgb;
+            EXPECT_EQ(StreamPng(c.Png, reads, rgb), CPngRowStream::rsInvalid) << "first read " << reads[0];
+        }
+    }
+}
+
+TEST(PngDecoding, StreamStopsWhenCancelledOrDestroyedMidImage)
+{
+    const std::vector<uint8_t> png = LargePng(true);
+    std::atomic<bool> cancel{false};
+    CPngRowStream stream;
+    ASSERT_EQ(stream.Open(png.data(), png.size(), &cancel), CPngRowStream::rsOk);
+    ASSERT_TRUE(stream.Threaded());
+    std::vector<uint8_t> band(size_t(stream.Width()) * 3 * 10);
+    ASSERT_EQ(stream.ReadRows(band.data(), 10), CPngRowStream::rsOk);
+    cancel = true;
+    EXPECT_EQ(stream.ReadRows(band.data(), 10), CPngRowStream::rsCancelled);
+    cancel = false;
+    EXPECT_EQ(stream.ReadRows(band.data(), 1), CPngRowStream::rsCancelled) << "a cancelled stream stays cancelled";
+    EXPECT_EQ(stream.RowsRead(), 10u);
+
+    // Left before the first read, with the thread a ring of bands ahead,
+    // and somewhere in the middle: the stream stops its thread and frees
+    // everything (the sanitizers watch), without waiting for the image.
+    for (uint32_t rows : {0u, 1u, 10u, 700u}) {
+        CPngRowStream left;
+        ASSERT_EQ(left.Open(png.data(), png.size()), CPngRowStream::rsOk);
+        for (uint32_t read = 0; read < rows; read += 10)
+            ASSERT_EQ(left.ReadRows(band.data(), 10), CPngRowStream::rsOk);
+    }
 }
 
 TEST(IntakeChecks, BytesThatDoNotDecodeAreFollowedByTheSourcesNextOffer)
