@@ -13,10 +13,13 @@
 // PasteLatency/<size>: a square PNG served by xclip, from Ctrl+V to the
 // texture ready to draw (the paste's result handled on this thread and
 // glFinish), next to the floors of its stages timed in the same iterations:
-// fetch_ms (the X transfer alone), decode_ms (the PNG decoded into RGB rows,
-// nothing else), upload_ms (the GL upload with mipmaps of an array already
-// prepared) and their sum floor_ms; ratio is latency over that floor. The
-// decoders and mipmap builders passed over are timed beside them:
+// fetch_ms (the X transfer alone), decode_ms (the PNG's rows streamed as
+// the paste decodes them, into one band's buffer), upload_ms (the GL upload
+// with mipmaps of a whole array already prepared) and their sum floor_ms;
+// ratio is latency over that floor, below 1 where the paste overlaps its
+// stages (it uploads each band while the next decodes). The decoders and
+// mipmap builders passed over are timed beside them: whole_decode_ms (the
+// whole image at once, as files for the command line are decoded),
 // toolkit_decode_ms (the toolkit's PNG decoder, then its conversion to RGB
 // rows), glu_upload_ms (gluBuild2DMipmaps) and context_upload_ms (the
 // context's glGenerateMipmap, up to 4096) in place of the builder chosen.
@@ -52,6 +55,7 @@
 #include "tests/support/ClipboardOwner.h"
 #include "tests/support/Framebuffer.h"
 #include "texture/BitmapPixels.h"
+#include "texture/PngRowStream.h"
 
 namespace {
 
@@ -309,6 +313,21 @@ bool PasteOnce(TMain *form, int size, std::string &error, double *block = nullpt
     return error.empty();
 }
 
+// Every row of a PNG decoded as a paste decodes it, into one band's buffer
+// used over and over.
+bool StreamRows(const std::vector<uint8_t> &bytes)
+{
+    CPngRowStream stream;
+    if (stream.Open(bytes.data(), bytes.size()) != CPngRowStream::rsOk)
+        return false;
+    const uint32_t rows = std::min<uint32_t>(64, stream.Height());
+    std::vector<uint8_t> band(size_t(stream.Width()) * rows * 3);
+    for (uint32_t y = 0; y < stream.Height(); y += rows)
+        if (stream.ReadRows(band.data(), std::min(rows, stream.Height() - y)) != CPngRowStream::rsOk)
+            return false;
+    return true;
+}
+
 void BM_PasteLatency(benchmark::State &state)
 {
     const int size = int(state.range(0));
@@ -318,10 +337,13 @@ void BM_PasteLatency(benchmark::State &state)
     const std::atomic<bool> never{false};
     GLint limit = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
-    double latency = 0, fetch = 0, decode = 0, upload = 0, toolkit = 0, glu = 0, context = 0, block = 0;
+    double latency = 0, fetch = 0, decode = 0, upload = 0, toolkit = 0, glu = 0, context = 0, block = 0, whole = 0;
     CTexture texture;
     std::string error;
     for (auto _ : state) {
+        // The stages' texture goes before the paste: the paste is measured
+        // with the memory a user's window has, its own texture and no more.
+        texture.Release();
         const auto t0 = Clock::now();
         if (!PasteOnce(form, size, error, &block))
             break;
@@ -334,9 +356,19 @@ void BM_PasteLatency(benchmark::State &state)
         }
         const auto t2 = Clock::now();
         const std::vector<uint8_t> bytes = source.Bytes;
+        // The decode as the paste does it: the rows streamed through one
+        // band's buffer.
         const auto t3 = Clock::now();
-        TIntakeResult result = CImageIntake::Decode(std::move(source), limit, never);
+        if (!StreamRows(bytes)) {
+            error = "the PNG did not stream";
+            break;
+        }
         const auto t4 = Clock::now();
+        // The whole image, for the upload's floor and as the decoders
+        // passed over make it.
+        TIntakeResult result = CImageIntake::Decode(std::move(source), limit, never);
+        const auto t4b = Clock::now();
+        whole += Milliseconds(t4b - t4);
         if (result.Status != isOk) {
             error = "the PNG did not decode";
             break;
@@ -401,6 +433,7 @@ void BM_PasteLatency(benchmark::State &state)
     state.counters["floor_ms"] = (fetch + decode + upload) / n;
     state.counters["ratio"] = latency / (fetch + decode + upload);
     state.counters["toolkit_decode_ms"] = toolkit / n;
+    state.counters["whole_decode_ms"] = whole / n;
     state.counters["longest_block_ms"] = block;
     state.counters["glu_upload_ms"] = glu / n;
     if (size <= 4096)
