@@ -20,6 +20,7 @@
 #include "texture/BitmapPixels.h"
 #include "texture/PngDecoder.h"
 #include "texture/PngRowStream.h"
+#include "texture/SeamScore.h"
 
 namespace {
 
@@ -665,3 +666,111 @@ TEST(IntakeOrder, EndingThePipelineDuringAFetchStopsAtOnceWithoutCallbacks)
 }
 
 } // namespace
+
+// A request as the window makes it: the pixels come in bands. Level 0 is
+// put together again from them, with how often a picture (re)started.
+struct TBandedRun {
+    TIntakeResult Result;
+    std::vector<uint8_t> Level0;
+    int Starts = 0;
+    int SmallerLevelRows = 0;
+};
+
+TBandedRun RunBanded(const std::vector<uint8_t> &bytes)
+{
+    TBandedRun run;
+    CImageIntake intake;
+    bool done = false;
+    TIntakeRequest request;
+    request.Fetch = [bytes](const std::atomic<bool> &) {
+        TIntakeSource source;
+        source.Bytes = bytes;
+        return source;
+    };
+    request.MaxTextureSize = 16384;
+    request.Band = [&run](TIntakeBand &band) {
+        if (band.First) {
+            ++run.Starts;
+            run.Level0.assign(size_t(band.Width) * band.Height * 3, 0);
+        }
+        for (const TIntakeBand::TLevelRows &rows : band.Levels) {
+            if (rows.Level > 0) {
+                ++run.SmallerLevelRows;
+                continue;
+            }
+            const size_t rowBytes = size_t(band.Width) * 3;
+            ASSERT_LE((size_t(rows.FirstRow) + rows.Rows) * rowBytes, run.Level0.size());
+            std::copy(rows.Pixels.begin(), rows.Pixels.end(), run.Level0.begin() + long(rows.FirstRow * rowBytes));
+        }
+    };
+    request.Done = [&](TIntakeResult &r) {
+        run.Result = std::move(r);
+        done = true;
+    };
+    intake.Start(std::move(request));
+    EXPECT_TRUE(WaitUntil([&] { return done; })) << "no result";
+    return run;
+}
+
+// The window's way: every kind of picture arrives in bands with the pixels
+// the whole-image way gives, its seams measured as on the whole image, and
+// no full-size image left over.
+TEST(IntakeBands, EveryKindArrivesInBandsWithTheWholeImagesPixels)
+{
+    const struct {
+        const char *Name;
+        const char *Convert;
+        const char *Suffix;
+    } cases[] = {
+        {"RgbPng", "-alpha off PNG24:", "png"},
+        {"RgbaPng", "PNG32:", "png"},
+        {"PalettePng", "-alpha off -colors 60 PNG8:", "png"},
+        {"Rgb16Png", "-alpha off -blur 0x3 -depth 16 PNG48:", "png"},
+        {"Bmp", "-alpha off BMP3:", "bmp"},
+        {"Jpeg", "-alpha off -quality 90 JPEG:", "jpg"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string file = TestOutputDir() + "/banded-" + c.Name + "." + c.Suffix;
+        ASSERT_EQ(std::system(("convert " + SourcePng() + " " + c.Convert + file).c_str()), 0) << "imagemagick's convert";
+        const std::vector<uint8_t> bytes = ReadBytes(file);
+        const TIntakeResult whole = RunBytes(bytes);
+        ASSERT_EQ(whole.Status, isOk);
+        const TBandedRun run = RunBanded(bytes);
+        ASSERT_EQ(run.Result.Status, isOk);
+        EXPECT_TRUE(run.Result.Banded);
+        EXPECT_TRUE(run.Result.Image.Empty());
+        EXPECT_EQ(run.Starts, 1);
+        EXPECT_GT(run.SmallerLevelRows, 0) << "the smaller levels come with the bands";
+        EXPECT_TRUE(run.Level0 == std::vector<uint8_t>(whole.Image.Data(), whole.Image.Data() + whole.Image.Bytes()));
+        const TSeamScore seams = MeasureSeams(whole.Image.Data(), 64, 32, 3);
+        ASSERT_TRUE(run.Result.HasSeams);
+        EXPECT_EQ(run.Result.Seams.X, seams.X);
+        EXPECT_EQ(run.Result.Seams.Y, seams.Y);
+        EXPECT_EQ(run.Result.Thumbnail.Width(), 64u);
+    }
+}
+
+// A streamed picture that turns out damaged near its end starts over from
+// the whole-image decoders, whose verdict stands: here they forgive a
+// stream checksum that does not match, so the picture arrives in full.
+TEST(IntakeBands, APictureDamagedPartWayStartsOverWithTheWholeImageDecoders)
+{
+    const std::vector<uint8_t> good = LargePng(false);
+    const std::vector<uint8_t> badChecksum = WithDamagedStream(good, 0.9999999);
+    std::vector<uint8_t> rgb;
+    ASSERT_EQ(StreamPng(badChecksum, {64}, rgb), CPngRowStream::rsInvalid) << "the stream refuses it";
+    std::vector<uint8_t> expected;
+    ASSERT_EQ(DecodePng(good, false, expected), CPngDecoder::psOk);
+
+    const TBandedRun run = RunBanded(badChecksum);
+    ASSERT_EQ(run.Result.Status, isOk);
+    EXPECT_EQ(run.Starts, 2) << "streamed first, then again from the whole image";
+    EXPECT_TRUE(run.Level0 == expected);
+
+    // Damage the whole-image decoders refuse too: the bands sent count for
+    // nothing and the picture is invalid.
+    const TBandedRun broken = RunBanded(WithDamagedStream(good, 0.5));
+    EXPECT_EQ(broken.Result.Status, isInvalid);
+    EXPECT_FALSE(broken.Result.Banded);
+}
