@@ -46,6 +46,19 @@ TIntakeResult Ended(TIntakeStatus status, int width = 0, int height = 0, int lim
     return result;
 }
 
+// The paste's checks on a size known from the header, then the size
+// announced: an isOk result to fill, or why not.
+TIntakeResult Admit(int width, int height, int maxTextureSize, const std::function<void(int, int)> &sized)
+{
+    int limit = 0;
+    const TIntakeStatus status = Check(width, height, maxTextureSize, limit);
+    if (status != isOk)
+        return Ended(status, width, height, limit);
+    if (sized)
+        sized(width, height);
+    return Ended(isOk, width, height);
+}
+
 void Release(std::vector<uint8_t> &bytes)
 {
     bytes.clear();
@@ -57,17 +70,12 @@ void Release(std::vector<uint8_t> &bytes)
 TIntakeResult CImageIntake::Decode(TIntakeSource Source, int MaxTextureSize, const std::atomic<bool> &Cancel,
                                    const std::function<void(int, int)> &Sized)
 {
-    // The paste's checks on a size known from the header, then the size
-    // announced and the pixels' room taken: an isOk result to decode into,
+    // Admitted, and the pixels' room taken: an isOk result to decode into,
     // or why not.
     auto Start = [&](int width, int height) {
-        int limit = 0;
-        const TIntakeStatus status = Check(width, height, MaxTextureSize, limit);
-        if (status != isOk)
-            return Ended(status, width, height, limit);
-        if (Sized)
-            Sized(width, height);
-        TIntakeResult result = Ended(isOk, width, height);
+        TIntakeResult result = Admit(width, height, MaxTextureSize, Sized);
+        if (result.Status != isOk)
+            return result;
         if (!result.Image.Allocate(uint32_t(width), uint32_t(height), false))
             return Ended(isOutOfMemory, width, height);
         return result;
@@ -182,13 +190,9 @@ TIntakeResult CImageIntake::DecodeBands(TIntakeSource Source, int MaxTextureSize
         return SendWhole(Decode(std::move(Source), MaxTextureSize, Cancel, Sized), Cancel, Bands);
     const int width = int(std::min<uint32_t>(stream->Width(), INT32_MAX));
     const int height = int(std::min<uint32_t>(stream->Height(), INT32_MAX));
-    int limit = 0;
-    const TIntakeStatus status = Check(width, height, MaxTextureSize, limit);
-    if (status != isOk)
-        return Ended(status, width, height, limit);
-    if (Sized)
-        Sized(width, height);
-    TIntakeResult result = Ended(isOk, width, height);
+    TIntakeResult result = Admit(width, height, MaxTextureSize, Sized);
+    if (result.Status != isOk)
+        return result;
     switch (SendStream(*stream, result, Bands)) {
     case CPngRowStream::rsOk: return result;
     case CPngRowStream::rsCancelled: return Ended(isInvalid);

@@ -152,12 +152,7 @@ bool CTexture::Upload(uint32_t width, uint32_t height, bool hasAlpha, bool mipma
                      GL_UNSIGNED_BYTE, pixels);
     glPixelStorei(GL_UNPACK_ALIGNMENT, previousAlignment);
 
-    Width = width;
-    Height = height;
-    HasAlpha = hasAlpha;
-    ++Revision;
-    delete Thumbnail;
-    Thumbnail = thumbnail;
+    Adopt(Id, width, height, hasAlpha, thumbnail);
     if (release)
         release->Clear();
     return true;

@@ -78,8 +78,9 @@ public:
 
 private:
     friend class CTextureBuilder;
-    // Takes GL texture `id` (made elsewhere in this context) in place of
-    // its own, which is deleted, and `thumbnail`, which it then owns.
+    // Takes GL texture `id` (its own, or one made elsewhere in this context,
+    // and then its own is deleted) holding an image of this size and kind,
+    // and `thumbnail`, which it then owns.
     void Adopt(uint32_t id, uint32_t width, uint32_t height, bool hasAlpha, TBitmap *thumbnail);
 
     // UploadPixels that tells whether it uploaded.
