@@ -312,9 +312,12 @@ void TMain::ShowBusy(const char *Verb, int Width, int Height)
 {
     ShowBusyCursor(Verb != nullptr);
     Title.Busy.clear();
-    if (Verb)
-        Title.Busy = std::string(Verb) +
-                     (Width > 0 ? " " + std::to_string(Width) + " x " + std::to_string(Height) + "..." : "...");
+    if (Verb) {
+        Title.Busy = Verb;
+        if (Width > 0)
+            Title.Busy.append(" ").append(std::to_string(Width)).append(" x ").append(std::to_string(Height));
+        Title.Busy.append("...");
+    }
     SetCaption(Title.Text());
 }
 

@@ -6,11 +6,12 @@ std::string TWindowTitle::Text() const
 {
     std::string text = "Texture Tessellon";
     if (!FileName.empty())
-        text += " - " + FileName + " (" + std::to_string(Width) + " x " + std::to_string(Height) + ")";
+        text.append(" - ").append(FileName).append(" (").append(std::to_string(Width)).append(" x ")
+            .append(std::to_string(Height)).append(")");
     if (!Problem.empty())
-        text += " - " + Problem;
+        text.append(" - ").append(Problem);
     if (!Busy.empty())
-        text += " - " + Busy;
+        text.append(" - ").append(Busy);
     if (HasSeamScore) {
         char score[64];
         std::snprintf(score, sizeof(score), " - seam x %.1f, y %.1f", double(SeamX), double(SeamY));
