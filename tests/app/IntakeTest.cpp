@@ -726,6 +726,7 @@ TEST(IntakeBands, EveryKindArrivesInBandsWithTheWholeImagesPixels)
         {"RgbaPng", "PNG32:", "png"},
         {"PalettePng", "-alpha off -colors 60 PNG8:", "png"},
         {"Rgb16Png", "-alpha off -blur 0x3 -depth 16 PNG48:", "png"},
+        {"GreyPng", "-alpha off -colorspace Gray -depth 8 -define png:color-type=0 PNG:", "png"},
         {"Bmp", "-alpha off BMP3:", "bmp"},
         {"Jpeg", "-alpha off -quality 90 JPEG:", "jpg"},
     };
