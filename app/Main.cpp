@@ -246,7 +246,7 @@ void TMain::FormClose(TObject *, TCloseAction &)
     ShowBusy(nullptr);
     // The texture belongs to the viewport's context.
     glv->MakeCurrent();
-    Builder.Abort();
+    Upload.Abort();
     Texture.Release();
     HeatTexture.Release();
 }
@@ -332,36 +332,20 @@ bool TMain::StartPicture(TIntakeRequest Request, const char *Verb)
     // they run on the intake's worker while the window goes on drawing,
     // with the busy signs up.
     Request.Sized = [this, Verb, sized = std::move(Request.Sized)](int width, int height) {
-        // The texture's storage first: making room for a large picture
-        // holds the window for a moment, better now than between bands.
-        if (MakeGLReady())
-            Builder.Begin(uint32_t(width), uint32_t(height), false);
         ShowBusy(Verb, width, height);
         if (sized)
             sized(width, height);
     };
-    // The pixels come in bands, each uploaded as it arrives, between
-    // frames; the texture shown changes only when the last is in.
-    Request.Band = [this](TIntakeBand &band) {
-        if (!MakeGLReady())
-            return;
-        if (band.First && !Builder.Begin(band.Width, band.Height, band.HasAlpha))
-            return;
-        for (const TIntakeBand::TLevelRows &rows : band.Levels)
-            Builder.PutRows(rows.Level, rows.FirstRow, rows.Rows, rows.Pixels.data());
-    };
     // The busy signs stay up until the picture shows (ShowPicture takes
     // them down), but never over a box.
     Request.Done = [this, done = std::move(Request.Done)](TIntakeResult &result) {
-        if (result.Status != isOk) {
+        if (result.Status != isOk)
             ShowBusy(nullptr);
-            if (MakeGLReady())
-                Builder.Abort();
-        }
         if (done)
             done(result);
         ShowBusy(nullptr);
     };
+    Upload.Prepare(Request);
     ShowBusy(Verb);
     Intake.Start(std::move(Request));
     return true;
@@ -369,18 +353,7 @@ bool TMain::StartPicture(TIntakeRequest Request, const char *Verb)
 
 bool TMain::ShowPicture(TIntakeResult &Result)
 {
-    bool uploaded = false;
-    if (!MakeGLReady()) {
-    } else if (Result.Banded) {
-        // Every band is in: the texture built from them takes over.
-        uploaded = Builder.GetWidth() == uint32_t(Result.Width) && Builder.GetHeight() == uint32_t(Result.Height) &&
-                   Builder.Commit(Texture, Result.Thumbnail);
-        Builder.Abort();
-    } else {
-        // The upload frees our copy of the pixels as soon as GL holds its own.
-        uploaded = Texture.UploadImage(std::move(Result.Image));
-    }
-    Result.Image.Clear();
+    const bool uploaded = MakeGLReady() && Upload.Show(Result, Texture);
     // The scores were measured on the worker with the decoding; a failed
     // upload leaves the texture, and so its scores, as they were.
     if (uploaded)

@@ -6,7 +6,7 @@
 #include "app/ClipboardFollower.h"
 #include "app/FileSource.h"
 #include "app/ImageIntake.h"
-#include "texture/TextureBuilder.h"
+#include "app/PictureUpload.h"
 #include "app/PictureHost.h"
 #include "app/WindowTitle.h"
 #include "app/PreviewNavigation.h"
@@ -181,7 +181,7 @@ private:
     CPreviewNavigation Navigation;
     CTexture Texture;
     // The next picture's texture while its bands come in.
-    CTextureBuilder Builder;
+    CPictureUpload Upload{[this] { return MakeGLReady(); }};
     // The seam heat of the texture shown, made when first asked for.
     TSeamScore Seams;
     CSeamHeatTexture HeatTexture;

@@ -5,7 +5,7 @@
 // the time from the rename to the new texture being ready to draw (uploaded
 // with mipmaps, glFinish). It runs through the same pieces as the window:
 // the file watcher, the file's fetch step, the image intake's worker and the
-// upload. The watcher waits for the file to settle first (settle_ms, by
+// upload in bands. The watcher waits for the file to settle first (settle_ms, by
 // design), so "after_settle_ms" is the part that is work: reading, decoding
 // and uploading, and the hops between threads.
 //
@@ -24,6 +24,7 @@
 #include "app/FileSource.h"
 #include "app/ImageIntake.h"
 #include "app/PictureHost.h"
+#include "app/PictureUpload.h"
 #include "gl/EntryPoints.h"
 #include "platform/Application.h"
 #include "platform/ImageFile.h"
@@ -71,6 +72,7 @@ public:
     {
         Intake.Cancel();
         Context.MakeCurrent();
+        Upload.Abort();
         Texture.Release();
     }
 
@@ -79,14 +81,14 @@ public:
         GLint limit = 0;
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
         Request.MaxTextureSize = limit;
+        Upload.Prepare(Request);
         Intake.Start(std::move(Request));
         return true;
     }
     bool PictureBusy() const override { return Intake.Busy(); }
     bool ShowPicture(TIntakeResult &Result) override
     {
-        const bool uploaded = Texture.UploadImage(std::move(Result.Image));
-        Result.Image.Clear();
+        const bool uploaded = Upload.Show(Result, Texture);
         glFinish();
         if (uploaded) {
             ++Shown;
@@ -99,6 +101,7 @@ public:
 
     TOffscreenGLContext Context;
     CTexture Texture;
+    CPictureUpload Upload{[this] { return Context.MakeCurrent(); }};
     TWindowTitle Title;
     TFileSource Files{*this};
     int Shown = 0;
