@@ -132,14 +132,23 @@ TIntakeResult CImageIntake::Decode(TIntakeSource Source, int MaxTextureSize, con
 
 namespace {
 
-// A decoded image sent on in bands, with its seams measured on the way.
+// The seam analysis of a decoded image: it reads every pixel once, here on
+// the worker, while the window goes on drawing, rather than after the upload
+// on its thread.
+void MeasureImageSeams(TIntakeResult &result)
+{
+    const TPixelImage &image = result.Image;
+    result.Seams = MeasureSeams(image.Data(), image.Width(), image.Height(), uint32_t(image.BytesPerPixel()));
+    result.HasSeams = true;
+}
+
+// A decoded image sent on in bands, with its seams measured first.
 TIntakeResult SendWhole(TIntakeResult result, const std::atomic<bool> &cancel, const CImageIntake::TBandsFor &bands)
 {
     if (result.Status != isOk || cancel)
         return result;
+    MeasureImageSeams(result);
     TPixelImage &image = result.Image;
-    result.Seams = MeasureSeams(image.Data(), image.Width(), image.Height(), uint32_t(image.BytesPerPixel()));
-    result.HasSeams = true;
     std::unique_ptr<CBandSender> sender = bands(image.Width(), image.Height());
     if (!sender || !sender->SendImage(image))
         return Ended(isInvalid);
@@ -322,13 +331,8 @@ void CImageIntake::Work()
         } else {
             result = Decode(std::move(source), job->Request.MaxTextureSize, job->Cancel, sized);
         }
-        // The seam analysis reads every pixel once: here, while the window
-        // goes on drawing, rather than after the upload on its thread.
-        if (result.Status == isOk && !result.HasSeams && !job->Cancel) {
-            const TPixelImage &image = result.Image;
-            result.Seams = MeasureSeams(image.Data(), image.Width(), image.Height(), uint32_t(image.BytesPerPixel()));
-            result.HasSeams = true;
-        }
+        if (result.Status == isOk && !result.HasSeams && !job->Cancel)
+            MeasureImageSeams(result);
         const std::lock_guard<std::mutex> lock(Lock);
         Running.reset();
         if (job->Cancel || number != Newest)

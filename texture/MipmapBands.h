@@ -31,7 +31,6 @@ public:
     CMipmapBands(uint32_t Width, uint32_t Height, size_t Bpp, size_t BandBytes = size_t(4) << 20);
 
     uint32_t BandRows() const { return FBandRows; }
-    uint32_t Levels() const { return FLevels; }
 
     // The next band: BandRows() rows of level 0, packed. Emits the rows of
     // levels 1 up to the band's one-row level, level by level.
