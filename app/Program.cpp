@@ -2,11 +2,11 @@
 #include <string>
 #include <vector>
 
-#include "app/CommandLine.h"
-#include "app/Console.h"
-#include "app/Main.h"
-#include "platform/Application.h"
-#include "platform/Exception.h"
+#include "app/cli/CommandLine.h"
+#include "app/cli/Console.h"
+#include "app/window/Main.h"
+#include "toolkit/Application.h"
+#include "toolkit/Exception.h"
 
 // tessellon [OPTIONS] [FILE]: the reports and answers that need no window
 // end here; otherwise FILE, a picture, shows at start and is followed.

@@ -42,20 +42,20 @@
 #include <unistd.h>
 
 #include "support/TexturePng.h"
-#include "app/Main.h"
-#include "app/PreviewRenderer.h"
+#include "app/window/Main.h"
+#include "app/preview/PreviewRenderer.h"
 #include "gl/EntryPoints.h"
-#include "platform/Application.h"
-#include "platform/Bitmap.h"
+#include "toolkit/Application.h"
+#include "toolkit/Bitmap.h"
 #include "platform/Clipboard.h"
-#include "platform/GLContext.h"
+#include "toolkit/GLContext.h"
 #include "platform/ImageFile.h"
-#include "platform/MessageBox.h"
+#include "toolkit/MessageBox.h"
 #include "platform/X11Selection.h"
 #include "tests/support/ClipboardOwner.h"
 #include "tests/support/Framebuffer.h"
 #include "texture/BitmapPixels.h"
-#include "texture/PngRowStream.h"
+#include "image/PngRowStream.h"
 
 namespace {
 

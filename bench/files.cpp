@@ -21,12 +21,12 @@
 #include <system_error>
 #include <vector>
 
-#include "app/FileSource.h"
-#include "app/ImageIntake.h"
-#include "app/PictureHost.h"
-#include "app/PictureUpload.h"
+#include "app/intake/FileSource.h"
+#include "app/intake/ImageIntake.h"
+#include "app/intake/PictureHost.h"
+#include "app/intake/PictureUpload.h"
 #include "gl/EntryPoints.h"
-#include "platform/Application.h"
+#include "toolkit/Application.h"
 #include "platform/ImageFile.h"
 #include "platform/OffscreenGL.h"
 #include "texture/Texture.h"

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "support/TexturePng.h"
-#include "platform/Bitmap.h"
+#include "toolkit/Bitmap.h"
 #include "platform/Clipboard.h"
 #include "platform/ImageFile.h"
 #include "texture/BitmapPixels.h"
-#include "texture/PngDecoder.h"
-#include "texture/PngRowStream.h"
+#include "image/PngDecoder.h"
+#include "image/PngRowStream.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "texture/SeamScore.h"
+#include "image/SeamScore.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "gl/EntryPoints.h"
-#include "platform/Bitmap.h"
+#include "toolkit/Bitmap.h"
 #include "platform/OffscreenGL.h"
 #include "platform/PageMemory.h"
 #include "texture/Texture.h"

@@ -14,9 +14,9 @@
 #include <unistd.h>
 
 #include "gl/EntryPoints.h"
-#include "platform/Application.h"
+#include "toolkit/Application.h"
 #include "platform/OffscreenGL.h"
-#include "platform/PictureSeam.h"
+#include "toolkit/PictureSeam.h"
 #include "texture/Texture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 #include <cstdint>
 
-#include "platform/GLProc.h"
+#include "toolkit/GLProc.h"
 
 // The GL 1.1 texture-object functions and glPolygonOffset are resolved at run
 // time, once per process, with a context current, and called through these

@@ -2,8 +2,8 @@
 
 #include <GL/gl.h>
 
-#include "platform/ComponentRegistry.h"
-#include "platform/Exception.h"
+#include "toolkit/ComponentRegistry.h"
+#include "toolkit/Exception.h"
 
 TOpenGLViewport::TOpenGLViewport(TComponent *AOwner)
     : TWinControl(AOwner), FContext(nullptr), FDC(nullptr), FShareWith(nullptr)

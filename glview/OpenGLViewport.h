@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Control.h"
-#include "platform/GLContext.h"
+#include "toolkit/Control.h"
+#include "toolkit/GLContext.h"
 
 // A windowed control that owns an OpenGL rendering context for its window
 // and hands every repaint to OnRender. The context is made at the first

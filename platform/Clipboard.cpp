@@ -16,8 +16,8 @@
 #include <xcb/xcb.h>
 #endif
 
-#include "platform/Bitmap.h"
-#include "platform/BitmapImpl.h"
+#include "toolkit/Bitmap.h"
+#include "toolkit/qt/BitmapImpl.h"
 #include "platform/X11Selection.h"
 
 namespace {

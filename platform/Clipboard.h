@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bitmap.h"
+#include "toolkit/Bitmap.h"
 
 // Clipboard formats, by the numbers Windows gives them. On Linux CF_BITMAP
 // stands for every image type the toolkit can decode (image/png first, then

@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "platform/ControlImpl.h"
+#include "toolkit/qt/ControlImpl.h"
 
 namespace {
 

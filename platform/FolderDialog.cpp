@@ -8,9 +8,9 @@
 
 namespace {
 
-TString<char> ClosedDialogTitle;
+std::string ClosedDialogTitle;
 
-TString<char> FromQString(const QString &text) { return TString<char>(text.toUtf8().constData()); }
+std::string FromQString(const QString &text) { return text.toUtf8().toStdString(); }
 
 // Polls for the active modal dialog from the GUI thread's event loop and
 // closes it; a zero-time shot alone could fire before the dialog is up.
@@ -48,7 +48,7 @@ void CloseNextModalDialog(bool accept, const QString &choice)
 
 } // namespace
 
-bool ShowFolderDialog(const char *title, TString<char> &folder)
+bool ShowFolderDialog(const char *title, std::string &folder)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return false;
@@ -63,7 +63,7 @@ bool ShowFolderDialog(const char *title, TString<char> &folder)
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty())
         return false;
-    folder = TString<char>(QFile::encodeName(chosen.first()).constData());
+    folder = QFile::encodeName(chosen.first()).toStdString();
     return true;
 }
 
@@ -73,4 +73,4 @@ void AcceptNextFolderDialog(const char *folder) { CloseNextModalDialog(true, QFi
 
 void AcceptNextFileDialog(const char *path) { CloseNextModalDialog(true, QFile::decodeName(path)); }
 
-TString<char> LastClosedDialogTitle() { return ClosedDialogTitle; }
+std::string LastClosedDialogTitle() { return ClosedDialogTitle; }

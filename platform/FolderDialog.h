@@ -1,12 +1,12 @@
 #pragma once
 
-#include "util/String.h"
+#include <string>
 
 // Shows the toolkit's folder chooser, modal, titled `title`, where only
 // folders can be chosen. True and the chosen folder's path when the user
 // picks one; false, with `folder` untouched, when the user cancels or no
 // application object is running.
-bool ShowFolderDialog(const char *title, TString<char> &folder);
+bool ShowFolderDialog(const char *title, std::string &folder);
 
 // Test support, so that no test waits for a person: the next modal dialog
 // that shows is closed as soon as it is up, by its own event loop. Rejecting
@@ -18,4 +18,4 @@ void AcceptNextFolderDialog(const char *folder);
 void AcceptNextFileDialog(const char *path);
 
 // The title of the dialog that the last such request closed.
-TString<char> LastClosedDialogTitle();
+std::string LastClosedDialogTitle();

@@ -5,7 +5,7 @@
 #include <QImageReader>
 #include <cstring>
 
-#include "platform/BitmapImpl.h"
+#include "toolkit/qt/BitmapImpl.h"
 
 bool SavePngRGBA(const char *path, int width, int height, const unsigned char *rgba)
 {

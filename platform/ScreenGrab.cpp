@@ -6,7 +6,7 @@
 #include <QScreen>
 #include <cstring>
 
-#include "platform/Control.h"
+#include "toolkit/Control.h"
 
 bool GrabNativeWindow(unsigned long WindowId, int &Width, int &Height, std::vector<uint8_t> &Rgba)
 {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "platform/Bitmap.h"
+#include "toolkit/Bitmap.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "texture/PixelImage.h"
+#include "image/PixelImage.h"
 
 class TBitmap;
 

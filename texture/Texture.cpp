@@ -11,11 +11,11 @@
 #include <type_traits>
 
 #include "gl/EntryPoints.h"
-#include "platform/Bitmap.h"
-#include "platform/ImageList.h"
+#include "toolkit/Bitmap.h"
+#include "toolkit/ImageList.h"
 #include "texture/BitmapPixels.h"
-#include "texture/Mipmaps.h"
-#include "texture/PixelImage.h"
+#include "image/Mipmaps.h"
+#include "image/PixelImage.h"
 #include "texture/Thumbnail.h"
 
 static_assert(std::is_same_v<uint32_t, GLuint>, "texture names are GLuint");

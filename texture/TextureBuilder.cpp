@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "gl/EntryPoints.h"
-#include "texture/PixelImage.h"
+#include "image/PixelImage.h"
 #include "texture/Texture.h"
 #include "texture/Thumbnail.h"
 

@@ -1,6 +1,6 @@
 #include "texture/Texture.h"
 
-#include "platform/Picture.h"
+#include "toolkit/Picture.h"
 #include "util/Path.h"
 
 bool CTexture::LoadFromFile(const TString<char> &path)

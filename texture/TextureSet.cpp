@@ -4,7 +4,7 @@
 #include <memory>
 #include <new>
 
-#include "platform/FileSystem.h"
+#include "toolkit/FileSystem.h"
 
 void CTextureSet::LoadFolder(const TString<char> &folder)
 {

@@ -1,7 +1,7 @@
 #include "texture/Thumbnail.h"
 
-#include "platform/Bitmap.h"
-#include "texture/PixelImage.h"
+#include "toolkit/Bitmap.h"
+#include "image/PixelImage.h"
 
 TBitmap *MakeThumbnail(uint32_t Width, uint32_t Height, size_t Bpp, const uint8_t *Pixels)
 {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/FileSystem.h"
+#include "toolkit/FileSystem.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "util/Folder.h"
 
-#include "platform/FileSystem.h"
+#include "toolkit/FileSystem.h"
 #include "platform/FolderDialog.h"
 
 namespace {
@@ -55,4 +55,11 @@ bool ListFolder(const TString<char> &path, TDynArray<TString<char>> &files, TDyn
     return true;
 }
 
-bool PickFolder(TString<char> &path) { return ShowFolderDialog("Select folder...", path); }
+bool PickFolder(TString<char> &path)
+{
+    std::string chosen;
+    if (!ShowFolderDialog("Select folder...", chosen))
+        return false;
+    path = TString<char>(chosen.c_str());
+    return true;
+}

@@ -1,7 +1,7 @@
 #include "util/Forms.h"
 
-#include "platform/Control.h"
-#include "platform/ListView.h"
+#include "toolkit/Control.h"
+#include "toolkit/ListView.h"
 
 TModalResult ShowModalCentered(TControl *owner, TForm *form)
 {

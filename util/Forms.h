@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/Form.h"
+#include "toolkit/Form.h"
 
 class TControl;
 class TWinControl;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/Application.h"
+#include "toolkit/Application.h"
 
 namespace {
 

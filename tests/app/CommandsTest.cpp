@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "MainFixture.h"
-#include "platform/Application.h"
+#include "toolkit/Application.h"
 #include "platform/FolderDialog.h"
 #include "support/BmpFile.h"
 #include "support/TempFolder.h"

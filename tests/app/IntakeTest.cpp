@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "app/ImageIntake.h"
+#include "app/intake/ImageIntake.h"
 #include "platform/Clipboard.h"
 #include "platform/ImageFile.h"
 #include "support/EventWait.h"
 #include "support/Image.h"
 #include "support/PngBytes.h"
 #include "texture/BitmapPixels.h"
-#include "texture/PngDecoder.h"
-#include "texture/PngRowStream.h"
-#include "texture/SeamScore.h"
+#include "image/PngDecoder.h"
+#include "image/PngRowStream.h"
+#include "image/SeamScore.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/Main.h"
-#include "platform/Bitmap.h"
-#include "platform/BitmapSeam.h"
+#include "app/window/Main.h"
+#include "toolkit/Bitmap.h"
+#include "toolkit/BitmapSeam.h"
 #include "platform/Clipboard.h"
-#include "platform/MessageBox.h"
+#include "toolkit/MessageBox.h"
 #include "support/EventWait.h"
 #include "support/Image.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "MainFixture.h"
-#include "app/PreviewNavigation.h"
-#include "app/PreviewRenderer.h"
+#include "app/window/PreviewNavigation.h"
+#include "app/preview/PreviewRenderer.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "MainFixture.h"
 #include "gl/EntryPoints.h"
 #include "platform/BusyCursor.h"
-#include "platform/GLContext.h"
+#include "toolkit/GLContext.h"
 #include "platform/ImageFile.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "MainFixture.h"
-#include "app/PreviewRenderer.h"
-#include "platform/Bitmap.h"
+#include "app/preview/PreviewRenderer.h"
+#include "toolkit/Bitmap.h"
 #include "support/Framebuffer.h"
 #include "support/GLContextTest.h"
 #include "texture/Texture.h"

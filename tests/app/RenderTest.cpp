@@ -7,7 +7,7 @@
 
 #include "MainFixture.h"
 #include "math/Camera.h"
-#include "platform/Bitmap.h"
+#include "toolkit/Bitmap.h"
 
 namespace {
 

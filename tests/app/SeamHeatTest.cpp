@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "MainFixture.h"
-#include "app/SeamHeat.h"
+#include "app/preview/SeamHeat.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/WindowTitle.h"
+#include "app/window/WindowTitle.h"
 
 #include <gtest/gtest.h>
 

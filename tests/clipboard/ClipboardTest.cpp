@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Bitmap.h"
+#include "toolkit/Bitmap.h"
 #include "platform/Clipboard.h"
 #include "platform/ImageFile.h"
 #include "support/ClipboardOwner.h"

@@ -10,7 +10,7 @@
 #include <ctime>
 #include <vector>
 
-#include "platform/Application.h"
+#include "toolkit/Application.h"
 #include "platform/ScreenGrab.h"
 
 namespace {

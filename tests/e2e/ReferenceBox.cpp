@@ -2,8 +2,8 @@
 // simple message box, captioned "Texture Tessellon", with the text given as
 // the first argument. The end-to-end test compares the program's box with
 // this one pixel for pixel to read what the program's box says.
-#include "platform/Application.h"
-#include "platform/MessageBox.h"
+#include "toolkit/Application.h"
+#include "toolkit/MessageBox.h"
 
 int main(int argc, char **argv)
 {

@@ -10,9 +10,9 @@
 #include "support/Image.h"
 #include "gl/EntryPoints.h"
 #include "glview/OpenGLViewport.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Exception.h"
-#include "platform/Form.h"
+#include "toolkit/ComponentRegistry.h"
+#include "toolkit/Exception.h"
+#include "toolkit/Form.h"
 #include "platform/ScreenGrab.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/Bitmap.h"
-#include "platform/BitmapSeam.h"
-#include "platform/ImageList.h"
+#include "toolkit/Bitmap.h"
+#include "toolkit/BitmapSeam.h"
+#include "toolkit/ImageList.h"
 #include "platform/PageMemory.h"
 #include "support/Image.h"
 

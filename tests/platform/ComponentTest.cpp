@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/ComponentRegistry.h"
+#include "toolkit/Component.h"
+#include "toolkit/ComponentRegistry.h"
 
 namespace {
 

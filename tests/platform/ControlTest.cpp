@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Control.h"
-#include "platform/Exception.h"
-#include "platform/Form.h"
-#include "platform/MessageBox.h"
+#include "toolkit/Control.h"
+#include "toolkit/Exception.h"
+#include "toolkit/Form.h"
+#include "toolkit/MessageBox.h"
 #include "support/EventWait.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/DropTarget.h"
-#include "platform/Form.h"
+#include "toolkit/Form.h"
 #include "support/EventWait.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/TempFolder.h"
-#include "platform/FileSystem.h"
+#include "toolkit/FileSystem.h"
 
 namespace fs = std::filesystem;
 

@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Application.h"
-#include "platform/Form.h"
-#include "platform/Timer.h"
+#include "toolkit/Application.h"
+#include "toolkit/Form.h"
+#include "toolkit/Timer.h"
 #include "support/EventWait.h"
 
 namespace {

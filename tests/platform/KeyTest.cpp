@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "glview/OpenGLViewport.h"
-#include "platform/Form.h"
-#include "platform/Keys.h"
-#include "platform/Menu.h"
+#include "toolkit/Form.h"
+#include "toolkit/Keys.h"
+#include "toolkit/Menu.h"
 #include "support/EventWait.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "glview/OpenGLViewport.h"
-#include "platform/Form.h"
-#include "platform/Menu.h"
-#include "platform/Timer.h"
+#include "toolkit/Form.h"
+#include "toolkit/Menu.h"
+#include "toolkit/Timer.h"
 #include "support/EventWait.h"
 
 namespace {

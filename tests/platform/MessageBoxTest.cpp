@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Application.h"
-#include "platform/Exception.h"
-#include "platform/MessageBox.h"
+#include "toolkit/Application.h"
+#include "toolkit/Exception.h"
+#include "toolkit/MessageBox.h"
 #include "support/EventWait.h"
 
 namespace {

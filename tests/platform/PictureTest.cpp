@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bitmap.h"
-#include "platform/Exception.h"
-#include "platform/Picture.h"
-#include "platform/PictureSeam.h"
+#include "toolkit/Bitmap.h"
+#include "toolkit/Exception.h"
+#include "toolkit/Picture.h"
+#include "toolkit/PictureSeam.h"
 #include "support/BmpFile.h"
 #include "support/Image.h"
 #include "support/TempFolder.h"

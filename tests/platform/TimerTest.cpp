@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Exception.h"
-#include "platform/MessageBox.h"
-#include "platform/Timer.h"
+#include "toolkit/Exception.h"
+#include "toolkit/MessageBox.h"
+#include "toolkit/Timer.h"
 #include "support/EventWait.h"
 
 namespace {

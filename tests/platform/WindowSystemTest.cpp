@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/WindowSystem.h"
+#include "toolkit/WindowSystem.h"
 
 namespace {
 

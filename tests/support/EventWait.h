@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <thread>
 
-#include "platform/Application.h"
+#include "toolkit/Application.h"
 
 // Handles events until Condition holds or TimeoutMs has passed; true when it
 // held. Each round waits for the next event (at most 10 ms), so nothing

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/Application.h"
+#include "toolkit/Application.h"
 
 int main(int argc, char **argv)
 {

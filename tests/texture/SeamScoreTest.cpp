@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/SeamTextures.h"
-#include "texture/SeamScore.h"
+#include "image/SeamScore.h"
 
 namespace {
 

@@ -11,15 +11,15 @@
 #include <utility>
 #include <vector>
 
-#include "app/Main.h"
+#include "app/window/Main.h"
 #include "gl/EntryPoints.h"
-#include "platform/Bitmap.h"
-#include "platform/BitmapSeam.h"
-#include "platform/ImageList.h"
+#include "toolkit/Bitmap.h"
+#include "toolkit/BitmapSeam.h"
+#include "toolkit/ImageList.h"
 #include "support/GLContextTest.h"
 #include "support/Image.h"
-#include "texture/MipmapBands.h"
-#include "texture/PixelImage.h"
+#include "image/MipmapBands.h"
+#include "image/PixelImage.h"
 #include "texture/Texture.h"
 #include "texture/TextureBuilder.h"
 #include "texture/Thumbnail.h"

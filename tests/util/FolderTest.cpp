@@ -153,7 +153,7 @@ TEST(PickFolder, CancelLeavesThePathUnchanged)
     RejectNextModalDialog();
     EXPECT_FALSE(PickFolder(path));
     EXPECT_EQ(Bytes(path), "unchanged");
-    EXPECT_EQ(Bytes(LastClosedDialogTitle()), "Select folder...");
+    EXPECT_EQ(LastClosedDialogTitle(), "Select folder...");
 }
 
 TEST(PickFolder, ChosenFolderComesBack)

@@ -2,11 +2,11 @@
 
 #include <functional>
 
-#include "platform/Application.h"
-#include "platform/Exception.h"
-#include "platform/Form.h"
-#include "platform/ListView.h"
-#include "platform/Timer.h"
+#include "toolkit/Application.h"
+#include "toolkit/Exception.h"
+#include "toolkit/Form.h"
+#include "toolkit/ListView.h"
+#include "toolkit/Timer.h"
 #include "support/EventWait.h"
 #include "util/Forms.h"
 

@@ -1,0 +1,242 @@
+#include "app/cli/CommandLine.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+const char *const UsageHint = "Try 'tessellon --help' for more information.";
+const char *const VersionText = "Texture Tessellon 1.0";
+
+namespace {
+
+// Help wins over version, and both over any other mode, wherever they
+// stand on the line.
+// Two reports at once are refused.
+void SetMode(TCommandLine &line, TRunMode mode)
+{
+    if (line.Mode == TRunMode::Help || (line.Mode == TRunMode::Version && mode != TRunMode::Help))
+        return;
+    const auto report = [](TRunMode m) { return m == TRunMode::Seams || m == TRunMode::Render; };
+    if (report(line.Mode) && report(mode) && line.Mode != mode)
+        line.Error = "--seams and --render do not go together";
+    line.Mode = mode;
+}
+
+// Whole-string numbers in the C notation, within [low, high].
+bool ParseInt(const std::string &text, int low, int high, int &value)
+{
+    int parsed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (error != std::errc() || end != text.data() + text.size() || parsed < low || parsed > high)
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool ParseFloat(const std::string &text, float low, float high, float &value)
+{
+    float parsed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed) || parsed < low ||
+        parsed > high)
+        return false;
+    value = parsed;
+    return true;
+}
+
+// The largest frame drawn headless, per side.
+constexpr int MaxFrameSide = 16384;
+
+void Refuse(TCommandLine &line, const std::string &option, const std::string &value, const char *expected)
+{
+    line.Error = "option '" + option + "' takes " + expected + ", not '" + value + "'";
+}
+
+const std::vector<TOption> Options = {
+    {"--render", nullptr, "OUT",
+     "draw FILE as the window would into OUT; exit",
+     [](TCommandLine &line, const std::string &value) {
+         SetMode(line, TRunMode::Render);
+         line.Render.Output = value;
+         if (value.empty())
+             line.Error = "option '--render' needs a file or folder name";
+     }},
+    {"--view", nullptr, "2d|wall|floor", "with --render: the view (2d)",
+     [](TCommandLine &line, const std::string &value) {
+         line.RenderOptions = true;
+         if (value == "2d")
+             line.Render.State.TileMode = tmTile2D;
+         else if (value == "wall")
+             line.Render.State.TileMode = tmTileWall;
+         else if (value == "floor")
+             line.Render.State.TileMode = tmTileFloor;
+         else
+             Refuse(line, "--view", value, "2d, wall or floor");
+     }},
+    {"--size", nullptr, "WxH", "with --render: frame size in pixels (1280x720)",
+     [](TCommandLine &line, const std::string &value) {
+         line.RenderOptions = true;
+         const size_t x = value.find('x');
+         if (x == std::string::npos || !ParseInt(value.substr(0, x), 1, MaxFrameSide, line.Render.Width) ||
+             !ParseInt(value.substr(x + 1), 1, MaxFrameSide, line.Render.Height))
+             Refuse(line, "--size", value, "WIDTHxHEIGHT from 1x1 to 16384x16384");
+     }},
+    {"--scale", nullptr, "S", "with --render: tile size factor, >= 0.125 (1)",
+     [](TCommandLine &line, const std::string &value) {
+         line.RenderOptions = true;
+         if (!ParseFloat(value, 0.125f, 4096.0f, line.Render.State.Scale))
+             Refuse(line, "--scale", value, "a number from 0.125 to 4096");
+     }},
+    {"--tiles", nullptr, "N", "with --render: rings of extra tiles (0)",
+     [](TCommandLine &line, const std::string &value) {
+         line.RenderOptions = true;
+         if (!ParseInt(value, 0, 1000, line.Render.State.ExtraTiles))
+             Refuse(line, "--tiles", value, "a whole number from 0 to 1000");
+     }},
+    {"--filter", nullptr, "nearest|bilinear", "with --render: texel filtering (nearest)",
+     [](TCommandLine &line, const std::string &value) {
+         line.RenderOptions = true;
+         if (value == "nearest" || value == "bilinear")
+             line.Render.State.Bilinear = value == "bilinear";
+         else
+             Refuse(line, "--filter", value, "nearest or bilinear");
+     }},
+    {"--offset", nullptr, nullptr, "with --render: every tile rolled by half its size (Half-Tile Offset)",
+     [](TCommandLine &line, const std::string &) {
+         line.RenderOptions = true;
+         line.Render.State.Offset = true;
+     }},
+    {"--mirror", nullptr, nullptr, "with --render: neighbouring tiles mirrored (Mirrored Tiles)",
+     [](TCommandLine &line, const std::string &) {
+         line.RenderOptions = true;
+         line.Render.State.Mirror = true;
+     }},
+    {"--seams", nullptr, nullptr,
+     "print each FILE's seam scores (x, y) and exit",
+     [](TCommandLine &line, const std::string &) { SetMode(line, TRunMode::Seams); }},
+    {"--json", nullptr, nullptr, "with --seams: print a JSON array instead",
+     [](TCommandLine &line, const std::string &) { line.Json = true; }},
+    {"--follow-clipboard", nullptr, nullptr, "start with Follow Clipboard on: every picture copied shows by itself",
+     [](TCommandLine &line, const std::string &) { line.FollowClipboard = true; }},
+    {"--help", "-h", nullptr, "show this help and exit",
+     [](TCommandLine &line, const std::string &) { SetMode(line, TRunMode::Help); }},
+    {"--version", nullptr, nullptr, "show the version and exit",
+     [](TCommandLine &line, const std::string &) { SetMode(line, TRunMode::Version); }},
+};
+
+const TOption *FindOption(const std::vector<TOption> &options, const std::string &name)
+{
+    for (const TOption &option : options)
+        if (name == option.Name || (option.Short && name == option.Short))
+            return &option;
+    return nullptr;
+}
+
+TCommandLine Failure(std::string error)
+{
+    TCommandLine line;
+    line.Error = "tessellon: " + std::move(error);
+    return line;
+}
+
+} // namespace
+
+TCommandLine ParseCommandLine(const std::vector<std::string> &args) { return ParseCommandLine(args, Options); }
+
+TCommandLine ParseCommandLine(const std::vector<std::string> &args, const std::vector<TOption> &options)
+{
+    TCommandLine line;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            // "-" alone is a positional argument, as for most tools.
+            line.Inputs.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const size_t equals = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
+        const std::string name = arg.substr(0, equals);
+        const TOption *option = FindOption(options, name);
+        if (!option)
+            return Failure("unknown option '" + name + "'");
+        std::string value;
+        if (option->Value) {
+            if (equals != std::string::npos)
+                value = arg.substr(equals + 1);
+            else if (i + 1 < args.size())
+                value = args[++i];
+            else
+                return Failure("option '" + name + "' needs a value (" + option->Value + ")");
+        } else if (equals != std::string::npos) {
+            return Failure("option '" + name + "' takes no value");
+        }
+        option->Apply(line, value);
+        if (!line.Error.empty())
+            return Failure(line.Error);
+    }
+    // Help and version answer whatever else is asked for.
+    if (line.Mode == TRunMode::Help || line.Mode == TRunMode::Version) {
+        TCommandLine answer;
+        answer.Mode = line.Mode;
+        return answer;
+    }
+
+    if (line.Json && line.Mode != TRunMode::Seams)
+        return Failure("--json goes with --seams");
+    if (line.RenderOptions && line.Mode != TRunMode::Render)
+        return Failure("--view, --size, --scale, --tiles, --filter, --offset and --mirror go with --render");
+    if (line.FollowClipboard && line.Mode != TRunMode::Window)
+        return Failure("--follow-clipboard is for the window");
+    switch (line.Mode) {
+    case TRunMode::Seams:
+        if (line.Inputs.empty())
+            return Failure("--seams needs at least one FILE");
+        break;
+    case TRunMode::Render:
+        if (line.Inputs.empty())
+            return Failure("--render needs at least one FILE");
+        break;
+    case TRunMode::Window:
+        if (line.Inputs.size() > 1)
+            return Failure("the window shows one FILE; " + std::to_string(line.Inputs.size()) + " were given");
+        if (!line.Inputs.empty())
+            line.File = line.Inputs.front();
+        break;
+    default:
+        break;
+    }
+    return line;
+}
+
+std::string UsageText()
+{
+    std::string text = "Usage: tessellon [OPTIONS] [FILE]\n"
+                       "       tessellon --render OUT.png [RENDER OPTIONS] FILE\n"
+                       "       tessellon --render OUTDIR/ [RENDER OPTIONS] FILE...\n"
+                       "       tessellon --seams [--json] FILE...\n"
+                       "\n"
+                       "Shows a texture tiled edge to edge: flat, on a wall or on a floor. Paste a\n"
+                       "picture with Ctrl+V in the window, or name a picture FILE.\n"
+                       "\n"
+                       "Options:\n";
+    size_t width = 0;
+    std::vector<std::string> heads;
+    for (const TOption &option : Options) {
+        std::string head = option.Short ? std::string(option.Short) + ", " + option.Name
+                                        : std::string("    ") + option.Name;
+        if (option.Value)
+            head += std::string(" ") + option.Value;
+        width = std::max(width, head.size());
+        heads.push_back(std::move(head));
+    }
+    for (size_t i = 0; i < heads.size(); ++i)
+        text += "  " + heads[i] + std::string(width - heads[i].size() + 2, ' ') + Options[i].Help + "\n";
+    text += "\n"
+            "Exit status: 0 on success, 1 when an input or the display fails, 2 for a\n"
+            "wrong command line.\n";
+    return text;
+}

@@ -1,0 +1,38 @@
+#include "app/cli/Console.h"
+
+#include <ostream>
+
+#include "app/cli/CommandLine.h"
+#include "app/cli/HeadlessRender.h"
+#include "app/cli/SeamReport.h"
+#include "platform/Display.h"
+
+const char *const NoDisplayMessage =
+    "tessellon: no display found (DISPLAY and WAYLAND_DISPLAY are unset); use --render for headless previews";
+
+std::optional<int> RunWithoutWindow(const TCommandLine &line, std::ostream &out, std::ostream &err)
+{
+    if (!line.Error.empty()) {
+        err << line.Error << "\n" << UsageHint << "\n";
+        return 2;
+    }
+    switch (line.Mode) {
+    case TRunMode::Help:
+        out << UsageText();
+        return 0;
+    case TRunMode::Version:
+        out << VersionText << "\n";
+        return 0;
+    case TRunMode::Seams:
+        return ReportSeams(line.Inputs, line.Json, out, err);
+    case TRunMode::Render:
+        return RenderPreviews(line.Render, line.Inputs, err);
+    case TRunMode::Window:
+        break;
+    }
+    if (!HasDisplay()) {
+        err << NoDisplayMessage << "\n";
+        return 1;
+    }
+    return std::nullopt;
+}

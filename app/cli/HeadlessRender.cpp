@@ -1,0 +1,101 @@
+#include "app/cli/HeadlessRender.h"
+
+#include <GL/gl.h>
+#include <map>
+#include <ostream>
+
+#include "app/cli/CommandLine.h"
+#include "app/intake/PictureFile.h"
+#include "app/preview/PreviewRenderer.h"
+#include "gl/EntryPoints.h"
+#include "toolkit/FileSystem.h"
+#include "platform/HeadlessGL.h"
+#include "platform/ImageFile.h"
+#include "texture/Texture.h"
+#include "util/Folder.h"
+#include "util/Path.h"
+
+std::string RenderOutputPath(const std::string &output, bool toFolder, const std::string &input)
+{
+    if (!toFolder)
+        return output;
+    std::string folder = output;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    const std::string title = ExtractFileTitle(TString<char>(input.c_str())).CStr();
+    return folder + "/" + title + ".png";
+}
+
+namespace {
+
+// Draws the frame of one picture file; false with the reason.
+bool RenderOne(const TRenderSettings &settings, const std::string &input, int maxTexture, std::string &reason)
+{
+    TImageFilePixels pixels;
+    if (!ReadTexturePicture(input, maxTexture, pixels, reason))
+        return false;
+    // Uploaded as a paste uploads it (mipmaps included), so that every
+    // filter setting samples the same texels as the window does.
+    CTexture texture;
+    texture.UploadPixels(uint32_t(pixels.Width), uint32_t(pixels.Height), false, true, pixels.Rgb.data());
+    if (texture.GetId() == 0 || texture.GetWidth() != uint32_t(pixels.Width)) {
+        texture.Release();
+        reason = "Bitmap is too large to draw";
+        return false;
+    }
+    glViewport(0, 0, settings.Width, settings.Height);
+    RenderPreview(settings.State, {texture.GetId(), texture.GetWidth(), texture.GetHeight()}, settings.Width,
+                  settings.Height);
+    glFinish();
+    texture.Release();
+    return true;
+}
+
+} // namespace
+
+int RenderPreviews(const TRenderSettings &settings, const std::vector<std::string> &inputs, std::ostream &err)
+{
+    THeadlessGLContext context;
+    if (!context.Create(settings.Width, settings.Height)) {
+        err << "tessellon: cannot draw off screen: " << context.Error() << "\n";
+        return 1;
+    }
+    InitGLEntryPoints();
+    if (!GLEntryPointsReady()) {
+        err << "tessellon: cannot draw off screen: the GL texture functions are missing\n";
+        return 1;
+    }
+    GLint maxTexture = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+
+    bool isFolder = false;
+    const bool exists = ProbePath(settings.Output.c_str(), isFolder);
+    const bool toFolder = inputs.size() > 1 || settings.Output.back() == '/' || (exists && isFolder);
+    if (toFolder && !CreateFolderPath(TString<char>(settings.Output.c_str()))) {
+        err << "tessellon: cannot make the folder " << settings.Output << "\n";
+        return 1;
+    }
+    int status = 0;
+    std::map<std::string, std::string> written; // output path -> input
+    for (const std::string &input : inputs) {
+        const std::string path = RenderOutputPath(settings.Output, toFolder, input);
+        std::string reason;
+        if (const auto earlier = written.find(path); earlier != written.end()) {
+            reason = "its frame would overwrite the one of " + earlier->second + " (" + path + ")";
+        } else if (RenderOne(settings, input, maxTexture, reason)) {
+            // The frame is cleared to transparent black; a window shows it
+            // black, and so does the picture.
+            auto frame = context.ReadRGBA();
+            for (size_t i = 3; i < frame.size(); i += 4)
+                frame[i] = 255;
+            if (SavePngRGBA(path.c_str(), settings.Width, settings.Height, frame.data())) {
+                written[path] = input;
+                continue;
+            }
+            reason = "cannot write " + path;
+        }
+        err << "tessellon: " << input << ": " << reason << "\n";
+        status = 1;
+    }
+    return status;
+}

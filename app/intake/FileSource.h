@@ -1,0 +1,55 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "app/intake/ImageIntake.h"
+#include "platform/FileWatcher.h"
+#include "toolkit/Timer.h"
+
+class TPictureHost;
+
+// The fetch step of a file load: the file's bytes, read on the worker.
+// Error receives the system's error number when the file cannot be read
+// (status isUnreachable), else 0. A file too large to hold any picture the
+// decoders take is refused unread (isTooLarge).
+TIntakeSource FileSource(const std::string &Path, const std::atomic<bool> &Cancel, int &Error);
+
+// The picture file the window shows, and its live reload. Opening a file
+// applies the paste's rules and says what is wrong in a message box; once a
+// file shows, it is watched, and every save reloads it by itself. A reload
+// that fails keeps the last good picture and says why in the title
+// ("not reloaded: REASON") rather than in a box, so that an artist saving
+// every minute is never interrupted; the next good save clears it.
+class TFileSource {
+public:
+    explicit TFileSource(TPictureHost &Host);
+    TFileSource(const TFileSource &) = delete;
+    TFileSource &operator=(const TFileSource &) = delete;
+
+    // Loads the file; relative paths are taken from the current folder.
+    void Open(const std::string &Path);
+    // Loads the file shown again, quietly. While another picture is under
+    // way (a paste, an open), the reload waits for it rather than superseding
+    // it: what the user asked for is never dropped for a save.
+    void Reload();
+    // Something else (a paste) shows now: the file is no longer followed.
+    void Forget();
+
+    // The file shown and followed, absolute; empty when there is none.
+    const std::string &Path() const { return FPath; }
+    TFileWatcher &Watcher() { return FWatcher; }
+
+private:
+    void Load(const std::string &Path, bool Quiet);
+    void Loaded(const std::string &Path, bool Quiet, int Error, TIntakeResult &Result);
+    // A problem of an open goes to a box, of a reload to the title.
+    void Report(const std::string &Problem, bool Quiet);
+
+    TPictureHost &Host;
+    std::string FPath;
+    TFileWatcher FWatcher;
+    // Asks again, while a reload waits for other work to finish.
+    TTimer FRetry{nullptr};
+};

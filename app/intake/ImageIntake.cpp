@@ -1,0 +1,358 @@
+#include "app/intake/ImageIntake.h"
+
+#include "image/PowerOfTwo.h"
+#include "platform/Clipboard.h"
+#include "platform/ThreadPriority.h"
+#include "platform/UiThread.h"
+#include "texture/BitmapPixels.h"
+#include "image/PngDecoder.h"
+#include "image/PngRowStream.h"
+#include "image/SeamScore.h"
+
+struct CImageIntake::TJob {
+    uint64_t Number = 0;
+    TIntakeRequest Request;
+    std::atomic<bool> Cancel{false};
+    TIntakeResult Result;
+};
+
+namespace {
+
+// The paste's rules in its order: what no decoder holds, then the power of
+// two, then what GL takes.
+TIntakeStatus Check(int width, int height, int maxTextureSize, int &limit)
+{
+    limit = 0;
+    if (width <= 0 || height <= 0)
+        return isInvalid;
+    if (uint64_t(width) * uint64_t(height) * 4 > MaxBitmapBytes)
+        return isTooLarge;
+    if (!IsPowerOfTwo(width) || !IsPowerOfTwo(height))
+        return isNotPowerOfTwo;
+    if (width > maxTextureSize || height > maxTextureSize) {
+        limit = maxTextureSize;
+        return isTooLarge;
+    }
+    return isOk;
+}
+
+TIntakeResult Ended(TIntakeStatus status, int width = 0, int height = 0, int limit = 0)
+{
+    TIntakeResult result;
+    result.Status = status;
+    result.Width = width;
+    result.Height = height;
+    result.Limit = limit;
+    return result;
+}
+
+// The paste's checks on a size known from the header, then the size
+// announced: an isOk result to fill, or why not.
+TIntakeResult Admit(int width, int height, int maxTextureSize, const std::function<void(int, int)> &sized)
+{
+    int limit = 0;
+    const TIntakeStatus status = Check(width, height, maxTextureSize, limit);
+    if (status != isOk)
+        return Ended(status, width, height, limit);
+    if (sized)
+        sized(width, height);
+    return Ended(isOk, width, height);
+}
+
+void Release(std::vector<uint8_t> &bytes)
+{
+    bytes.clear();
+    bytes.shrink_to_fit();
+}
+
+} // namespace
+
+TIntakeResult CImageIntake::Decode(TIntakeSource Source, int MaxTextureSize, const std::atomic<bool> &Cancel,
+                                   const std::function<void(int, int)> &Sized)
+{
+    // Admitted, and the pixels' room taken: an isOk result to decode into,
+    // or why not.
+    auto Start = [&](int width, int height) {
+        TIntakeResult result = Admit(width, height, MaxTextureSize, Sized);
+        if (result.Status != isOk)
+            return result;
+        if (!result.Image.Allocate(uint32_t(width), uint32_t(height), false))
+            return Ended(isOutOfMemory, width, height);
+        return result;
+    };
+    for (;;) {
+        if (Source.Status != isOk)
+            return Ended(Source.Status, Source.Width, Source.Height);
+        int width = 0, height = 0;
+        if (Source.Bitmap) {
+            width = Source.Bitmap->Width();
+            height = Source.Bitmap->Height();
+            TIntakeResult result = Start(width, height);
+            if (result.Status != isOk)
+                return result;
+            if (!ReadBitmapPixels(*Source.Bitmap, -1, result.Image))
+                return Ended(isUnreadable, width, height);
+            return result;
+        }
+
+        CPngDecoder png;
+        const CPngDecoder::TStatus opened = png.Open(Source.Bytes.data(), Source.Bytes.size());
+        if (opened == CPngDecoder::psOk) {
+            width = int(std::min<uint32_t>(png.Width(), INT32_MAX));
+            height = int(std::min<uint32_t>(png.Height(), INT32_MAX));
+            TIntakeResult result = Start(width, height);
+            if (result.Status != isOk)
+                return result;
+            const CPngDecoder::TStatus decoded = png.DecodeRGB(result.Image, &Cancel);
+            if (decoded == CPngDecoder::psOk)
+                return result;
+            if (decoded == CPngDecoder::psCancelled)
+                return Ended(isInvalid);
+        } else if (opened == CPngDecoder::psNotPng) {
+            // Every other type, and the rare PNGs left to the toolkit.
+            auto bitmap = std::make_unique<TBitmap>();
+            switch (DecodeImageData(Source.Bytes.data(), Source.Bytes.size(), *bitmap, width, height, Source.Format)) {
+            case crOk:
+                Release(Source.Bytes);
+                Source.Bitmap = std::move(bitmap);
+                continue;
+            case crTooLarge: return Ended(isTooLarge, width, height);
+            default: break;
+            }
+        }
+        // These bytes do not decode: the source's next offer, if any.
+        if (!Source.Fallback || Cancel)
+            return Ended(isInvalid);
+        auto fallback = std::move(Source.Fallback);
+        Source = fallback(Cancel);
+        if (Source.Status == isNoImage)
+            return Ended(isInvalid);
+    }
+}
+
+namespace {
+
+// The seam analysis of a decoded image: it reads every pixel once, here on
+// the worker, while the window goes on drawing, rather than after the upload
+// on its thread.
+void MeasureImageSeams(TIntakeResult &result)
+{
+    const TPixelImage &image = result.Image;
+    result.Seams = MeasureSeams(image.Data(), image.Width(), image.Height(), uint32_t(image.BytesPerPixel()));
+    result.HasSeams = true;
+}
+
+// A decoded image sent on in bands, with its seams measured first.
+TIntakeResult SendWhole(TIntakeResult result, const std::atomic<bool> &cancel, const CImageIntake::TBandsFor &bands)
+{
+    if (result.Status != isOk || cancel)
+        return result;
+    MeasureImageSeams(result);
+    TPixelImage &image = result.Image;
+    std::unique_ptr<CBandSender> sender = bands(image.Width(), image.Height());
+    if (!sender || !sender->SendImage(image))
+        return Ended(isInvalid);
+    image.Clear();
+    result.Thumbnail = sender->TakeThumbnail();
+    result.Banded = true;
+    return result;
+}
+
+// The rows of a PNG sent on a band at a time as they are decoded, their
+// seams measured on the way: no full-size image is ever held.
+CPngRowStream::TStatus SendStream(CPngRowStream &stream, TIntakeResult &result, const CImageIntake::TBandsFor &bands)
+{
+    const uint32_t width = stream.Width(), height = stream.Height();
+    std::unique_ptr<CBandSender> sender = bands(width, height);
+    if (!sender)
+        return CPngRowStream::rsInvalid;
+    CSeamMeter meter(width, height, 3);
+    const uint32_t rows = sender->BandRows();
+    std::vector<uint8_t> band(size_t(width) * rows * 3);
+    for (uint32_t y = 0; y < height; y += rows) {
+        const CPngRowStream::TStatus status = stream.ReadRows(band.data(), rows);
+        if (status != CPngRowStream::rsOk)
+            return status;
+        meter.AddRows(band.data(), rows);
+        if (!sender->AddBand(band.data()))
+            return CPngRowStream::rsCancelled;
+    }
+    if (!sender->Finish())
+        return CPngRowStream::rsCancelled;
+    result.Seams = meter.Finish();
+    result.HasSeams = true;
+    result.Thumbnail = sender->TakeThumbnail();
+    result.Banded = true;
+    return CPngRowStream::rsOk;
+}
+
+} // namespace
+
+TIntakeResult CImageIntake::DecodeBands(TIntakeSource Source, int MaxTextureSize, const std::atomic<bool> &Cancel,
+                                        const std::function<void(int, int)> &Sized, const TBandsFor &Bands)
+{
+    if (Source.Status != isOk || Source.Bitmap)
+        return SendWhole(Decode(std::move(Source), MaxTextureSize, Cancel, Sized), Cancel, Bands);
+    // The common PNGs stream from their bytes straight into bands.
+    auto stream = std::make_unique<CPngRowStream>();
+    if (stream->Open(Source.Bytes.data(), Source.Bytes.size(), &Cancel) != CPngRowStream::rsOk)
+        return SendWhole(Decode(std::move(Source), MaxTextureSize, Cancel, Sized), Cancel, Bands);
+    const int width = int(std::min<uint32_t>(stream->Width(), INT32_MAX));
+    const int height = int(std::min<uint32_t>(stream->Height(), INT32_MAX));
+    TIntakeResult result = Admit(width, height, MaxTextureSize, Sized);
+    if (result.Status != isOk)
+        return result;
+    switch (SendStream(*stream, result, Bands)) {
+    case CPngRowStream::rsOk: return result;
+    case CPngRowStream::rsCancelled: return Ended(isInvalid);
+    default: break;
+    }
+    if (Cancel)
+        return Ended(isInvalid);
+    // Damaged part-way: the whole-image decoders give the verdict (they
+    // forgive some damage the stream does not), and the bands start over.
+    stream.reset();
+    return SendWhole(Decode(std::move(Source), MaxTextureSize, Cancel, nullptr), Cancel, Bands);
+}
+
+TIntakeSource ClipboardSource(const std::shared_ptr<TClipboardImage> &Image, const std::atomic<bool> &Cancel)
+{
+    TIntakeSource source;
+    if (!Image) {
+        source.Status = isInvalid;
+        return source;
+    }
+    if (Image->Decoded) {
+        source.Width = Image->Width;
+        source.Height = Image->Height;
+        if (Image->Result == crOk)
+            source.Bitmap = std::move(Image->Bitmap);
+        else
+            source.Status = Image->Result == crTooLarge ? isTooLarge : isInvalid;
+        return source;
+    }
+    if (!Image->NextBytes || !Image->NextBytes(source.Bytes, Cancel)) {
+        source.Status = isInvalid;
+        return source;
+    }
+    source.Fallback = [Image](const std::atomic<bool> &cancel) { return ClipboardSource(Image, cancel); };
+    return source;
+}
+
+CImageIntake::CImageIntake() : Poster(std::make_unique<TUiThreadPoster>()) {}
+
+CImageIntake::~CImageIntake()
+{
+    Cancel();
+    {
+        const std::lock_guard<std::mutex> lock(Lock);
+        Stopping = true;
+    }
+    Wake.notify_all();
+    if (Worker.joinable())
+        Worker.join();
+    Poster->Close();
+}
+
+void CImageIntake::Start(TIntakeRequest Request)
+{
+    auto job = std::make_shared<TJob>();
+    job->Request = std::move(Request);
+    std::shared_ptr<TJob> dropped;
+    {
+        const std::lock_guard<std::mutex> lock(Lock);
+        job->Number = ++Newest;
+        if (Running)
+            Running->Cancel = true;
+        dropped = std::move(Finished);
+        Pending = job;
+        FBusy = true;
+        if (!Worker.joinable())
+            Worker = std::thread([this] { Work(); });
+    }
+    Wake.notify_all();
+}
+
+void CImageIntake::Cancel()
+{
+    std::shared_ptr<TJob> pending, finished;
+    {
+        const std::lock_guard<std::mutex> lock(Lock);
+        ++Newest;
+        if (Running)
+            Running->Cancel = true;
+        pending = std::move(Pending);
+        finished = std::move(Finished);
+        FBusy = false;
+    }
+}
+
+void CImageIntake::Work()
+{
+    // Frames and keys first: the window must not wait for a decode.
+    LowerThisThreadPriority();
+    for (;;) {
+        std::shared_ptr<TJob> job;
+        {
+            std::unique_lock<std::mutex> lock(Lock);
+            Wake.wait(lock, [this] { return Stopping || Pending; });
+            if (Stopping)
+                return;
+            job = Running = std::move(Pending);
+        }
+        const uint64_t number = job->Number;
+        TIntakeSource source;
+        if (job->Request.Fetch)
+            source = job->Request.Fetch(job->Cancel);
+        else
+            source.Status = isNoImage;
+        std::function<void(int, int)> sized;
+        if (job->Request.Sized)
+            sized = [this, job](int width, int height) {
+                Poster->Post([this, job, width, height] {
+                    if (job->Number == Newest && !job->Cancel)
+                        job->Request.Sized(width, height);
+                });
+            };
+        TIntakeResult result;
+        if (job->Cancel) {
+        } else if (job->Request.Band) {
+            auto bands = [this, job](uint32_t width, uint32_t height) {
+                auto post = [this, job](std::shared_ptr<TIntakeBand> band, std::function<void()> taken) {
+                    return Poster->Post([this, job, band = std::move(band), taken = std::move(taken)] {
+                        if (job->Number == Newest && !job->Cancel)
+                            job->Request.Band(*band);
+                        taken();
+                    });
+                };
+                return std::make_unique<CBandSender>(width, height, false, job->Cancel, post);
+            };
+            result = DecodeBands(std::move(source), job->Request.MaxTextureSize, job->Cancel, sized, bands);
+        } else {
+            result = Decode(std::move(source), job->Request.MaxTextureSize, job->Cancel, sized);
+        }
+        if (result.Status == isOk && !result.HasSeams && !job->Cancel)
+            MeasureImageSeams(result);
+        const std::lock_guard<std::mutex> lock(Lock);
+        Running.reset();
+        if (job->Cancel || number != Newest)
+            continue; // superseded: the result goes with the job
+        job->Result = std::move(result);
+        Finished = job;
+        Poster->Post([this, number] { Deliver(number); });
+    }
+}
+
+void CImageIntake::Deliver(uint64_t Number)
+{
+    std::shared_ptr<TJob> job;
+    {
+        const std::lock_guard<std::mutex> lock(Lock);
+        if (!Finished || Finished->Number != Number)
+            return;
+        job = std::move(Finished);
+        FBusy = false;
+    }
+    if (job->Request.Done)
+        job->Request.Done(job->Result);
+}

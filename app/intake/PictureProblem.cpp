@@ -1,0 +1,31 @@
+#include "app/intake/PictureProblem.h"
+
+#include <cstdio>
+
+std::string TooLargeProblem(int Width, int Height, int Limit)
+{
+    char text[160];
+    if (Limit > 0)
+        std::snprintf(text, sizeof(text), "Bitmap is too large to paste: %d x %d pixels (the largest is %d x %d)",
+                      Width, Height, Limit, Limit);
+    else
+        std::snprintf(text, sizeof(text), "Bitmap is too large to paste: %d x %d pixels", Width, Height);
+    return text;
+}
+
+std::string PictureProblem(const TIntakeResult &Result, TPictureOrigin Origin)
+{
+    const bool file = Origin == poFile;
+    switch (Result.Status) {
+    case isOk: return std::string();
+    // A file that holds no picture is as invalid as one that does not decode.
+    case isNoImage: return file ? "Invalid bitmap in the file" : "No bitmap in the clipboard";
+    case isInvalid: return file ? "Invalid bitmap in the file" : "Invalid bitmap in the clipboard";
+    case isNotPowerOfTwo: return "Bitmap size is not power of two";
+    case isTooLarge: return TooLargeProblem(Result.Width, Result.Height, Result.Limit);
+    case isOutOfMemory: return TooLargeProblem(Result.Width, Result.Height, 0);
+    case isUnreachable: return file ? "Cannot read the file" : "Failed to paste bitmap";
+    case isUnreadable: return file ? "Invalid bitmap in the file" : "Failed to paste bitmap";
+    }
+    return std::string();
+}

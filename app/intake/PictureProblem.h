@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "app/intake/ImageIntake.h"
+
+// Where a picture came from, as its problems name it.
+enum TPictureOrigin {
+    poClipboard, // "Invalid bitmap in the clipboard"
+    poFile,      // "Invalid bitmap in the file"
+};
+
+// What the user is told when a picture cannot be shown: the paste's
+// messages ("Bitmap size is not power of two", "Bitmap is too large to
+// paste: ...", ...), worded for where it came from. Empty for isOk.
+std::string PictureProblem(const TIntakeResult &Result, TPictureOrigin Origin);
+
+// "Bitmap is too large to paste: W x H pixels", with GL's largest size when
+// that was the limit (Limit > 0).
+std::string TooLargeProblem(int Width, int Height, int Limit);

@@ -1,0 +1,343 @@
+#include "app/preview/PreviewRenderer.h"
+
+#include <GL/gl.h>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "gl/EntryPoints.h"
+#include "math/Camera.h"
+
+namespace {
+
+// Camera turns of the perspective views, in radians: the wall is seen
+// turned 50 degrees to the right, the floor by looking 90 degrees up from
+// straight down the -z axis, that is along the plane.
+constexpr float WallYaw = -0.8726646f;
+constexpr float FloorPitch = 1.5707964f;
+
+// Projection and model-view of the wall and floor views, moved by the
+// artist's camera offset; leaves the model-view matrix current.
+void SetUpCamera(TTileMode Mode, const TCameraOffset &Offset, float ViewAspect)
+{
+    CCamera camera;
+    if (Mode == tmTileWall) {
+        camera.SetPosition(CVector(0.0f, 0.0f, 4.0f, 1.0f));
+        camera.Yaw(WallYaw);
+    } else {
+        camera.SetPosition(CVector(0.0f, 0.0f, 1.0f, 1.0f));
+        camera.Pitch(FloorPitch);
+    }
+    if (Offset.OrbitX != 0.0f || Offset.OrbitY != 0.0f)
+        camera.Orbit(CVector(0.0f, 0.0f, 0.0f, 1.0f), Offset.OrbitY, Offset.OrbitX);
+    if (Offset.Right != 0.0f || Offset.Up != 0.0f)
+        camera.MoveLocal(CVector(Offset.Right, Offset.Up, 0.0f, 0.0f));
+    if (Offset.Forward != 0.0f)
+        camera.MoveForward(Offset.Forward);
+    camera.SetAspect(ViewAspect);
+    glLoadMatrixf(camera.Projection.m);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(camera.View.m);
+}
+
+// The 2D view: one unit of the grid is the texture's height in pixels, and
+// the grid's origin sits on a whole pixel (see PreviewOrigin2D): on a half
+// pixel nearest filtering would show every tile shifted by a texel.
+void SetUp2D(const TPreviewState &State, uint32_t TextureHeight, int ClientWidth, int ClientHeight)
+{
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const TPixelPoint origin = PreviewOrigin2D(State, ClientWidth, ClientHeight);
+    glTranslatef(2.0f * float(origin.X) / float(ClientWidth) - 1.0f,
+                 1.0f - 2.0f * float(origin.Y) / float(ClientHeight), 0.0f);
+    glScalef(2.0f * float(TextureHeight) / float(ClientWidth), 2.0f * float(TextureHeight) / float(ClientHeight),
+             1.0f);
+}
+
+// The texture coordinate at grid position x (y: -y): tile (i, j) runs s
+// from i to i + 1, and t from 1 at y = j to 0 at y = j + 1, the image's top
+// row at the tile's upper edge. The offset shifts both by half a tile; the
+// wrapping (repeat or mirrored repeat) does the rest.
+float TexCoord(const TPreviewState &State, float GridPosition)
+{
+    return GridPosition + (State.Offset ? 0.5f : 0.0f);
+}
+
+void SetSampling(const TPreviewState &State, bool Mipmapped)
+{
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, State.Bilinear ? GL_LINEAR : GL_NEAREST);
+    GLint minFilter = State.Bilinear ? GL_LINEAR : GL_NEAREST;
+    if (Mipmapped)
+        minFilter = State.Bilinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+    // The whole grid is one quad whose texture coordinates run over all its
+    // tiles.
+    const GLint wrap = State.Mirror ? GL_MIRRORED_REPEAT : GL_REPEAT;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+}
+
+// Everything before the geometry: the clear, the matrices, the texture and
+// its sampling. False when the frame is to stay black.
+bool SetUpFrame(const TPreviewState &State, const TPreviewTexture &Texture, int ClientWidth, int ClientHeight)
+{
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // Nothing to draw without a texture, and nothing to draw on without a
+    // client area: the aspect ratios would divide by zero.
+    if (Texture.Id == 0 || Texture.Width == 0 || Texture.Height == 0 || ClientWidth <= 0 || ClientHeight <= 0 ||
+        !GLEntryPointsReady())
+        return false;
+    const float texAspect = float(Texture.Width) / float(Texture.Height);
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    pglBindTexture(GL_TEXTURE_2D, Texture.Id);
+    if (State.TileMode == tmTile2D)
+        SetUp2D(State, Texture.Height, ClientWidth, ClientHeight);
+    else
+        SetUpCamera(State.TileMode, State.Camera, float(ClientWidth) / float(ClientHeight));
+
+    SetSampling(State, true);
+    // The 2D view neither sets nor resets the anisotropy.
+    if (State.TileMode != tmTile2D) {
+        GLfloat maxAnisotropy = 0.0f;
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, maxAnisotropy);
+    }
+
+    glScalef(State.Scale * texAspect, State.Scale, 1.0f);
+    return true;
+}
+
+// The grid's extent as one quad with its texture coordinates.
+void DrawExtentQuad(const TPreviewState &State, const TPreviewExtent &e)
+{
+    const float x0 = float(e.X0), x1 = float(e.X1), y0 = float(e.Y0), y1 = float(e.Y1);
+    glBegin(GL_QUADS);
+    glTexCoord2f(TexCoord(State, x0), TexCoord(State, -y0));
+    glVertex2f(x0, y0);
+    glTexCoord2f(TexCoord(State, x1), TexCoord(State, -y0));
+    glVertex2f(x1, y0);
+    glTexCoord2f(TexCoord(State, x1), TexCoord(State, -y1));
+    glVertex2f(x1, y1);
+    glTexCoord2f(TexCoord(State, x0), TexCoord(State, -y1));
+    glVertex2f(x0, y1);
+    glEnd();
+}
+
+void BeginTint(float Red, float Green, float Blue, float Alpha, bool Textured)
+{
+    if (Textured)
+        glEnable(GL_TEXTURE_2D);
+    else
+        glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(Red, Green, Blue, Alpha);
+}
+
+void EndTint()
+{
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glDisable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+}
+
+// The heat overlay: red, as opaque as the heat texture's alpha, over the
+// same coordinates as the texture.
+void DrawHeat(const TPreviewState &State, const TPreviewTexture &Texture, const TPreviewExtent &Extent)
+{
+    if (!State.Heat || Texture.HeatId == 0)
+        return;
+    pglBindTexture(GL_TEXTURE_2D, Texture.HeatId);
+    SetSampling(State, false);
+    BeginTint(1.0f, 0.0f, 0.0f, 1.0f, true);
+    DrawExtentQuad(State, Extent);
+    EndTint();
+    pglBindTexture(GL_TEXTURE_2D, Texture.Id);
+}
+
+void PixelQuad(int Left, int Top, int Right, int Bottom)
+{
+    glVertex2i(Left, Top);
+    glVertex2i(Right, Top);
+    glVertex2i(Right, Bottom);
+    glVertex2i(Left, Bottom);
+}
+
+// 2D borders in whole pixels: the first pixel column of every tile and the
+// column just right of the block, the first pixel row of every tile and the
+// row just below the block. Rows skip the columns' pixels, so that no pixel
+// is tinted twice.
+void DrawBorders2D(const TPreviewState &State, const TPreviewTexture &Texture, const TPreviewExtent &e,
+                   int ClientWidth, int ClientHeight)
+{
+    const TPixelPoint origin = PreviewOrigin2D(State, ClientWidth, ClientHeight);
+    const double tileWidth = double(Texture.Width) * State.Scale, tileHeight = double(Texture.Height) * State.Scale;
+    std::vector<int> columns, rows;
+    for (int k = e.X0; k <= e.X1; ++k)
+        columns.push_back(origin.X + int(std::lround(k * tileWidth)));
+    // From the top: the upper edge of the top tile first.
+    for (int j = e.Y1; j >= e.Y0; --j)
+        rows.push_back(origin.Y - int(std::lround(j * tileHeight)));
+    const int top = rows.front(), bottom = rows.back() + 1;
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, double(ClientWidth), double(ClientHeight), 0.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    BeginTint(BorderRed, BorderGreen, BorderBlue, BorderAlpha, false);
+    glBegin(GL_QUADS);
+    for (const int x : columns)
+        PixelQuad(x, top, x + 1, bottom);
+    for (const int y : rows)
+        for (size_t k = 0; k + 1 < columns.size(); ++k)
+            if (columns[k] + 1 < columns[k + 1])
+                PixelQuad(columns[k] + 1, y, columns[k + 1], y + 1);
+    glEnd();
+    EndTint();
+}
+
+// Wall and floor borders: lines along the tile edges in the grid's plane.
+void DrawBordersInPerspective(const TPreviewExtent &e)
+{
+    BeginTint(BorderRed, BorderGreen, BorderBlue, BorderAlpha, false);
+    glBegin(GL_LINES);
+    for (int k = e.X0; k <= e.X1; ++k) {
+        glVertex2f(float(k), float(e.Y0));
+        glVertex2f(float(k), float(e.Y1));
+    }
+    for (int j = e.Y0; j <= e.Y1; ++j) {
+        glVertex2f(float(e.X0), float(j));
+        glVertex2f(float(e.X1), float(j));
+    }
+    glEnd();
+    EndTint();
+}
+
+void DrawOverlays(const TPreviewState &State, const TPreviewTexture &Texture, const TPreviewExtent &Extent,
+                  int ClientWidth, int ClientHeight)
+{
+    DrawHeat(State, Texture, Extent);
+    if (!State.Borders)
+        return;
+    if (State.TileMode == tmTile2D)
+        DrawBorders2D(State, Texture, Extent, ClientWidth, ClientHeight);
+    else
+        DrawBordersInPerspective(Extent);
+}
+
+} // namespace
+
+TPreviewGrid PreviewGrid(const TPreviewState &State)
+{
+    TPreviewGrid grid{2, 2};
+    if (State.TileMode == tmTileWall)
+        grid.Columns = 20;
+    if (State.TileMode == tmTileFloor)
+        grid.Rows = 20;
+    grid.Columns += State.ExtraTiles;
+    grid.Rows += State.ExtraTiles;
+    return grid;
+}
+
+TPreviewExtent PreviewExtent(const TPreviewState &State)
+{
+    const TPreviewGrid grid = PreviewGrid(State);
+    TPreviewExtent extent{-grid.Columns, grid.Columns, -grid.Rows, grid.Rows};
+    if (!State.TileAcross) {
+        extent.X0 = 0;
+        extent.X1 = 1;
+    }
+    if (!State.TileDown) {
+        // The floor's camera looks along the floor from one unit above it:
+        // the row at its feet is out of sight, so the one row left lies
+        // about two units ahead of it.
+        const int row = State.TileMode == tmTileFloor && State.Scale > 0.0f
+                            ? int(std::ceil(std::min(2.0f / State.Scale, 1e6f)))
+                            : 0;
+        extent.Y0 = row;
+        extent.Y1 = row + 1;
+    }
+    return extent;
+}
+
+TPixelPoint PreviewOrigin2D(const TPreviewState &State, int ClientWidth, int ClientHeight)
+{
+    return {ClientWidth / 2 + int(std::lround(State.PanX)), ClientHeight / 2 + int(std::lround(State.PanY))};
+}
+
+void RenderPreview(const TPreviewState &State, const TPreviewTexture &Texture, int ClientWidth, int ClientHeight)
+{
+    if (!SetUpFrame(State, Texture, ClientWidth, ClientHeight))
+        return;
+    const TPreviewExtent extent = PreviewExtent(State);
+    DrawExtentQuad(State, extent);
+    DrawOverlays(State, Texture, extent, ClientWidth, ClientHeight);
+}
+
+namespace {
+
+// One stretch of a tile along one axis whose texture coordinates stay
+// within one period of the texture: from grid position G0 to G1, with the
+// coordinates C0 to C1 inside [0, 1], already flipped where mirrored.
+struct TPiece {
+    float G0, G1, C0, C1;
+};
+
+// The pieces of the tile from Grid to Grid + 1 on an axis whose texture
+// coordinate is Sign x grid + offset.
+std::vector<TPiece> TilePieces(const TPreviewState &State, int Grid, float Sign)
+{
+    const float offset = State.Offset ? 0.5f : 0.0f;
+    std::vector<float> cuts = {float(Grid), float(Grid + 1)};
+    // Where the coordinate crosses a whole number inside the tile.
+    if (State.Offset)
+        cuts.insert(cuts.begin() + 1, float(Grid) + 0.5f);
+    std::vector<TPiece> pieces;
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+        const float c0 = Sign * cuts[i] + offset, c1 = Sign * cuts[i + 1] + offset;
+        const float period = std::floor(0.5f * (c0 + c1));
+        float a = c0 - period, b = c1 - period;
+        if (State.Mirror && std::fmod(std::fabs(period), 2.0f) == 1.0f) {
+            a = 1.0f - a;
+            b = 1.0f - b;
+        }
+        pieces.push_back({cuts[i], cuts[i + 1], a, b});
+    }
+    return pieces;
+}
+
+} // namespace
+
+// Each tile is drawn on its own, cut where its coordinates cross from one
+// copy of the texture to the next, with the roll and the mirroring worked
+// out here instead of by the texture's wrapping.
+void RenderPreviewPerTile(const TPreviewState &State, const TPreviewTexture &Texture, int ClientWidth,
+                          int ClientHeight)
+{
+    if (!SetUpFrame(State, Texture, ClientWidth, ClientHeight))
+        return;
+    const TPreviewExtent extent = PreviewExtent(State);
+    glBegin(GL_QUADS);
+    for (int r = extent.Y0; r < extent.Y1; ++r)
+        for (const TPiece &y : TilePieces(State, r, -1.0f))
+            for (int c = extent.X0; c < extent.X1; ++c)
+                for (const TPiece &x : TilePieces(State, c, 1.0f)) {
+                    glTexCoord2f(x.C0, y.C0);
+                    glVertex2f(x.G0, y.G0);
+                    glTexCoord2f(x.C1, y.C0);
+                    glVertex2f(x.G1, y.G0);
+                    glTexCoord2f(x.C1, y.C1);
+                    glVertex2f(x.G1, y.G1);
+                    glTexCoord2f(x.C0, y.C1);
+                    glVertex2f(x.G0, y.G1);
+                }
+    glEnd();
+    DrawOverlays(State, Texture, extent, ClientWidth, ClientHeight);
+}

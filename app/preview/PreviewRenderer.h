@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+
+#include "app/preview/PreviewState.h"
+
+// The GL texture a preview frame tiles: its name in the current context and
+// its size in texels. Id 0 means there is nothing to show.
+struct TPreviewTexture {
+    uint32_t Id = 0;
+    uint32_t Width = 0;
+    uint32_t Height = 0;
+    // The seam heat overlay: an alpha texture laid over the texture with
+    // the same coordinates (any size); 0 when there is none.
+    uint32_t HeatId = 0;
+
+    bool operator==(const TPreviewTexture &) const = default;
+};
+
+// Half-extents of a view's grid: the columns and rows of tiles on each side
+// of the origin, extra rings included.
+struct TPreviewGrid {
+    int Columns = 0;
+    int Rows = 0;
+};
+
+TPreviewGrid PreviewGrid(const TPreviewState &State);
+
+// The part of the grid a frame covers, in tile units: x from X0 to X1, y
+// (up) from Y0 to Y1. An axis whose tiling is off keeps one tile: the one
+// from 0 to 1, but for the floor's rows one in sight ahead of the camera.
+struct TPreviewExtent {
+    int X0, X1, Y0, Y1;
+};
+
+TPreviewExtent PreviewExtent(const TPreviewState &State);
+
+// Where the corner of tile (0, 0) lies in the 2D view, in whole pixels from
+// the client area's top left: the middle of the client area (rounded down)
+// moved by the pan, rounded to whole pixels so that texels stay on whole
+// pixels.
+struct TPixelPoint {
+    int X, Y;
+};
+
+TPixelPoint PreviewOrigin2D(const TPreviewState &State, int ClientWidth, int ClientHeight);
+
+// The colour of tile borders: drawn over the texture at half coverage.
+constexpr float BorderRed = 1.0f, BorderGreen = 0.0f, BorderBlue = 1.0f, BorderAlpha = 0.5f;
+
+// Draws one preview frame into the current context: clears the area of
+// ClientWidth x ClientHeight pixels (the GL viewport must already cover it)
+// to black and tiles the texture over the view's grid as one quad with
+// repeating texture coordinates. In 2D the grid is snapped to whole pixels,
+// so that at scale 1 and above every texel covers exactly its own square of
+// pixels whatever the client size. Nothing but the clear happens without a
+// texture, without a client area or without the GL entry points.
+// Offset and mirror shift and wrap the texture coordinates; borders and the
+// seam heat are drawn over the tiles with blending. In 2D a border is the
+// first pixel column and row of each tile (and the pixel column and row just
+// beyond the last tile), tinted, never replaced: no texel row or column is
+// hidden at any scale. Leaves
+// texturing on and the model-view matrix current; sets the texture's
+// filters and wrapping (and, in the perspective views, its anisotropy).
+void RenderPreview(const TPreviewState &State, const TPreviewTexture &Texture, int ClientWidth, int ClientHeight);
+
+// The same frame drawn one quad per tile, as immediate-mode tiling would: the
+// reference the one-quad frame is checked and timed against.
+void RenderPreviewPerTile(const TPreviewState &State, const TPreviewTexture &Texture, int ClientWidth,
+                          int ClientHeight);

@@ -1,0 +1,205 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/intake/ClipboardFollower.h"
+#include "app/intake/FileSource.h"
+#include "app/intake/ImageIntake.h"
+#include "app/intake/PictureUpload.h"
+#include "app/intake/PictureHost.h"
+#include "app/window/WindowTitle.h"
+#include "app/window/PreviewNavigation.h"
+#include "app/preview/PreviewRenderer.h"
+#include "app/preview/PreviewState.h"
+#include "app/preview/SeamHeat.h"
+#include "glview/OpenGLViewport.h"
+#include "image/PowerOfTwo.h"
+#include "toolkit/Form.h"
+#include "toolkit/Menu.h"
+#include "toolkit/Timer.h"
+#include "texture/Texture.h"
+
+class TBitmap;
+struct TDrop;
+
+
+// Draws the picture shown until something is pasted into a 32 by 32 bitmap
+// whose pixels are white: an outlined square with both diagonals, black.
+void DrawPlaceholder(TBitmap &Bitmap);
+
+// The text of the About box.
+extern const char AboutText[];
+
+// The tool's only window: an OpenGL viewport over the whole client area
+// that shows Texture tiled in one of three views, a popup menu with every
+// command (most also on a single key), and a timer that ticks about sixty
+// times a second. The commands only change the preview state; the next tick
+// sees the change and repaints. A tick at which nothing shown has changed
+// draws nothing, so the window costs nothing at rest.
+class TMain : public TForm, private TPictureHost {
+public:
+    // Components, in the order of the form's layout.
+    TOpenGLViewport *glv;
+    TPopupMenu *PopupMenu1;
+    TMenuItem *mPaste;
+    TMenuItem *mBar1;
+    TMenuItem *mTile2D;
+    TMenuItem *mTileTileWall;
+    TMenuItem *mTileFloor;
+    TMenuItem *mBar2;
+    TMenuItem *mScaleUp;
+    TMenuItem *mScaleDown;
+    TTimer *Timer1;
+    TMenuItem *mBar3;
+    TMenuItem *mMoreTiles;
+    TMenuItem *mLessTiles;
+    TMenuItem *mBar4;
+    TMenuItem *mBilinearFiltering;
+    TMenuItem *mReset;
+    TMenuItem *mAbout;
+    TMenuItem *mBar5;
+    TMenuItem *mOffset;
+    TMenuItem *mMirror;
+    TMenuItem *mTileAcross;
+    TMenuItem *mTileDown;
+    TMenuItem *mBorders;
+    TMenuItem *mSeamHeat;
+    TMenuItem *mBar6;
+    TMenuItem *mOpen;
+    TMenuItem *mFollowClipboard;
+
+    // Event handlers. None of them reads Sender.
+    void glvRender(TObject *Sender);
+    void mPasteClick(TObject *Sender);
+    void mTile2DClick(TObject *Sender);
+    void mTileTileWallClick(TObject *Sender);
+    void mTileFloorClick(TObject *Sender);
+    void mScaleUpClick(TObject *Sender);
+    void mScaleDownClick(TObject *Sender);
+    void Timer1Timer(TObject *Sender);
+    void mMoreTilesClick(TObject *Sender);
+    void mLessTilesClick(TObject *Sender);
+    void mBilinearFilteringClick(TObject *Sender);
+    void PopupMenu1Popup(TObject *Sender);
+    void mResetClick(TObject *Sender);
+    void mAboutClick(TObject *Sender);
+    void FormClose(TObject *Sender, TCloseAction &Action);
+    void mOffsetClick(TObject *Sender);
+    void mMirrorClick(TObject *Sender);
+    void mTileAcrossClick(TObject *Sender);
+    void mTileDownClick(TObject *Sender);
+    void mBordersClick(TObject *Sender);
+    void mSeamHeatClick(TObject *Sender);
+    void glvMouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void glvMouseMove(TObject *Sender, TShiftState Shift, int X, int Y);
+    void glvMouseUp(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void glvMouseWheel(TObject *Sender, TShiftState Shift, int Delta, int X, int Y);
+    void mOpenClick(TObject *Sender);
+    void mFollowClipboardClick(TObject *Sender);
+    // Files or picture data dropped onto the window.
+    void FormDrop(const TDrop &Drop);
+
+    // Shows the picture file and follows its saves from then on; a problem
+    // is said in a message box.
+    void OpenFile(const std::string &Path);
+
+    explicit TMain(TComponent *Owner);
+    // Leaves the GL texture alone: FormClose has released it.
+    ~TMain() override;
+
+    void SetTileMode(TTileMode Value);
+
+    // The preview state, for reading.
+    TTileMode GetTileMode() const { return Preview.TileMode; }
+    const CTexture &GetTexture() const { return Texture; }
+    float GetScale() const { return Preview.Scale; }
+    int32_t GetExtraTiles() const { return Preview.ExtraTiles; }
+    bool GetBilinear() const { return Preview.Bilinear; }
+    // The seam scores of the texture shown; none for the placeholder.
+    bool HasSeamScore() const { return Title.HasSeamScore; }
+    const TWindowTitle &GetTitle() const { return Title; }
+    // Whether a paste is under way: its picture is being fetched and decoded
+    // off the user-interface thread, and its result has not arrived yet.
+    bool Pasting() const { return Intake.Busy(); }
+    TFileSource &GetFiles() { return Files; }
+    TClipboardFollower &GetFollower() { return Follower; }
+
+    // Everything but the texture that the next frame shows.
+    TPreviewState GetPreviewState() const;
+
+    // Asks for a frame at the next tick even if nothing the window compares
+    // has changed: for whoever changes what is shown by other means than
+    // the preview state, the texture or the client size. Changes of those
+    // three are seen without it.
+    void PreviewChanged() { RedrawWanted = true; }
+
+protected:
+    // Takes drops once the window exists.
+    void CreateHandle() override;
+
+private:
+    // Makes the viewport's context current, creating it if no paint has yet,
+    // and runs the first render's set-up. False when there is no context or
+    // the GL entry points could not be loaded.
+    bool MakeGLReady();
+    // Loads the GL entry points and uploads the placeholder; once.
+    void FirstRenderSetUp();
+    // The busy cursor and the title's "VERB W x H..." (size 0: not yet
+    // known); a null Verb takes them down.
+    void ShowBusy(const char *Verb, int Width = 0, int Height = 0);
+    // Uploads a paste's pixels, or shows why there are none.
+    void PasteDone(TIntakeResult &Result);
+    // The seam scores of a new texture into the title; none clears them.
+    void ShowSeams(const TSeamScore *Score);
+    // The heat texture for the texture shown, when the heat is on.
+    void UpdateHeatTexture();
+    // A pasted or dropped picture shows: no file is followed any more.
+    void PasteShown();
+
+    bool StartPicture(TIntakeRequest Request, const char *Verb) override;
+    bool PictureBusy() const override { return Intake.Busy(); }
+    bool ShowPicture(TIntakeResult &Result) override;
+    TWindowTitle &TitlePieces() override { return Title; }
+    void TitleChanged() override;
+
+    // What a frame shows. A tick draws only when this differs from what the
+    // last frame showed.
+    struct TShownFrame {
+        TPreviewState State;
+        TPreviewTexture Texture;
+        uint64_t TextureRevision = 0;
+        int ClientWidth = 0;
+        int ClientHeight = 0;
+        bool operator==(const TShownFrame &) const = default;
+    };
+    TShownFrame ShownFrame() const;
+
+    // Everything but the texture that the next frame shows.
+    TPreviewState Preview;
+    CPreviewNavigation Navigation;
+    CTexture Texture;
+    // The next picture's texture while its bands come in.
+    CPictureUpload Upload{[this] { return MakeGLReady(); }};
+    // The seam heat of the texture shown, made when first asked for.
+    TSeamScore Seams;
+    CSeamHeatTexture HeatTexture;
+    uint64_t HeatRevision = 0;
+    bool FirstRender = true;
+    // What the last frame showed; no frame is drawn yet while RedrawWanted
+    // has never been cleared.
+    TShownFrame LastShown;
+    bool RedrawWanted = true;
+    // Ticks left during which every tick draws again after the client size
+    // changed: a window system may give the drawing surface its new size a
+    // little after the window has it (Wayland sizes it at the next frame),
+    // and a frame drawn in between lands in the old buffer and would stay.
+    int ResizeSettleTicks = 0;
+    TWindowTitle Title;
+    TFileSource Files;
+    TClipboardFollower Follower;
+    // Last, so it goes first: its worker stops before the rest goes.
+    CImageIntake Intake;
+};
+
+extern TMain *Main;

@@ -1,0 +1,21 @@
+#include "app/window/WindowTitle.h"
+
+#include <cstdio>
+
+std::string TWindowTitle::Text() const
+{
+    std::string text = "Texture Tessellon";
+    if (!FileName.empty())
+        text.append(" - ").append(FileName).append(" (").append(std::to_string(Width)).append(" x ")
+            .append(std::to_string(Height)).append(")");
+    if (!Problem.empty())
+        text.append(" - ").append(Problem);
+    if (!Busy.empty())
+        text.append(" - ").append(Busy);
+    if (HasSeamScore) {
+        char score[64];
+        std::snprintf(score, sizeof(score), " - seam x %.1f, y %.1f", double(SeamX), double(SeamY));
+        text += score;
+    }
+    return text;
+}

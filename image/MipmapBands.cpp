@@ -1,0 +1,69 @@
+#include "image/MipmapBands.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "image/Mipmaps.h"
+
+namespace {
+
+uint32_t LevelSize(uint32_t size, int level) { return std::max(1u, size >> level); }
+
+} // namespace
+
+CMipmapBands::CMipmapBands(uint32_t Width, uint32_t Height, size_t Bpp, size_t BandBytes)
+    : FWidth(Width), FHeight(Height), FBpp(Bpp)
+{
+    const bool powersOfTwo = (Width & (Width - 1)) == 0 && (Height & (Height - 1)) == 0;
+    const size_t rowBytes = size_t(Width) * Bpp;
+    if (!powersOfTwo)
+        FBandRows = Height;
+    else
+        while (FBandRows * 2 <= Height && FBandRows * 2 * rowBytes <= BandBytes)
+            FBandRows *= 2;
+    // A band halves down to one row only when its height is a power of
+    // two; otherwise the whole image is the band and the tail.
+    if (powersOfTwo)
+        while ((1u << FBandLevels) < FBandRows)
+            ++FBandLevels;
+    for (uint32_t w = Width, h = Height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2))
+        ++FLevels;
+    FTail.resize(size_t(LevelSize(Width, FBandLevels)) * LevelSize(Height, FBandLevels) * Bpp);
+    if (FBandLevels > 0) {
+        FScratch[0].resize(size_t(LevelSize(Width, 1)) * (FBandRows / 2) * Bpp);
+        FScratch[1].resize(size_t(LevelSize(Width, 2)) * std::max(1u, FBandRows / 4) * Bpp);
+    }
+}
+
+void CMipmapBands::AddBand(const uint8_t *Rows, const TEmit &Emit)
+{
+    const uint8_t *above = Rows;
+    uint32_t width = FWidth, rows = FBandRows;
+    for (int level = 1; level <= FBandLevels; ++level) {
+        uint8_t *below = FScratch[(level - 1) % 2].data();
+        HalveImage(above, width, rows, FBpp, below);
+        width = std::max(1u, width / 2);
+        rows /= 2;
+        Emit({level, FBands * rows, width, rows, below});
+        above = below;
+    }
+    // One row of level FBandLevels (the whole band when no level is made
+    // within it) goes to the tail.
+    const size_t bytes = size_t(width) * rows * FBpp;
+    std::memcpy(FTail.data() + size_t(FBands) * bytes, above, bytes);
+    ++FBands;
+}
+
+void CMipmapBands::Finish(const TEmit &Emit)
+{
+    uint32_t width = LevelSize(FWidth, FBandLevels), height = LevelSize(FHeight, FBandLevels);
+    std::vector<uint8_t> above = std::move(FTail), below;
+    for (int level = FBandLevels + 1; level < int(FLevels); ++level) {
+        below.resize(size_t(std::max(1u, width / 2)) * std::max(1u, height / 2) * FBpp);
+        HalveImage(above.data(), width, height, FBpp, below.data());
+        width = std::max(1u, width / 2);
+        height = std::max(1u, height / 2);
+        Emit({level, 0, width, height, below.data()});
+        std::swap(above, below);
+    }
+}

@@ -1,0 +1,27 @@
+#include "image/PixelImage.h"
+
+#include "platform/PageMemory.h"
+
+void TPixelImage::TFree::operator()(uint8_t *Data) const { FreeLargeBuffer(Data); }
+
+bool TPixelImage::Allocate(uint32_t Width, uint32_t Height, bool HasAlpha)
+{
+    Clear();
+    const uint64_t bytes = uint64_t(Width) * uint64_t(Height) * (HasAlpha ? 4u : 3u);
+    if (Width == 0 || Height == 0 || bytes > SIZE_MAX)
+        return false;
+    FData.reset(static_cast<uint8_t *>(AllocateLargeBuffer(size_t(bytes))));
+    if (!FData)
+        return false;
+    FWidth = Width;
+    FHeight = Height;
+    FHasAlpha = HasAlpha;
+    return true;
+}
+
+void TPixelImage::Clear()
+{
+    FData.reset();
+    FWidth = FHeight = 0;
+    FHasAlpha = false;
+}

@@ -1,0 +1,204 @@
+#include "image/PngUnfilter.h"
+
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+inline uint8_t Paeth(int a, int b, int c)
+{
+    const int pa = std::abs(b - c);
+    const int pb = std::abs(a - c);
+    const int pc = std::abs(a + b - 2 * c);
+    if (pa <= pb && pa <= pc)
+        return uint8_t(a);
+    return uint8_t(pb <= pc ? b : c);
+}
+
+// The generic loops, for any pixel size; also the tail of the vector loops.
+void Sub(const uint8_t *in, uint8_t *out, size_t from, size_t bytes, size_t bpp)
+{
+    for (size_t i = from; i < bytes; ++i)
+        out[i] = uint8_t(in[i] + (i >= bpp ? out[i - bpp] : 0));
+}
+
+void Average(const uint8_t *in, const uint8_t *up, uint8_t *out, size_t from, size_t bytes, size_t bpp)
+{
+    for (size_t i = from; i < bytes; ++i)
+        out[i] = uint8_t(in[i] + ((i >= bpp ? out[i - bpp] : 0) + up[i]) / 2);
+}
+
+void PaethRow(const uint8_t *in, const uint8_t *up, uint8_t *out, size_t from, size_t bytes, size_t bpp)
+{
+    for (size_t i = from; i < bytes; ++i) {
+        const int a = i >= bpp ? out[i - bpp] : 0;
+        const int c = i >= bpp ? up[i - bpp] : 0;
+        out[i] = uint8_t(in[i] + Paeth(a, up[i], c));
+    }
+}
+
+#if defined(__SSE2__)
+// Sub, average and Paeth depend on the pixel to the left, so the vector
+// loops go a pixel at a time with the pixel's channels side by side; for 3-
+// and 4-byte pixels that is most of what there is to gain. Loads and stores
+// of a pixel go through memcpy of exactly Bpp bytes so that no byte past the
+// row is touched.
+template <size_t Bpp> inline __m128i Load(const uint8_t *p)
+{
+    uint32_t v = 0;
+    std::memcpy(&v, p, Bpp);
+    return _mm_cvtsi32_si128(int(v));
+}
+
+template <size_t Bpp> inline void Store(uint8_t *p, __m128i v)
+{
+    const uint32_t x = uint32_t(_mm_cvtsi128_si32(v));
+    std::memcpy(p, &x, Bpp);
+}
+
+template <size_t Bpp> void SubPixels(const uint8_t *in, uint8_t *out, size_t bytes)
+{
+    __m128i a = _mm_setzero_si128();
+    size_t i = 0;
+    for (; i + Bpp <= bytes; i += Bpp) {
+        a = _mm_add_epi8(a, Load<Bpp>(in + i));
+        Store<Bpp>(out + i, a);
+    }
+    Sub(in, out, i, bytes, Bpp);
+}
+
+template <size_t Bpp> void AveragePixels(const uint8_t *in, const uint8_t *up, uint8_t *out, size_t bytes)
+{
+    // (a + b) / 2 without carry: _mm_avg_epu8 rounds up, so take away the
+    // low bit it rounded with.
+    const __m128i one = _mm_set1_epi8(1);
+    __m128i a = _mm_setzero_si128();
+    size_t i = 0;
+    for (; i + Bpp <= bytes; i += Bpp) {
+        const __m128i b = Load<Bpp>(up + i);
+        const __m128i avg = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
+        a = _mm_add_epi8(avg, Load<Bpp>(in + i));
+        Store<Bpp>(out + i, a);
+    }
+    Average(in, up, out, i, bytes, Bpp);
+}
+
+inline __m128i Abs16(__m128i x) { return _mm_max_epi16(x, _mm_sub_epi16(_mm_setzero_si128(), x)); }
+
+template <size_t Bpp> void PaethPixels(const uint8_t *in, const uint8_t *up, uint8_t *out, size_t bytes)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i a = zero, c = zero; // left and upper left, 16 bits a channel
+    size_t i = 0;
+    for (; i + Bpp <= bytes; i += Bpp) {
+        const __m128i b = _mm_unpacklo_epi8(Load<Bpp>(up + i), zero);
+        const __m128i bc = _mm_sub_epi16(b, c);
+        const __m128i ac = _mm_sub_epi16(a, c);
+        const __m128i pa = Abs16(bc);
+        const __m128i pb = Abs16(ac);
+        const __m128i pc = Abs16(_mm_add_epi16(bc, ac));
+        // a where pa <= pb and pa <= pc, else b where pb <= pc, else c.
+        const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+        const __m128i notB = _mm_cmpgt_epi16(pb, pc);
+        const __m128i bOrC = _mm_or_si128(_mm_andnot_si128(notB, b), _mm_and_si128(notB, c));
+        const __m128i predicted = _mm_or_si128(_mm_andnot_si128(notA, a), _mm_and_si128(notA, bOrC));
+        const __m128i x = _mm_add_epi8(_mm_packus_epi16(predicted, zero), Load<Bpp>(in + i));
+        Store<Bpp>(out + i, x);
+        a = _mm_unpacklo_epi8(x, zero);
+        c = b;
+    }
+    PaethRow(in, up, out, i, bytes, Bpp);
+}
+
+template <size_t Bpp> bool Unfilter(int filter, const uint8_t *in, const uint8_t *up, uint8_t *out, size_t bytes)
+{
+    switch (filter) {
+    case 1:
+        SubPixels<Bpp>(in, out, bytes);
+        return true;
+    case 3:
+        AveragePixels<Bpp>(in, up, out, bytes);
+        return true;
+    case 4:
+        PaethPixels<Bpp>(in, up, out, bytes);
+        return true;
+    }
+    return false;
+}
+#endif
+
+} // namespace
+
+bool UnfilterPngRow(int Filter, const uint8_t *Filtered, const uint8_t *Previous, uint8_t *Out, size_t Bytes,
+                    size_t Bpp)
+{
+    if (Filter < 0 || Filter > 4 || Bpp == 0)
+        return false;
+    // The row above the first is all zeros: average and Paeth then reduce
+    // to sub, up to none.
+    if (!Previous) {
+        if (Filter == 2)
+            Filter = 0;
+        else if (Filter == 3 || Filter == 4) {
+            if (Filter == 3) {
+                for (size_t i = 0; i < Bytes; ++i)
+                    Out[i] = uint8_t(Filtered[i] + (i >= Bpp ? Out[i - Bpp] : 0) / 2);
+                return true;
+            }
+            Filter = 1;
+        }
+    }
+    switch (Filter) {
+    case 0:
+        if (Out != Filtered)
+            std::memmove(Out, Filtered, Bytes);
+        return true;
+    case 2:
+        for (size_t i = 0; i < Bytes; ++i)
+            Out[i] = uint8_t(Filtered[i] + Previous[i]);
+        return true;
+    }
+#if defined(__SSE2__)
+    if (Bpp == 3)
+        return Unfilter<3>(Filter, Filtered, Previous, Out, Bytes);
+    if (Bpp == 4)
+        return Unfilter<4>(Filter, Filtered, Previous, Out, Bytes);
+#endif
+    if (Filter == 1)
+        Sub(Filtered, Out, 0, Bytes, Bpp);
+    else if (Filter == 3)
+        Average(Filtered, Previous, Out, 0, Bytes, Bpp);
+    else
+        PaethRow(Filtered, Previous, Out, 0, Bytes, Bpp);
+    return true;
+}
+
+void RGBAToRGB(const uint8_t *Rgba, uint8_t *Rgb, size_t Pixels)
+{
+    // Four pixels a step through two 64-bit words: each word's two pixels
+    // closed up to six bytes, the pair of words to twelve. Writes never
+    // pass the bytes read, so the conversion may run in place.
+    static_assert(std::endian::native == std::endian::little);
+    size_t i = 0;
+    for (; i + 4 <= Pixels; i += 4) {
+        uint64_t lo, hi;
+        std::memcpy(&lo, Rgba + i * 4, 8);
+        std::memcpy(&hi, Rgba + i * 4 + 8, 8);
+        const uint64_t a = (lo & 0xFFFFFFu) | ((lo >> 8) & 0xFFFFFF000000u);
+        const uint64_t b = (hi & 0xFFFFFFu) | ((hi >> 8) & 0xFFFFFF000000u);
+        const uint64_t first = a | (b << 48);
+        const uint32_t second = uint32_t(b >> 16);
+        std::memcpy(Rgb + i * 3, &first, 8);
+        std::memcpy(Rgb + i * 3 + 8, &second, 4);
+    }
+    for (; i < Pixels; ++i) {
+        Rgb[i * 3] = Rgba[i * 4];
+        Rgb[i * 3 + 1] = Rgba[i * 4 + 1];
+        Rgb[i * 3 + 2] = Rgba[i * 4 + 2];
+    }
+}

@@ -1,0 +1,36 @@
+#include "toolkit/qt/GLSurfaceWindow.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include "toolkit/Control.h"
+#include "toolkit/qt/WindowEvents.h"
+
+TGLSurfaceWindow::TGLSurfaceWindow(TWinControl *control) : Control(control)
+{
+    setSurfaceType(QSurface::OpenGLSurface);
+}
+
+bool TGLSurfaceWindow::event(QEvent *event)
+{
+    // An open popup menu takes the keys (Escape, arrows, accelerators). On
+    // X11 it grabs the keyboard; on Wayland the keys keep coming to the
+    // focused window, and this one is no widget window that would hand them
+    // on.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            QCoreApplication::sendEvent(popup->focusWidget() ? popup->focusWidget() : popup, event);
+            return true;
+        }
+    }
+    // The surface covers the control's window, so its input is the control's.
+    if (WindowEvents::Input(Control, event))
+        return true;
+    return QWindow::event(event);
+}
+
+void TGLSurfaceWindow::exposeEvent(QExposeEvent *)
+{
+    if (Control && isExposed())
+        Control->Invalidate();
+}
