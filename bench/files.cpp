@@ -23,7 +23,7 @@
 
 #include "app/intake/FileSource.h"
 #include "app/intake/ImageIntake.h"
-#include "app/intake/PictureHost.h"
+#include "app/intake/PictureFeed.h"
 #include "app/intake/PictureUpload.h"
 #include "gl/EntryPoints.h"
 #include "toolkit/Application.h"
@@ -54,9 +54,9 @@ std::string WriteGrainPng(const std::string &path, int size, uint32_t version)
     return SavePngRGBA(path.c_str(), size, size, rgba.data()) ? path : std::string();
 }
 
-// What the window lends the file source, with an offscreen context: the
-// intake, the upload, a title nobody sees.
-class TReloadHost : public TPictureHost {
+// The window's way of following a file, with an offscreen context: the
+// feed, its texture and the file source; what it says is noted, not shown.
+class TReloadHost {
 public:
     TReloadHost()
     {
@@ -67,55 +67,38 @@ public:
         InitGLEntryPoints();
         if (!GLEntryPointsReady())
             Error = "no GL entry points";
+        Feed.Listen([this](const TPictureOutcome &outcome) {
+            if (!outcome.Shown) {
+                Problem = outcome.Problem;
+                return;
+            }
+            glFinish();
+            ++Shown;
+            ShownAt = Clock::now();
+        });
     }
-    ~TReloadHost() override
+    ~TReloadHost()
     {
-        Intake.Cancel();
         Context.MakeCurrent();
-        Upload.Abort();
+        Feed.Stop();
         Texture.Release();
     }
 
-    bool StartPicture(TIntakeRequest Request, const char *) override
-    {
-        GLint limit = 0;
-        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
-        Request.MaxTextureSize = limit;
-        Upload.Prepare(Request);
-        Intake.Start(std::move(Request));
-        return true;
-    }
-    bool PictureBusy() const override { return Intake.Busy(); }
-    bool ShowPicture(TIntakeResult &Result) override
-    {
-        const bool uploaded = Upload.Show(Result, Texture);
-        glFinish();
-        if (uploaded) {
-            ++Shown;
-            ShownAt = Clock::now();
-        }
-        return uploaded;
-    }
-    TWindowTitle &TitlePieces() override { return Title; }
-    void TitleChanged() override {}
-
     TOffscreenGLContext Context;
     CTexture Texture;
-    CPictureUpload Upload{[this] { return Context.MakeCurrent(); }};
-    TWindowTitle Title;
-    TFileSource Files{*this};
+    CPictureFeed Feed{[this] { return Context.MakeCurrent(); }, Texture};
+    TFileSource Files{Feed};
     int Shown = 0;
     Clock::time_point ShownAt;
+    std::string Problem;
     std::string Error;
-    // Last, so that its worker stops first.
-    CImageIntake Intake;
 };
 
 // Handles events until the host has shown Count pictures, for at most 20 s.
 bool WaitForShown(TReloadHost &host, int count)
 {
     const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (host.Shown < count && host.Title.Problem.empty()) {
+    while (host.Shown < count && host.Problem.empty()) {
         if (Clock::now() > deadline)
             return false;
         Application->HandleMessage(5);
@@ -163,7 +146,7 @@ void BM_ReloadLatency(benchmark::State &state)
         const auto saved = Clock::now();
         std::rename(staged.c_str(), path.c_str());
         if (!WaitForShown(host, before + 1)) {
-            state.SkipWithError(("the save never showed: " + host.Title.Problem).c_str());
+            state.SkipWithError(("the save never showed: " + host.Problem).c_str());
             return;
         }
         const double seconds = std::chrono::duration<double>(host.ShownAt - saved).count();

@@ -8,11 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/intake/PictureHost.h"
-#include "app/intake/PictureProblem.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/FileSystem.h"
-#include "toolkit/MessageBox.h"
 
 namespace {
 
@@ -28,14 +25,6 @@ std::string Absolute(const std::string &path)
     return error ? path : absolute.lexically_normal().string();
 }
 
-std::string FileNameOf(const std::string &path) { return std::filesystem::path(path).filename().string(); }
-
-std::string ReadProblem(int error)
-{
-    if (error == ENOENT)
-        return "The file is missing";
-    return std::string("Cannot read the file: ") + std::strerror(error);
-}
 
 } // namespace
 
@@ -46,6 +35,7 @@ TIntakeSource FileSource(const std::string &Path, const std::atomic<bool> &Cance
     auto unreachable = [&] {
         Error = errno ? errno : EIO;
         source.Status = isUnreachable;
+        source.Error = Error;
         source.Bytes.clear();
         return std::move(source);
     };
@@ -95,19 +85,20 @@ TIntakeSource FileSource(const std::string &Path, const std::atomic<bool> &Cance
     return source;
 }
 
-TFileSource::TFileSource(TPictureHost &host) : Host(host)
+TFileSource::TFileSource(CPictureFeed &feed) : Feed(feed)
 {
     FWatcher.SetOnChange([this] { Reload(); });
     FRetry.SetEnabled(false);
     FRetry.SetInterval(20);
     FRetry.SetOnTimer([this](TObject *) { Reload(); });
+    Feed.Listen([this](const TPictureOutcome &outcome) { Heard(outcome); });
 }
 
 void TFileSource::Open(const std::string &Path) { Load(Absolute(Path), false); }
 
 void TFileSource::Reload()
 {
-    const bool waiting = !FPath.empty() && Host.PictureBusy();
+    const bool waiting = !FPath.empty() && Feed.Busy();
     FRetry.SetEnabled(waiting);
     if (!FPath.empty() && !waiting)
         Load(FPath, true);
@@ -122,40 +113,32 @@ void TFileSource::Forget()
 
 void TFileSource::Load(const std::string &Path, bool Quiet)
 {
-    auto error = std::make_shared<int>(0);
-    TIntakeRequest request;
-    request.Fetch = [Path, error](const std::atomic<bool> &cancel) { return FileSource(Path, cancel, *error); };
-    request.Done = [this, Path, Quiet, error](TIntakeResult &result) { Loaded(Path, Quiet, *error, result); };
-    if (!Host.StartPicture(std::move(request), "loading"))
-        Report("Failed to load the picture", Quiet);
+    TPictureRequest request;
+    request.Source = this;
+    request.Origin = poFile;
+    request.Verb = "loading";
+    request.Path = Path;
+    if (Quiet)
+        request.TitleNote = "not reloaded: ";
+    request.Fetch = [Path](const std::atomic<bool> &cancel) {
+        int error = 0;
+        return FileSource(Path, cancel, error);
+    };
+    Feed.Request(std::move(request));
 }
 
-void TFileSource::Report(const std::string &Problem, bool Quiet)
+void TFileSource::Heard(const TPictureOutcome &Outcome)
 {
-    if (!Quiet) {
-        ShowMessage(Problem);
+    if (!Outcome.Shown)
+        return;
+    // Another picture shows now (a paste, dropped data): the file shown
+    // before is no longer followed.
+    if (Outcome.Source != this) {
+        Forget();
         return;
     }
-    Host.TitlePieces().Problem = "not reloaded: " + Problem;
-    Host.TitleChanged();
-}
-
-void TFileSource::Loaded(const std::string &Path, bool Quiet, int Error, TIntakeResult &Result)
-{
-    const int width = Result.Width, height = Result.Height;
-    const std::string problem = Error ? ReadProblem(Error) : Host.TakeResult(Result, poFile);
-    if (!problem.empty()) {
-        Report(problem, Quiet);
-        return;
-    }
-    TWindowTitle &title = Host.TitlePieces();
-    title.FileName = FileNameOf(Path);
-    title.Width = width;
-    title.Height = height;
-    title.Problem.clear();
-    Host.TitleChanged();
-    if (Path != FPath) {
-        FPath = Path;
-        FWatcher.Watch(Path);
+    if (Outcome.Path != FPath) {
+        FPath = Outcome.Path;
+        FWatcher.Watch(FPath);
     }
 }

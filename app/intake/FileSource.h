@@ -5,10 +5,10 @@
 #include <string>
 
 #include "app/intake/ImageIntake.h"
+#include "app/intake/PictureFeed.h"
 #include "platform/FileWatcher.h"
 #include "toolkit/Timer.h"
 
-class TPictureHost;
 
 // The fetch step of a file load: the file's bytes, read on the worker.
 // Error receives the system's error number when the file cannot be read
@@ -24,7 +24,7 @@ TIntakeSource FileSource(const std::string &Path, const std::atomic<bool> &Cance
 // every minute is never interrupted; the next good save clears it.
 class TFileSource {
 public:
-    explicit TFileSource(TPictureHost &Host);
+    explicit TFileSource(CPictureFeed &Feed);
     TFileSource(const TFileSource &) = delete;
     TFileSource &operator=(const TFileSource &) = delete;
 
@@ -42,12 +42,13 @@ public:
     TFileWatcher &Watcher() { return FWatcher; }
 
 private:
+    // A problem of an open goes to a box, of a reload (Quiet) to the title.
     void Load(const std::string &Path, bool Quiet);
-    void Loaded(const std::string &Path, bool Quiet, int Error, TIntakeResult &Result);
-    // A problem of an open goes to a box, of a reload to the title.
-    void Report(const std::string &Problem, bool Quiet);
+    // The feed's outcomes: the file shown is followed; another picture shown
+    // ends the following.
+    void Heard(const TPictureOutcome &Outcome);
 
-    TPictureHost &Host;
+    CPictureFeed &Feed;
     std::string FPath;
     TFileWatcher FWatcher;
     // Asks again, while a reload waits for other work to finish.

@@ -81,8 +81,11 @@ TIntakeResult CImageIntake::Decode(TIntakeSource Source, int MaxTextureSize, con
         return result;
     };
     for (;;) {
-        if (Source.Status != isOk)
-            return Ended(Source.Status, Source.Width, Source.Height);
+        if (Source.Status != isOk) {
+            TIntakeResult ended = Ended(Source.Status, Source.Width, Source.Height);
+            ended.Error = Source.Error;
+            return ended;
+        }
         int width = 0, height = 0;
         if (Source.Bitmap) {
             width = Source.Bitmap->Width();

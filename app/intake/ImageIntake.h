@@ -30,6 +30,7 @@ enum TIntakeStatus {
     isTooLarge,       // larger than the decoders hold (Limit 0) or than GL takes (Limit = GL's largest size)
     isOutOfMemory,    // the pixels could not be allocated
     isUnreadable,     // a decoded bitmap whose pixels cannot be read
+    isNoContext,      // there is no GL context to take the picture
 };
 
 // What a fetch step hands to the pipeline: encoded bytes of any picture
@@ -40,6 +41,8 @@ struct TIntakeSource {
     TIntakeStatus Status = isOk;
     int Width = 0;
     int Height = 0;
+    // With isUnreachable: the system's error number, when there is one.
+    int Error = 0;
     std::vector<uint8_t> Bytes;
     // The type the source's name gives (a file's extension, "tga"), for the
     // types that cannot be told from their bytes.
@@ -57,6 +60,8 @@ struct TIntakeResult {
     int Height = 0;
     // With isTooLarge: GL's largest texture size when that was the limit.
     int Limit = 0;
+    // With isUnreachable: the system's error number, when there is one.
+    int Error = 0;
     // With isOk: the pixels, opaque RGB, top row first.
     TPixelImage Image;
     // With isOk from a request: the image's seam scores, measured on the

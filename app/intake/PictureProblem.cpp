@@ -1,6 +1,8 @@
 #include "app/intake/PictureProblem.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 std::string TooLargeProblem(int Width, int Height, int Limit)
 {
@@ -13,9 +15,18 @@ std::string TooLargeProblem(int Width, int Height, int Limit)
     return text;
 }
 
+std::string ReadProblem(int Error)
+{
+    if (Error == ENOENT)
+        return "The file is missing";
+    return std::string("Cannot read the file: ") + std::strerror(Error);
+}
+
 std::string PictureProblem(const TIntakeResult &Result, TPictureOrigin Origin)
 {
     const bool file = Origin == poFile;
+    if (Result.Status == isUnreachable && Result.Error != 0)
+        return ReadProblem(Result.Error);
     switch (Result.Status) {
     case isOk: return std::string();
     // A file that holds no picture is as invalid as one that does not decode.
@@ -26,6 +37,7 @@ std::string PictureProblem(const TIntakeResult &Result, TPictureOrigin Origin)
     case isOutOfMemory: return TooLargeProblem(Result.Width, Result.Height, 0);
     case isUnreachable: return file ? "Cannot read the file" : "Failed to paste bitmap";
     case isUnreadable: return file ? "Invalid bitmap in the file" : "Failed to paste bitmap";
+    case isNoContext: return file ? "Failed to load the picture" : "Failed to paste bitmap";
     }
     return std::string();
 }

@@ -15,6 +15,10 @@ enum TPictureOrigin {
 // paste: ...", ...), worded for where it came from. Empty for isOk.
 std::string PictureProblem(const TIntakeResult &Result, TPictureOrigin Origin);
 
+// Why a file cannot be read, from the system's error number: "The file is
+// missing", or "Cannot read the file: " and the system's words.
+std::string ReadProblem(int Error);
+
 // "Bitmap is too large to paste: W x H pixels", with GL's largest size when
 // that was the limit (Limit > 0).
 std::string TooLargeProblem(int Width, int Height, int Limit);

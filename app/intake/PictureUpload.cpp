@@ -1,3 +1,4 @@
+// The band upload: room for the new texture, bands as they arrive, the swap.
 #include "app/intake/PictureUpload.h"
 
 #include "texture/Texture.h"
@@ -19,16 +20,6 @@ void CPictureUpload::Prepare(TIntakeRequest &Request)
             return;
         for (const TIntakeBand::TLevelRows &rows : band.Levels)
             Builder.PutRows(rows.Level, rows.FirstRow, rows.Rows, rows.Pixels.data());
-    };
-    Request.Done = [this, done = std::move(Request.Done)](TIntakeResult &result) {
-        // A picture that did not arrive gives its room back before anything
-        // is said about it (a message box can stay up for long).
-        if (result.Status != isOk)
-            Abort();
-        if (done)
-            done(result);
-        // Shown or not, what was being built is of no more use.
-        Abort();
     };
 }
 

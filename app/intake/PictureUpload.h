@@ -18,8 +18,9 @@ class CPictureUpload {
 public:
     explicit CPictureUpload(std::function<bool()> MakeCurrent) : MakeCurrent(std::move(MakeCurrent)) {}
 
-    // Adds its steps to a request, ahead of the request's own Sized and
-    // after its own Done.
+    // Adds its steps to a request: room made ahead of the request's own
+    // Sized, and the bands. The request's owner calls Show and Abort when
+    // it is done.
     void Prepare(TIntakeRequest &Request);
     // Shows a finished request's picture in Target: a banded one takes the
     // built texture's place, a whole image is uploaded (and freed as soon

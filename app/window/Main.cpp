@@ -8,7 +8,8 @@
 #include "gl/EntryPoints.h"
 #include "toolkit/Bitmap.h"
 #include "platform/BusyCursor.h"
-#include "platform/Clipboard.h"
+#include "app/intake/ClipboardPaste.h"
+#include "app/intake/DroppedPicture.h"
 #include "platform/DropTarget.h"
 #include "toolkit/GLContext.h"
 #include "toolkit/MessageBox.h"
@@ -41,10 +42,10 @@ void DrawPlaceholder(TBitmap &Bitmap)
     canvas.LineTo(0, 32);
 }
 
-TMain::TMain(TComponent *Owner)
-    : TForm(Owner), Files(*this), Follower(*this)
+TMain::TMain(TComponent *Owner) : TForm(Owner)
 {
-    Follower.SetOnShown([this] { PasteShown(); });
+    Feed.Listen([this](const TPictureOutcome &outcome) { PictureOutcome(outcome); });
+    Feed.SetOnBusyChanged([this] { ShowTitle(); });
     SetName("Main");
     SetCaption(Title.Text());
     // The restored size, centred on the screen; the window opens maximised.
@@ -240,11 +241,9 @@ void TMain::Timer1Timer(TObject *)
 void TMain::FormClose(TObject *, TCloseAction &)
 {
     // A paste under way is dropped: the program ends without waiting for it.
-    Intake.Cancel();
-    ShowBusy(nullptr);
-    // The texture belongs to the viewport's context.
+    // The textures belong to the viewport's context.
     glv->MakeCurrent();
-    Upload.Abort();
+    Feed.Stop();
     Texture.Release();
     HeatTexture.Release();
 }
@@ -285,100 +284,37 @@ void TMain::glvRender(TObject *)
     RedrawWanted = false;
 }
 
-void TMain::mPasteClick(TObject *)
-{
-    // A paste can come before the first paint: the context and the entry
-    // points are made ready here then, as that paint would.
-    if (!MakeGLReady()) {
-        ShowMessage("Failed to paste bitmap");
-        return;
-    }
-    std::shared_ptr<TClipboardImage> image;
-    switch (TakeClipboardImage(image)) {
-    case ctTaken: break;
-    case ctUnreachable: ShowMessage("Failed to paste bitmap"); return;
-    case ctNoImage: ShowMessage("No bitmap in the clipboard"); return;
-    }
-    TIntakeRequest request;
-    request.Fetch = [image](const std::atomic<bool> &cancel) { return ClipboardSource(image, cancel); };
-    request.Done = [this](TIntakeResult &result) { PasteDone(result); };
-    if (!StartPicture(std::move(request), "pasting"))
-        ShowMessage("Failed to paste bitmap");
-}
+void TMain::mPasteClick(TObject *) { PasteClipboard(Feed); }
 
-void TMain::ShowBusy(const char *Verb, int Width, int Height)
+void TMain::ShowTitle()
 {
-    ShowBusyCursor(Verb != nullptr);
-    Title.Busy.clear();
-    if (Verb) {
-        Title.Busy = Verb;
-        if (Width > 0)
-            Title.Busy.append(" ").append(std::to_string(Width)).append(" x ").append(std::to_string(Height));
-        Title.Busy.append("...");
-    }
+    Title.Busy = Feed.BusyText();
     SetCaption(Title.Text());
 }
 
-bool TMain::StartPicture(TIntakeRequest Request, const char *Verb)
+void TMain::PictureOutcome(const TPictureOutcome &Outcome)
 {
-    if (!MakeGLReady())
-        return false;
-    GLint limit = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
-    Request.MaxTextureSize = limit;
-    // Fetching and decoding take longer than a frame for large pictures:
-    // they run on the intake's worker while the window goes on drawing,
-    // with the busy signs up.
-    Request.Sized = [this, Verb, sized = std::move(Request.Sized)](int width, int height) {
-        ShowBusy(Verb, width, height);
-        if (sized)
-            sized(width, height);
-    };
-    // The busy signs stay up until the picture shows (ShowPicture takes
-    // them down), but never over a box.
-    Request.Done = [this, done = std::move(Request.Done)](TIntakeResult &result) {
-        if (result.Status != isOk)
-            ShowBusy(nullptr);
-        if (done)
-            done(result);
-        ShowBusy(nullptr);
-    };
-    Upload.Prepare(Request);
-    ShowBusy(Verb);
-    Intake.Start(std::move(Request));
-    return true;
-}
-
-bool TMain::ShowPicture(TIntakeResult &Result)
-{
-    const bool uploaded = MakeGLReady() && Upload.Show(Result, Texture);
-    // The scores were measured on the worker with the decoding; a failed
-    // upload leaves the texture, and so its scores, as they were.
-    if (uploaded)
-        ShowSeams(Result.HasSeams ? &Result.Seams : nullptr);
-    ShowBusy(nullptr);
-    if (uploaded)
-        glv->Invalidate();
-    return uploaded;
-}
-
-void TMain::TitleChanged() { SetCaption(Title.Text()); }
-
-void TMain::PasteShown()
-{
-    Files.Forget();
-    Title.FileName.clear();
+    if (!Outcome.Shown) {
+        if (Outcome.TitleNote.empty()) {
+            ShowMessage(Outcome.Problem);
+        } else {
+            // The last good picture stays; the title says why the new one
+            // is not shown.
+            Title.Problem = Outcome.TitleNote + Outcome.Problem;
+            ShowTitle();
+        }
+        return;
+    }
+    Title.FileName = Outcome.Path.empty() ? std::string() : std::filesystem::path(Outcome.Path).filename().string();
+    Title.Width = Outcome.Width;
+    Title.Height = Outcome.Height;
     Title.Problem.clear();
-    TitleChanged();
-}
-
-void TMain::PasteDone(TIntakeResult &Result)
-{
-    const std::string problem = TakeResult(Result, poClipboard);
-    if (problem.empty())
-        PasteShown();
-    else
-        ShowMessage(problem);
+    Title.HasSeamScore = Outcome.HasSeams;
+    Seams = Outcome.HasSeams ? Outcome.Seams : TSeamScore{};
+    Title.SeamX = Outcome.HasSeams ? float(Outcome.Seams.X) : 0.0f;
+    Title.SeamY = Outcome.HasSeams ? float(Outcome.Seams.Y) : 0.0f;
+    ShowTitle();
+    glv->Invalidate();
 }
 
 void TMain::OpenFile(const std::string &Path) { Files.Open(Path); }
@@ -404,38 +340,14 @@ void TMain::FormDrop(const TDrop &Drop)
         Files.Open(picture != Drop.Files.end() ? *picture : Drop.Files.front());
         return;
     }
-    if (Drop.ImageData.empty())
-        return;
-    TIntakeRequest request;
-    request.Fetch = [bytes = Drop.ImageData](const std::atomic<bool> &) {
-        TIntakeSource source;
-        source.Bytes = bytes;
-        return source;
-    };
-    request.Done = [this](TIntakeResult &result) {
-        const std::string problem = TakeResult(result, poFile);
-        if (problem.empty())
-            PasteShown();
-        else
-            ShowMessage(problem);
-    };
-    if (!StartPicture(std::move(request), "loading"))
-        ShowMessage("Failed to load the picture");
+    if (!Drop.ImageData.empty())
+        LoadDroppedPicture(Feed, Drop.ImageData);
 }
 
 void TMain::CreateHandle()
 {
     TForm::CreateHandle();
     SetDropTarget(this, [this](const TDrop &drop) { FormDrop(drop); });
-}
-
-void TMain::ShowSeams(const TSeamScore *Score)
-{
-    Title.HasSeamScore = Score != nullptr;
-    Seams = Score ? *Score : TSeamScore{};
-    Title.SeamX = Score ? float(Score->X) : 0.0f;
-    Title.SeamY = Score ? float(Score->Y) : 0.0f;
-    SetCaption(Title.Text());
 }
 
 // The heat texture follows the texture: made at the first frame with the

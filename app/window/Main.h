@@ -5,9 +5,7 @@
 
 #include "app/intake/ClipboardFollower.h"
 #include "app/intake/FileSource.h"
-#include "app/intake/ImageIntake.h"
-#include "app/intake/PictureUpload.h"
-#include "app/intake/PictureHost.h"
+#include "app/intake/PictureFeed.h"
 #include "app/window/WindowTitle.h"
 #include "app/window/PreviewNavigation.h"
 #include "app/preview/PreviewRenderer.h"
@@ -37,7 +35,7 @@ extern const char AboutText[];
 // times a second. The commands only change the preview state; the next tick
 // sees the change and repaints. A tick at which nothing shown has changed
 // draws nothing, so the window costs nothing at rest.
-class TMain : public TForm, private TPictureHost {
+class TMain : public TForm {
 public:
     // Components, in the order of the form's layout.
     TOpenGLViewport *glv;
@@ -121,7 +119,7 @@ public:
     const TWindowTitle &GetTitle() const { return Title; }
     // Whether a paste is under way: its picture is being fetched and decoded
     // off the user-interface thread, and its result has not arrived yet.
-    bool Pasting() const { return Intake.Busy(); }
+    bool Pasting() const { return Feed.Busy(); }
     TFileSource &GetFiles() { return Files; }
     TClipboardFollower &GetFollower() { return Follower; }
 
@@ -145,23 +143,13 @@ private:
     bool MakeGLReady();
     // Loads the GL entry points and uploads the placeholder; once.
     void FirstRenderSetUp();
-    // The busy cursor and the title's "VERB W x H..." (size 0: not yet
-    // known); a null Verb takes them down.
-    void ShowBusy(const char *Verb, int Width = 0, int Height = 0);
-    // Uploads a paste's pixels, or shows why there are none.
-    void PasteDone(TIntakeResult &Result);
-    // The seam scores of a new texture into the title; none clears them.
-    void ShowSeams(const TSeamScore *Score);
+    // What the feed says about a picture: a new one shows, or why not.
+    void PictureOutcome(const TPictureOutcome &Outcome);
+    // The caption, from the title's pieces and the feed's busy text: the one
+    // place that writes it.
+    void ShowTitle();
     // The heat texture for the texture shown, when the heat is on.
     void UpdateHeatTexture();
-    // A pasted or dropped picture shows: no file is followed any more.
-    void PasteShown();
-
-    bool StartPicture(TIntakeRequest Request, const char *Verb) override;
-    bool PictureBusy() const override { return Intake.Busy(); }
-    bool ShowPicture(TIntakeResult &Result) override;
-    TWindowTitle &TitlePieces() override { return Title; }
-    void TitleChanged() override;
 
     // What a frame shows. A tick draws only when this differs from what the
     // last frame showed.
@@ -179,8 +167,6 @@ private:
     TPreviewState Preview;
     CPreviewNavigation Navigation;
     CTexture Texture;
-    // The next picture's texture while its bands come in.
-    CPictureUpload Upload{[this] { return MakeGLReady(); }};
     // The seam heat of the texture shown, made when first asked for.
     TSeamScore Seams;
     CSeamHeatTexture HeatTexture;
@@ -196,10 +182,11 @@ private:
     // and a frame drawn in between lands in the old buffer and would stay.
     int ResizeSettleTicks = 0;
     TWindowTitle Title;
-    TFileSource Files;
-    TClipboardFollower Follower;
-    // Last, so it goes first: its worker stops before the rest goes.
-    CImageIntake Intake;
+    // Every picture reaches Texture through the feed; the sources hand it
+    // their requests.
+    CPictureFeed Feed{[this] { return MakeGLReady(); }, Texture};
+    TFileSource Files{Feed};
+    TClipboardFollower Follower{Feed};
 };
 
 extern TMain *Main;

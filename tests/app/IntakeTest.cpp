@@ -475,35 +475,6 @@ std::vector<uint8_t> WithHeight(std::vector<uint8_t> png, uint32_t height)
     return png;
 }
 
-// One bit of the compressed image data flipped at about Fraction of the way
-// through it, under a chunk checksum made right again.
-std::vector<uint8_t> WithDamagedStream(std::vector<uint8_t> png, double fraction)
-{
-    std::vector<std::pair<size_t, size_t>> idat; // the chunks' starts and lengths
-    size_t total = 0;
-    for (size_t at = 8; at + 12 <= png.size();) {
-        const size_t length = size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 | size_t(png[at + 2]) << 8 | png[at + 3];
-        if (std::equal(png.begin() + long(at + 4), png.begin() + long(at + 8), "IDAT")) {
-            idat.emplace_back(at, length);
-            total += length;
-        }
-        at += 12 + length;
-    }
-    size_t target = size_t(double(total) * fraction);
-    for (const auto &[at, length] : idat) {
-        if (target >= length) {
-            target -= length;
-            continue;
-        }
-        png[at + 8 + target] ^= 0x10;
-        const uint32_t crc = Crc32(png.data() + at + 4, length + 4);
-        for (int i = 0; i < 4; ++i)
-            png[at + 8 + length + i] = uint8_t(crc >> (24 - 8 * i));
-        break;
-    }
-    return png;
-}
-
 // The stream takes nothing on trust that the chunk checksums let through:
 // it refuses image data that is not exactly the image, where the decoder's
 // last path may be lenient.

@@ -13,7 +13,9 @@
 #include "gl/EntryPoints.h"
 #include "platform/BusyCursor.h"
 #include "toolkit/GLContext.h"
+#include "image/SeamScore.h"
 #include "platform/ImageFile.h"
+#include "support/PngBytes.h"
 
 namespace {
 
@@ -463,3 +465,100 @@ TEST(FreshProcessWithoutEntryPoints, FramesStayBlackAndPastesAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+// A clipboard that hands out PNG bytes as the system clipboard does, to be
+// decoded on the paste's worker: the way a large picture streams in bands.
+class TPngClipboard : public TFakeClipboard {
+public:
+    explicit TPngClipboard(std::vector<uint8_t> png) : Png(std::move(png)) { OffersBitmap = true; }
+
+    std::shared_ptr<TClipboardImage> TakeImage() override
+    {
+        auto image = std::make_shared<TClipboardImage>();
+        image->NextBytes = [this, given = false](std::vector<uint8_t> &bytes, const std::atomic<bool> &) mutable {
+            if (given)
+                return false;
+            given = true;
+            bytes = Png;
+            return true;
+        };
+        return image;
+    }
+
+    std::vector<uint8_t> Png;
+};
+
+// 1024 x 2048 texels of noise, several bands' worth at the window's band size.
+TTestImage BandsOfNoise()
+{
+    TTestImage image(1024, 2048);
+    uint32_t seed = 7;
+    for (int y = 0; y < image.Height; ++y)
+        for (int x = 0; x < image.Width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            image.SetRgb(x, y, seed >> 8);
+        }
+    return image;
+}
+
+std::vector<uint8_t> PngBytesOf(const TTestImage &image, const std::string &name)
+{
+    std::vector<unsigned char> rgba(size_t(image.Width) * size_t(image.Height) * 4);
+    for (int y = 0; y < image.Height; ++y)
+        for (int x = 0; x < image.Width; ++x) {
+            const uint32_t rgb = image.Rgb(x, y);
+            unsigned char *p = &rgba[(size_t(y) * size_t(image.Width) + size_t(x)) * 4];
+            p[0] = uint8_t(rgb >> 16);
+            p[1] = uint8_t(rgb >> 8);
+            p[2] = uint8_t(rgb);
+            p[3] = 255;
+        }
+    const std::string file = TestOutputDir() + "/" + name + ".png";
+    EXPECT_TRUE(SavePngRGBA(file.c_str(), image.Width, image.Height, rgba.data()));
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+// A picture larger than one band, pasted as the window pastes: every texel
+// of the written picture arrives, with the seam scores of the whole; a
+// stream that turns out damaged near its end starts over from the
+// whole-image decoders (which forgive a wrong stream checksum) and shows
+// the same.
+TEST_F(PasteTest, APictureOfManyBandsShowsWhole)
+{
+    const TTestImage noise = BandsOfNoise();
+    const std::vector<uint8_t> good = PngBytesOf(noise, "bands-of-noise");
+    const struct {
+        const char *Name;
+        std::vector<uint8_t> Png;
+    } cases[] = {
+        {"Streamed", good},
+        {"RestartedAfterAWrongChecksum", WithDamagedStream(good, 0.9999999)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Fake.Offer(4, 4, Gradient);
+        ASSERT_TRUE(Paste());
+        TPngClipboard clipboard(c.Png);
+        SetClipboard(&clipboard);
+        const bool shown = Paste();
+        SetClipboard(&Fake);
+        ASSERT_TRUE(shown) << (Messages.empty() ? "" : Messages[0].Text);
+        ASSERT_EQ(Form->GetTexture().GetWidth(), 1024u);
+        ASSERT_EQ(Form->GetTexture().GetHeight(), 2048u);
+        EXPECT_TRUE(ImagesMatch(std::string("bands_") + c.Name, noise, TextureImage(Form->GetTexture())));
+        std::vector<uint8_t> rgb;
+        for (int y = 0; y < noise.Height; ++y)
+            for (int x = 0; x < noise.Width; ++x)
+                for (int shift = 16; shift >= 0; shift -= 8)
+                    rgb.push_back(uint8_t(noise.Rgb(x, y) >> shift));
+        const TSeamScore seams = MeasureSeams(rgb.data(), 1024, 2048, 3);
+        ASSERT_TRUE(Form->HasSeamScore());
+        EXPECT_FLOAT_EQ(Form->GetTitle().SeamX, float(seams.X));
+        EXPECT_FLOAT_EQ(Form->GetTitle().SeamY, float(seams.Y));
+    }
+}

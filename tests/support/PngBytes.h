@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // PNG files written byte by byte, for tests that need files no encoder
@@ -46,5 +48,34 @@ inline std::vector<uint8_t> PngClaimingSize(uint32_t width, uint32_t height, uin
     AppendChunk(png, "IHDR", header);
     AppendChunk(png, "IDAT", {0x78, 0x9C, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01});
     AppendChunk(png, "IEND", {});
+    return png;
+}
+
+// One bit of the compressed image data flipped at about Fraction of the way
+// through it, under a chunk checksum made right again.
+inline std::vector<uint8_t> WithDamagedStream(std::vector<uint8_t> png, double fraction)
+{
+    std::vector<std::pair<size_t, size_t>> idat; // the chunks' starts and lengths
+    size_t total = 0;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const size_t length = size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 | size_t(png[at + 2]) << 8 | png[at + 3];
+        if (std::equal(png.begin() + long(at + 4), png.begin() + long(at + 8), "IDAT")) {
+            idat.emplace_back(at, length);
+            total += length;
+        }
+        at += 12 + length;
+    }
+    size_t target = size_t(double(total) * fraction);
+    for (const auto &[at, length] : idat) {
+        if (target >= length) {
+            target -= length;
+            continue;
+        }
+        png[at + 8 + target] ^= 0x10;
+        const uint32_t crc = Crc32(png.data() + at + 4, length + 4);
+        for (int i = 0; i < 4; ++i)
+            png[at + 8 + length + i] = uint8_t(crc >> (24 - 8 * i));
+        break;
+    }
     return png;
 }

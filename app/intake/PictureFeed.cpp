@@ -1,0 +1,109 @@
+// The picture feed: requests to the intake's worker, bands to the texture
+// being built, the swap into the window's texture and one outcome each.
+#include "app/intake/PictureFeed.h"
+
+#include <GL/gl.h>
+
+#include "platform/BusyCursor.h"
+#include "texture/Texture.h"
+
+CPictureFeed::CPictureFeed(std::function<bool()> makeCurrent, CTexture &target)
+    : MakeCurrent(std::move(makeCurrent)), Target(target), Upload(MakeCurrent)
+{
+}
+
+void CPictureFeed::Request(TPictureRequest Request)
+{
+    // A request can come before the first paint: the context is made ready
+    // here then, as that paint would.
+    if (!MakeCurrent()) {
+        Refuse(Request, isNoContext);
+        return;
+    }
+    GLint limit = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+
+    TIntakeRequest intake;
+    intake.Fetch = std::move(Request.Fetch);
+    intake.MaxTextureSize = limit;
+    const char *verb = Request.Verb;
+    intake.Sized = [this, verb](int width, int height) { SetBusy(verb, width, height); };
+    intake.Done = [this, request = std::move(Request)](TIntakeResult &result) { Finished(request, result); };
+    Upload.Prepare(intake);
+    SetBusy(verb);
+    Intake.Start(std::move(intake));
+}
+
+void CPictureFeed::Refuse(const TPictureRequest &Request, TIntakeStatus Status)
+{
+    TIntakeResult result;
+    result.Status = Status;
+    TPictureOutcome outcome;
+    outcome.Source = Request.Source;
+    outcome.Path = Request.Path;
+    outcome.TitleNote = Request.TitleNote;
+    outcome.Problem = PictureProblem(result, Request.Origin);
+    Report(outcome);
+}
+
+void CPictureFeed::Finished(const TPictureRequest &Request, TIntakeResult &Result)
+{
+    TPictureOutcome outcome;
+    outcome.Source = Request.Source;
+    outcome.Path = Request.Path;
+    outcome.TitleNote = Request.TitleNote;
+    outcome.Width = Result.Width;
+    outcome.Height = Result.Height;
+    if (Result.Status == isOk) {
+        // A failed upload leaves the texture as it was, and counts as pixels
+        // that cannot be read.
+        outcome.Shown = MakeCurrent() && Upload.Show(Result, Target);
+        if (!outcome.Shown)
+            Result.Status = isUnreadable;
+    }
+    // Shown or not, what was being built is of no more use; a picture that
+    // did not arrive gives its room back before anything is said about it
+    // (a message box can stay up for long), and the busy signs never stand
+    // over a box.
+    Upload.Abort();
+    SetBusy(nullptr);
+    if (outcome.Shown) {
+        // Measured on the worker with the decoding.
+        outcome.HasSeams = Result.HasSeams;
+        outcome.Seams = std::move(Result.Seams);
+    } else {
+        outcome.Problem = PictureProblem(Result, Request.Origin);
+    }
+    Report(outcome);
+}
+
+void CPictureFeed::Stop()
+{
+    Intake.Cancel();
+    SetBusy(nullptr);
+    Upload.Abort();
+}
+
+void CPictureFeed::SetBusy(const char *Verb, int Width, int Height)
+{
+    std::string text;
+    if (Verb) {
+        text = Verb;
+        if (Width > 0)
+            text.append(" ").append(std::to_string(Width)).append(" x ").append(std::to_string(Height));
+        text.append("...");
+    }
+    ShowBusyCursor(Verb != nullptr);
+    if (text == FBusyText)
+        return;
+    FBusyText = std::move(text);
+    if (OnBusyChanged)
+        OnBusyChanged();
+}
+
+void CPictureFeed::Report(const TPictureOutcome &Outcome)
+{
+    // By index: a listener may add another.
+    for (size_t i = 0; i < Listeners.size(); ++i)
+        Listeners[i](Outcome);
+}
