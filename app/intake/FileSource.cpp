@@ -30,13 +30,6 @@ std::string Absolute(const std::string &path)
 
 std::string FileNameOf(const std::string &path) { return std::filesystem::path(path).filename().string(); }
 
-std::string ReadProblem(int error)
-{
-    if (error == ENOENT)
-        return "The file is missing";
-    return std::string("Cannot read the file: ") + std::strerror(error);
-}
-
 } // namespace
 
 TIntakeSource FileSource(const std::string &Path, const std::atomic<bool> &Cancel, int &Error)

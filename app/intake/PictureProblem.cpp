@@ -1,6 +1,10 @@
+// The words for pictures that cannot be shown, one set for the window and
+// the command line.
 #include "app/intake/PictureProblem.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 std::string TooLargeProblem(int Width, int Height, int Limit)
 {
@@ -28,4 +32,11 @@ std::string PictureProblem(const TIntakeResult &Result, TPictureOrigin Origin)
     case isUnreadable: return file ? "Invalid bitmap in the file" : "Failed to paste bitmap";
     }
     return std::string();
+}
+
+std::string ReadProblem(int Error)
+{
+    if (Error == ENOENT)
+        return "The file is missing";
+    return std::string("Cannot read the file: ") + std::strerror(Error);
 }

@@ -15,6 +15,11 @@ enum TPictureOrigin {
 // paste: ...", ...), worded for where it came from. Empty for isOk.
 std::string PictureProblem(const TIntakeResult &Result, TPictureOrigin Origin);
 
+// What the user is told when a picture file cannot be read at all, from the
+// system's error number: "The file is missing" (ENOENT), else "Cannot read
+// the file: " and the system's words for it.
+std::string ReadProblem(int Error);
+
 // "Bitmap is too large to paste: W x H pixels", with GL's largest size when
 // that was the limit (Limit > 0).
 std::string TooLargeProblem(int Width, int Height, int Limit);
