@@ -1,15 +1,12 @@
 #include "platform/Clipboard.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QImage>
 #include <QImageReader>
 #include <QMimeData>
 #include <QStringList>
 #include <algorithm>
 #include <cstdlib>
-#include <limits>
 
 #ifdef TT_HAVE_XCB
 #include <QtGui/qguiapplication_platform.h>
@@ -17,7 +14,7 @@
 #endif
 
 #include "toolkit/Bitmap.h"
-#include "toolkit/qt/BitmapImpl.h"
+#include "platform/ImageReader.h"
 #include "platform/X11Selection.h"
 
 namespace {
@@ -92,46 +89,6 @@ QStringList OfferedImageTypes(const QMimeData *data)
     return offered;
 }
 
-TClipboardRead Decode(const QByteArray &bytes, TBitmap &bitmap, int &width, int &height, const QByteArray &format = {})
-{
-    width = height = 0;
-    QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return crNoImage;
-    // The type named by the source first, when its reader takes these bytes:
-    // TGA has no signature, and the contents alone get taken for an icon.
-    QImageReader named(&buffer, format);
-    const bool useNamed = !format.isEmpty() && named.canRead();
-    buffer.seek(0);
-    QImageReader found(&buffer);
-    QImageReader &reader = useNamed ? named : found;
-    // The size from the image's header decides before any pixel is decoded.
-    const QSize size = reader.size();
-    if (size.isValid()) {
-        width = size.width();
-        height = size.height();
-        if (uint64_t(size.width()) * uint64_t(size.height()) * 4 > MaxClipboardBitmapBytes)
-            return crTooLarge;
-    }
-    const TImageAllocationLimit limit(MaxClipboardBitmapBytes);
-    QImage image;
-    if (!reader.read(&image) || image.isNull()) {
-        width = height = 0;
-        return crNoImage;
-    }
-    width = image.width();
-    height = image.height();
-    if (uint64_t(width) * uint64_t(height) * 4 > MaxClipboardBitmapBytes)
-        return crTooLarge;
-    // In place where the toolkit can (32-bit images with alpha): a second
-    // full-size copy costs more than the decoding at large sizes.
-    image.convertTo(QImage::Format_RGB32);
-    if (!AssignQImage(bitmap, image) || bitmap.Width() != width || bitmap.Height() != height)
-        return crNoImage;
-    return crOk;
-}
-
 class TSystemClipboard : public TClipboard {
 public:
     bool Open() override
@@ -173,7 +130,8 @@ public:
             return crNoImage;
         for (const QString &type : OfferedImageTypes(data)) {
             // data() copies the owner's bytes; the clipboard keeps its own.
-            const TClipboardRead read = Decode(data->data(type), Bitmap, Width, Height);
+            const QByteArray bytes = data->data(type);
+            const TClipboardRead read = DecodeImageData(bytes.constData(), size_t(bytes.size()), Bitmap, Width, Height);
             if (read != crNoImage)
                 return read;
         }
@@ -281,9 +239,10 @@ std::vector<uint8_t> ClipboardData(const std::string &MimeType)
 TClipboardRead DecodeImageData(const void *Data, size_t Size, TBitmap &Bitmap, int &Width, int &Height,
                                const std::string &Format)
 {
-    Width = Height = 0;
-    if (!Data || Size == 0 || Size > size_t(std::numeric_limits<qsizetype>::max()))
-        return crNoImage;
-    return Decode(QByteArray::fromRawData(static_cast<const char *>(Data), qsizetype(Size)), Bitmap, Width, Height,
-                  QByteArray::fromStdString(Format));
+    switch (ReadImageBytes(Data, Size, Format, MaxClipboardBitmapBytes, Bitmap, Width, Height)) {
+    case irOk: return crOk;
+    case irTooLarge: return crTooLarge;
+    case irInvalid: break;
+    }
+    return crNoImage;
 }

@@ -84,8 +84,9 @@ TClipboard *SetClipboard(TClipboard *Replacement);
 // apart. ClipboardImageTypes: the decodable image types the clipboard
 // offers, most preferred first. ClipboardData: the bytes of one type, as its
 // owner sends them (empty when it sends none). DecodeImageData: decodes image
-// bytes into Bitmap; the type is found from the content, or is Format (a
-// file's extension, "tga") when that type's reader takes the bytes, for
+// bytes into Bitmap with the toolkit's readers (ReadImageBytes, up to
+// MaxClipboardBitmapBytes); the type is found from the content, or is Format
+// (a file's extension, "tga") when that type's reader takes the bytes, for
 // types that cannot be told from their content.
 std::vector<std::string> ClipboardImageTypes();
 std::vector<uint8_t> ClipboardData(const std::string &MimeType);

@@ -1,3 +1,5 @@
+// --render: frames drawn on a headless GL context from pictures read as
+// the window reads them.
 #include "app/cli/HeadlessRender.h"
 
 #include <GL/gl.h>
@@ -5,7 +7,9 @@
 #include <ostream>
 
 #include "app/cli/CommandLine.h"
-#include "app/intake/PictureFile.h"
+#include "app/intake/PictureProblem.h"
+#include "app/intake/PictureRead.h"
+#include "app/intake/PictureUpload.h"
 #include "app/preview/PreviewRenderer.h"
 #include "gl/EntryPoints.h"
 #include "toolkit/FileSystem.h"
@@ -26,29 +30,40 @@ std::string RenderOutputPath(const std::string &output, bool toFolder, const std
     return folder + "/" + title + ".png";
 }
 
+int HeadlessMaxTextureSize()
+{
+    THeadlessGLContext context;
+    if (!context.Create(1, 1))
+        return 0;
+    GLint size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    return size;
+}
+
 namespace {
 
-// Draws the frame of one picture file; false with the reason.
-bool RenderOne(const TRenderSettings &settings, const std::string &input, int maxTexture, std::string &reason)
+// Draws the frame of one picture file; the problem, or empty when drawn.
+std::string RenderOne(const TRenderSettings &settings, const std::string &input, TTextureLimit &maxTexture)
 {
-    TImageFilePixels pixels;
-    if (!ReadTexturePicture(input, maxTexture, pixels, reason))
-        return false;
-    // Uploaded as a paste uploads it (mipmaps included), so that every
-    // filter setting samples the same texels as the window does.
+    TPictureRead read = ReadPictureFile(input, maxTexture);
+    if (!read.Problem.empty())
+        return read.Problem;
+    // Into the texture the way the window takes a picture into its own
+    // (mipmaps included), so that every filter setting samples the same
+    // texels; an upload that fails is worded as the window words it.
     CTexture texture;
-    texture.UploadPixels(uint32_t(pixels.Width), uint32_t(pixels.Height), false, true, pixels.Rgb.data());
-    if (texture.GetId() == 0 || texture.GetWidth() != uint32_t(pixels.Width)) {
+    CPictureUpload upload([] { return true; });
+    if (!upload.Show(read.Result, texture)) {
         texture.Release();
-        reason = "Bitmap is too large to draw";
-        return false;
+        read.Result.Status = isUnreadable;
+        return PictureProblem(read.Result, poFile);
     }
     glViewport(0, 0, settings.Width, settings.Height);
     RenderPreview(settings.State, {texture.GetId(), texture.GetWidth(), texture.GetHeight()}, settings.Width,
                   settings.Height);
     glFinish();
     texture.Release();
-    return true;
+    return std::string();
 }
 
 } // namespace
@@ -65,8 +80,9 @@ int RenderPreviews(const TRenderSettings &settings, const std::vector<std::strin
         err << "tessellon: cannot draw off screen: the GL texture functions are missing\n";
         return 1;
     }
-    GLint maxTexture = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    TTextureLimit maxTexture(maxSize);
 
     bool isFolder = false;
     const bool exists = ProbePath(settings.Output.c_str(), isFolder);
@@ -82,7 +98,7 @@ int RenderPreviews(const TRenderSettings &settings, const std::vector<std::strin
         std::string reason;
         if (const auto earlier = written.find(path); earlier != written.end()) {
             reason = "its frame would overwrite the one of " + earlier->second + " (" + path + ")";
-        } else if (RenderOne(settings, input, maxTexture, reason)) {
+        } else if ((reason = RenderOne(settings, input, maxTexture)).empty()) {
             // The frame is cleared to transparent black; a window shows it
             // black, and so does the picture.
             auto frame = context.ReadRGBA();

@@ -10,10 +10,16 @@ struct TRenderSettings;
 // display and no window (an EGL context of its own), and writes it as a PNG
 // file. One input goes to Settings.Output, unless that names a folder (it
 // ends in "/" or is one); several go to OUTDIR/NAME.png, NAME being the
-// input's file name without its extension. An input that cannot be used is
-// named with its reason on `err` and the others are still drawn. Returns
-// the exit status: 0, or 1 when any input failed or nothing could be drawn.
+// input's file name without its extension. Each input is read, checked and
+// uploaded as the window takes a picture file; one that cannot be used is
+// named on `err` with the window's words for it, and the others are still
+// drawn. Returns the exit status: 0, or 1 when any input failed or nothing
+// could be drawn.
 int RenderPreviews(const TRenderSettings &settings, const std::vector<std::string> &inputs, std::ostream &err);
+
+// GL's largest texture side as a headless context of its own tells it; 0
+// when no such context can be made.
+int HeadlessMaxTextureSize();
 
 // Where the frame of `input` goes.
 std::string RenderOutputPath(const std::string &output, bool toFolder, const std::string &input);

@@ -1,28 +1,14 @@
+// --seams: the seam scores of picture files read as the window reads them.
 #include "app/cli/SeamReport.h"
 
 #include <cstdio>
-#include <new>
-#include <optional>
 #include <ostream>
 
-#include "app/intake/PictureFile.h"
+#include "app/cli/HeadlessRender.h"
+#include "app/intake/PictureRead.h"
 #include "image/SeamScore.h"
 
 namespace {
-
-// The scores of one picture file, or the reason it cannot be used.
-std::optional<TSeamScore> MeasureFile(const std::string &path, std::string &reason)
-{
-    TImageFilePixels pixels;
-    if (!ReadTexturePicture(path, 0, pixels, reason))
-        return std::nullopt;
-    try {
-        return MeasureSeams(pixels.Rgb.data(), uint32_t(pixels.Width), uint32_t(pixels.Height), 3);
-    } catch (const std::bad_alloc &) {
-        reason = "Not enough memory to measure the bitmap";
-        return std::nullopt;
-    }
-}
 
 std::string JsonString(const std::string &text)
 {
@@ -51,19 +37,22 @@ std::string JsonString(const std::string &text)
 
 int ReportSeams(const std::vector<std::string> &inputs, bool json, std::ostream &out, std::ostream &err)
 {
+    // Measured with no GL at all; GL's limit still refuses what the window
+    // would refuse, asked of a headless context once a picture needs it.
+    TTextureLimit maxTexture(HeadlessMaxTextureSize);
     int status = 0;
     bool first = true;
     if (json)
         out << "[";
     for (const std::string &input : inputs) {
-        std::string reason;
-        const std::optional<TSeamScore> score = MeasureFile(input, reason);
-        if (!score) {
-            err << "tessellon: " << input << ": " << reason << "\n";
+        const TPictureRead read = ReadPictureFile(input, maxTexture);
+        if (!read.Problem.empty()) {
+            err << "tessellon: " << input << ": " << read.Problem << "\n";
             status = 1;
             continue;
         }
-        const std::string x = FormatSeamScore(score->X, 2), y = FormatSeamScore(score->Y, 2);
+        const TSeamScore &score = read.Result.Seams;
+        const std::string x = FormatSeamScore(score.X, 2), y = FormatSeamScore(score.Y, 2);
         if (json)
             out << (first ? "\n  " : ",\n  ") << "{\"file\": " << JsonString(input) << ", \"x\": " << x
                 << ", \"y\": " << y << "}";

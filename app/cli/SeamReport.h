@@ -9,5 +9,9 @@
 // or, with json, one array of {"file": NAME, "x": X, "y": Y}. NAME is the
 // input as given. An input that cannot be used (unreadable, not a picture,
 // a size the window would refuse) is named with its reason on `err` and left
-// out. Returns the exit status: 0, or 1 when any input failed.
+// out; the reason is worded as the window words it for the same file.
+// Needs no display and no GL, but asks a headless GL context for GL's
+// largest texture side once a picture passes every other check, so that
+// the window's limit applies too (none when no such context can be made).
+// Returns the exit status: 0, or 1 when any input failed.
 int ReportSeams(const std::vector<std::string> &inputs, bool json, std::ostream &out, std::ostream &err);

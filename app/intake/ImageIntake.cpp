@@ -133,17 +133,17 @@ TIntakeResult CImageIntake::Decode(TIntakeSource Source, int MaxTextureSize, con
     }
 }
 
-namespace {
-
-// The seam analysis of a decoded image: it reads every pixel once, here on
-// the worker, while the window goes on drawing, rather than after the upload
-// on its thread.
-void MeasureImageSeams(TIntakeResult &result)
+// The seam analysis of a decoded image: it reads every pixel once, on the
+// worker, while the window goes on drawing, rather than after the upload on
+// its thread.
+void MeasureImageSeams(TIntakeResult &Result)
 {
-    const TPixelImage &image = result.Image;
-    result.Seams = MeasureSeams(image.Data(), image.Width(), image.Height(), uint32_t(image.BytesPerPixel()));
-    result.HasSeams = true;
+    const TPixelImage &image = Result.Image;
+    Result.Seams = MeasureSeams(image.Data(), image.Width(), image.Height(), uint32_t(image.BytesPerPixel()));
+    Result.HasSeams = true;
 }
+
+namespace {
 
 // A decoded image sent on in bands, with its seams measured first.
 TIntakeResult SendWhole(TIntakeResult result, const std::atomic<bool> &cancel, const CImageIntake::TBandsFor &bands)

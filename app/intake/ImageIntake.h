@@ -145,6 +145,9 @@ private:
     std::thread Worker;
 };
 
+// Measures the seams of a decoded isOk result's Image into its Seams.
+void MeasureImageSeams(TIntakeResult &Result);
+
 // The fetch step of a paste: the image taken off the clipboard, read on the
 // worker thread. Each offered type that does not decode is followed by the
 // next one.

@@ -1,3 +1,5 @@
+// The words for pictures that cannot be shown, one set for the window and
+// the command line.
 #include "app/intake/PictureProblem.h"
 
 #include <cerrno>

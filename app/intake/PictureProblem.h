@@ -15,8 +15,9 @@ enum TPictureOrigin {
 // paste: ...", ...), worded for where it came from. Empty for isOk.
 std::string PictureProblem(const TIntakeResult &Result, TPictureOrigin Origin);
 
-// Why a file cannot be read, from the system's error number: "The file is
-// missing", or "Cannot read the file: " and the system's words.
+// What the user is told when a picture file cannot be read at all, from the
+// system's error number: "The file is missing" (ENOENT), else "Cannot read
+// the file: " and the system's words for it.
 std::string ReadProblem(int Error);
 
 // "Bitmap is too large to paste: W x H pixels", with GL's largest size when

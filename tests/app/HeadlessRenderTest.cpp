@@ -9,6 +9,7 @@
 
 #include "MainFixture.h"
 #include "platform/ImageFile.h"
+#include "support/PngFile.h"
 #include "support/TempFolder.h"
 #include "support/ToolRun.h"
 
@@ -46,21 +47,6 @@ protected:
         const std::string path = Folder.Path() + "/" + name;
         EXPECT_TRUE(SavePngRGBA(path.c_str(), width, height, rgba.data()));
         return path;
-    }
-
-    static TTestImage LoadPng(const std::string &path)
-    {
-        TTestImage image;
-        TImageFilePixels pixels;
-        if (ReadImageFileRGB(path.c_str(), uint64_t(1) << 30, pixels) != ifrOk)
-            return image;
-        image = TTestImage(pixels.Width, pixels.Height);
-        for (int y = 0; y < pixels.Height; ++y)
-            for (int x = 0; x < pixels.Width; ++x) {
-                const unsigned char *p = pixels.Rgb.data() + (size_t(y) * pixels.Width + x) * 3;
-                image.SetRgb(x, y, (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
-            }
-        return image;
     }
 
     static constexpr int TextureWidth = 64;
@@ -120,7 +106,7 @@ TEST_F(HeadlessRenderTest, EachViewEqualsTheWindowsFrame)
         const TToolRun run = RunTool(args);
         ASSERT_EQ(run.Status, 0) << run.Err;
         EXPECT_EQ(run.Err, "");
-        EXPECT_TRUE(ImagesMatch(std::string("headless_") + c.Name, window, LoadPng(output)));
+        EXPECT_TRUE(ImagesMatch(std::string("headless_") + c.Name, window, ReadPngFile(output)));
     }
 }
 
@@ -138,7 +124,7 @@ TEST_F(HeadlessRenderTest, ABatchDrawsWhatItCanAndNamesWhatItCannot)
         written.push_back(entry.path().filename().string());
     std::sort(written.begin(), written.end());
     EXPECT_EQ(written, (std::vector<std::string>{"blocks.png", "other.bmp.png"}));
-    const TTestImage frame = LoadPng(out + "/blocks.png");
+    const TTestImage frame = ReadPngFile(out + "/blocks.png");
     EXPECT_EQ(frame.Width, 96);
     EXPECT_EQ(frame.Height, 64);
 }

@@ -187,7 +187,7 @@ TEST_F(SeamReport, FailedInputsAreNamedAndTheRestReported)
         EXPECT_EQ(run.Status, 1);
         EXPECT_EQ(run.Err, "tessellon: " + odd + ": Bitmap size is not power of two\n" +
                                "tessellon: " + text + ": Invalid bitmap in the file\n" +
-                               "tessellon: " + missing + ": Cannot open file (No such file or directory)\n");
+                               "tessellon: " + missing + ": The file is missing\n");
         if (json)
             EXPECT_EQ(run.Out, "[\n  {\"file\": \"" + flat + "\", \"x\": 1.00, \"y\": 1.00}\n]\n");
         else

@@ -38,12 +38,14 @@ inline std::string ReadText(const std::string &path)
 
 } // namespace tool_run
 
-inline TToolRun RunTool(const std::vector<std::string> &args)
+// Environment: one NAME=VALUE setting the program gets besides (none when
+// empty).
+inline TToolRun RunTool(const std::vector<std::string> &args, const std::string &environment = std::string())
 {
     using namespace tool_run;
     const char *binaryDir = std::getenv("TT_BINARY_DIR");
     const TTempFolder folder;
-    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " +
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + (environment.empty() ? "" : Quote(environment) + " ") +
                           Quote(std::string(binaryDir ? binaryDir : ".") + "/bin/tessellon");
     for (const std::string &arg : args)
         command += " " + Quote(arg);
