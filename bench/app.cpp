@@ -202,8 +202,8 @@ void FrameArguments(benchmark::internal::Benchmark *b)
     b->ArgNames({"view", "extra"});
 }
 
-// The state work of every perspective frame on its own: the two filters,
-// the anisotropy query and its setting. A frame minus this is drawing.
+// Part of the state work of every perspective frame, on its own: the two
+// filters, the anisotropy query and its setting.
 void BM_FrameStateCalls(benchmark::State &state)
 {
     TBench &bench = Bench();

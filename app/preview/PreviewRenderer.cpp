@@ -63,7 +63,25 @@ float TexCoord(const TPreviewState &State, float GridPosition)
     return GridPosition + (State.Offset ? 0.5f : 0.0f);
 }
 
-void SetSampling(const TPreviewState &State, bool Mipmapped)
+// How many samples a texel may be spread over: 1 in 2D, where every pixel
+// is to show exactly one texel (more would blend neighbours even with
+// nearest filtering), and the driver's largest in the perspective views,
+// which look at the plane at a slant. Asked every frame: the context may
+// be another one than last time.
+GLfloat ViewAnisotropy(TTileMode Mode)
+{
+    if (Mode == tmTile2D)
+        return 1.0f;
+    GLfloat largest = 1.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &largest);
+    return largest;
+}
+
+// Every parameter of the bound texture that its sampling depends on. An
+// upload, the texture builder (which carries the shown texture's settings
+// over to the next one) and the other views leave theirs on the texture;
+// these win, so that what a frame shows depends on nothing but its state.
+void SetSampling(const TPreviewState &State, bool Mipmapped, GLfloat Anisotropy)
 {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, State.Bilinear ? GL_LINEAR : GL_NEAREST);
     GLint minFilter = State.Bilinear ? GL_LINEAR : GL_NEAREST;
@@ -75,12 +93,51 @@ void SetSampling(const TPreviewState &State, bool Mipmapped)
     const GLint wrap = State.Mirror ? GL_MIRRORED_REPEAT : GL_REPEAT;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, Anisotropy);
+    // The whole chain of levels, chosen without bias: at scale 1 level 0.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 1000);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, -1000.0f);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_LOD, 1000.0f);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, 0.0f);
+}
+
+// The rest of what the frame draws with: the whole client area, one 2D
+// texture modulating a flat colour on the first unit, filled polygons and
+// thin lines, and none of the tests, fog, lighting, clipping or other
+// texture targets that a fixed-function context can have on. Whatever drew
+// before in the context (the toolkit, a test, the other views) may have
+// left any of it; setting it costs next to nothing.
+void SetDrawingState(int ClientWidth, int ClientHeight)
+{
+    glViewport(0, 0, std::max(ClientWidth, 0), std::max(ClientHeight, 0));
+    static constexpr GLenum off[] = {
+        GL_BLEND, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_ALPHA_TEST, GL_SCISSOR_TEST, GL_CULL_FACE,
+        GL_LIGHTING, GL_FOG, GL_COLOR_LOGIC_OP, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T,
+        // Texture targets that would take the 2D texture's place.
+        GL_TEXTURE_1D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_RECTANGLE,
+        GL_LINE_SMOOTH, GL_POLYGON_SMOOTH, GL_LINE_STIPPLE, GL_POLYGON_STIPPLE,
+        GL_CLIP_PLANE0, GL_CLIP_PLANE1, GL_CLIP_PLANE2, GL_CLIP_PLANE3, GL_CLIP_PLANE4, GL_CLIP_PLANE5,
+    };
+    for (const GLenum capability : off)
+        glDisable(capability);
+    glEnable(GL_TEXTURE_2D);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glLineWidth(1.0f);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, 0.0f);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 // Everything before the geometry: the clear, the matrices, the texture and
 // its sampling. False when the frame is to stay black.
 bool SetUpFrame(const TPreviewState &State, const TPreviewTexture &Texture, int ClientWidth, int ClientHeight)
 {
+    SetDrawingState(ClientWidth, ClientHeight);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     // Nothing to draw without a texture, and nothing to draw on without a
@@ -92,23 +149,13 @@ bool SetUpFrame(const TPreviewState &State, const TPreviewTexture &Texture, int 
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glEnable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     pglBindTexture(GL_TEXTURE_2D, Texture.Id);
     if (State.TileMode == tmTile2D)
         SetUp2D(State, Texture.Height, ClientWidth, ClientHeight);
     else
         SetUpCamera(State.TileMode, State.Camera, float(ClientWidth) / float(ClientHeight));
 
-    SetSampling(State, true);
-    // The 2D view neither sets nor resets the anisotropy.
-    if (State.TileMode != tmTile2D) {
-        GLfloat maxAnisotropy = 0.0f;
-        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
-        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, maxAnisotropy);
-    }
-
+    SetSampling(State, true, ViewAnisotropy(State.TileMode));
     glScalef(State.Scale * texAspect, State.Scale, 1.0f);
     return true;
 }
@@ -154,7 +201,7 @@ void DrawHeat(const TPreviewState &State, const TPreviewTexture &Texture, const 
     if (!State.Heat || Texture.HeatId == 0)
         return;
     pglBindTexture(GL_TEXTURE_2D, Texture.HeatId);
-    SetSampling(State, false);
+    SetSampling(State, false, ViewAnisotropy(State.TileMode));
     BeginTint(1.0f, 0.0f, 0.0f, 1.0f, true);
     DrawExtentQuad(State, Extent);
     EndTint();

@@ -48,20 +48,24 @@ TPixelPoint PreviewOrigin2D(const TPreviewState &State, int ClientWidth, int Cli
 // The colour of tile borders: drawn over the texture at half coverage.
 constexpr float BorderRed = 1.0f, BorderGreen = 0.0f, BorderBlue = 1.0f, BorderAlpha = 0.5f;
 
-// Draws one preview frame into the current context: clears the area of
-// ClientWidth x ClientHeight pixels (the GL viewport must already cover it)
-// to black and tiles the texture over the view's grid as one quad with
-// repeating texture coordinates. In 2D the grid is snapped to whole pixels,
-// so that at scale 1 and above every texel covers exactly its own square of
-// pixels whatever the client size. Nothing but the clear happens without a
-// texture, without a client area or without the GL entry points.
+// Draws one preview frame into the current context: sets the GL viewport
+// to the area of ClientWidth x ClientHeight pixels, clears it to black and
+// tiles the texture over the view's grid as one quad with repeating texture
+// coordinates. In 2D the grid is snapped to whole pixels, so that at scale 1
+// and above every texel covers exactly its own square of pixels whatever the
+// client size. Nothing but the clear happens without a texture, without a
+// client area or without the GL entry points.
 // Offset and mirror shift and wrap the texture coordinates; borders and the
 // seam heat are drawn over the tiles with blending. In 2D a border is the
 // first pixel column and row of each tile (and the pixel column and row just
 // beyond the last tile), tinted, never replaced: no texel row or column is
-// hidden at any scale. Leaves
-// texturing on and the model-view matrix current; sets the texture's
-// filters and wrapping (and, in the perspective views, its anisotropy).
+// hidden at any scale.
+// A frame is a function of its arguments and the texture's pixels: it sets
+// every GL state it draws with, the sampling parameters of both textures
+// included (filters, wrapping, levels, and the anisotropy: 1 in 2D, the
+// driver's largest in the perspective views), whatever an earlier frame,
+// view or upload left. Leaves texturing on and the model-view matrix
+// current.
 void RenderPreview(const TPreviewState &State, const TPreviewTexture &Texture, int ClientWidth, int ClientHeight);
 
 // The same frame drawn one quad per tile, as immediate-mode tiling would: the

@@ -3,6 +3,7 @@
 // give the same pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -71,15 +72,14 @@ TEST_F(HeadlessRenderTest, EachViewEqualsTheWindowsFrame)
         {"2d", 320, 200, tmTile2D, 0, 0, {"--view", "2d"}},
         {"2d_odd_size_scaled", 241, 163, tmTile2D, 1, 1, {"--scale", "2", "--tiles", "1"}},
         {"2d_small", 320, 200, tmTile2D, -2, 2, {"--scale=0.25", "--tiles=2"}},
-        // Before the perspective views: they leave anisotropic filtering on
-        // the window's texture, which the 2D view neither sets nor resets,
-        // while every headless frame starts from a fresh texture.
-        {"2d_offset_mirror_odd", 241, 163, tmTile2D, 1, 0, {"--scale", "2", "--offset", "--mirror"}, true, true},
-        {"2d_offset", 320, 200, tmTile2D, 0, 0, {"--offset"}, true, false},
         {"wall", 320, 200, tmTileWall, 0, 0, {"--view", "wall"}},
         {"floor", 320, 200, tmTileFloor, 0, 2, {"--view", "floor", "--tiles", "2"}},
         {"floor_offset", 320, 200, tmTileFloor, 0, 1, {"--view", "floor", "--tiles", "1", "--offset"}, true},
         {"wall_mirror", 320, 200, tmTileWall, 0, 0, {"--view", "wall", "--mirror"}, false, true},
+        // After the perspective views, on the texture they drew with, while
+        // every headless frame starts from a fresh texture.
+        {"2d_offset_mirror_odd", 241, 163, tmTile2D, 1, 0, {"--scale", "2", "--offset", "--mirror"}, true, true},
+        {"2d_offset", 320, 200, tmTile2D, 0, 0, {"--offset"}, true, false},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -107,6 +107,54 @@ TEST_F(HeadlessRenderTest, EachViewEqualsTheWindowsFrame)
         ASSERT_EQ(run.Status, 0) << run.Err;
         EXPECT_EQ(run.Err, "");
         EXPECT_TRUE(ImagesMatch(std::string("headless_") + c.Name, window, ReadPngFile(output)));
+    }
+}
+
+// A different colour for every texel of a 256 by 4 strip, none black.
+uint32_t StripTexel(int u, int v) { return (uint32_t(u) << 16) | (uint32_t(40 + 60 * v) << 8) | uint32_t(255 - u); }
+
+// The 2D view at scale 1 with nearest texels shows the strip's own texels,
+// whichever views were shown before it on the same texture: the window's
+// frame against the picture itself, and --render against the window.
+TEST_F(HeadlessRenderTest, TwoDAfterTheWallShowsTheTexelsThemselves)
+{
+    constexpr int width = 530, height = 200, stripWidth = 256, stripHeight = 4;
+    Fake.Offer(stripWidth, stripHeight, StripTexel);
+    ASSERT_TRUE(Paste()) << testing::PrintToString(MessageTexts());
+    const std::string strip = WritePng("strip.png", stripWidth, stripHeight, StripTexel);
+    ShowAt(width, height);
+    // The block of 4 by 4 strips around the middle, one texel a pixel.
+    TTestImage texels(width, height, 0x000000);
+    const int left = width / 2 - 2 * stripWidth, top = height / 2 - 2 * stripHeight;
+    for (int y = top; y < top + 4 * stripHeight; ++y)
+        for (int x = std::max(left, 0); x < std::min(left + 4 * stripWidth, width); ++x)
+            texels.SetRgb(x, y, StripTexel((x - left) % stripWidth, (y - top) % stripHeight));
+
+    struct TCase {
+        const char *Name;
+        std::vector<TTileMode> Before;
+    };
+    const TCase cases[] = {
+        {"2d_after_wall", {tmTileWall}},
+        {"2d_after_wall_and_floor", {tmTileWall, tmTileFloor}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Form->mResetClick(nullptr);
+        ASSERT_FALSE(Form->GetBilinear());
+        for (const TTileMode mode : c.Before) {
+            Form->SetTileMode(mode);
+            Frame();
+        }
+        Form->SetTileMode(tmTile2D);
+        const TTestImage window = Frame();
+        EXPECT_TRUE(ImagesMatch(std::string("texels_") + c.Name, texels, window));
+
+        const std::string output = Folder.Path() + "/" + c.Name + ".png";
+        const TToolRun run = RunTool({"--render", output, "--size",
+                                      std::to_string(width) + "x" + std::to_string(height), "--view", "2d", strip});
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        EXPECT_TRUE(ImagesMatch(std::string("headless_") + c.Name, window, LoadPng(output)));
     }
 }
 

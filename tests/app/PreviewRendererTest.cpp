@@ -9,6 +9,7 @@
 
 #include "MainFixture.h"
 #include "app/preview/PreviewRenderer.h"
+#include "app/preview/SeamHeat.h"
 #include "toolkit/Bitmap.h"
 #include "support/Framebuffer.h"
 #include "support/GLContextTest.h"
@@ -375,6 +376,210 @@ TEST_F(PreviewRendererTest, MirroredTilesMakeTheWallAndFloorSymmetric)
             Draw([&] { RenderPreview(state, texture.Preview(), width, height); }, width, height);
         EXPECT_GT(asymmetry(plain, leftRight), 0.05) << "the plain view is symmetric already: the test proves little";
         EXPECT_LT(asymmetry(mirrored, leftRight), asymmetry(plain, leftRight) / 3);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A frame is a function of what it shows: whatever another view, an upload
+// or any other drawing in the same context left behind, the frame sets what
+// it draws with and comes out as it does from GL's defaults.
+
+// One piece of state left in the context, on the textures the frame uses
+// or on the context itself.
+struct TLeftover {
+    const char *Name;
+    std::function<void(const std::vector<GLuint> &Textures)> Leave;
+};
+
+// Calls Set with each texture bound.
+void OnTextures(const std::vector<GLuint> &Textures, const std::function<void()> &Set)
+{
+    for (const GLuint id : Textures) {
+        glBindTexture(GL_TEXTURE_2D, id);
+        Set();
+    }
+}
+
+GLfloat LargestAnisotropy()
+{
+    GLfloat largest = 1;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &largest);
+    return largest;
+}
+
+const TLeftover Leftovers[] = {
+    {"anisotropy",
+     [](const std::vector<GLuint> &t) {
+         OnTextures(t, [] { glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, LargestAnisotropy()); });
+     }},
+    {"linear_filters",
+     [](const std::vector<GLuint> &t) {
+         OnTextures(t, [] {
+             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+         });
+     }},
+    {"clamped_wrapping",
+     [](const std::vector<GLuint> &t) {
+         OnTextures(t, [] {
+             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
+         });
+     }},
+    {"level_bias", [](const std::vector<GLuint> &t) {
+         OnTextures(t, [] { glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, 2.0f); });
+     }},
+    {"base_level", [](const std::vector<GLuint> &t) {
+         OnTextures(t, [] {
+             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 1);
+             glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, 1.0f);
+         });
+     }},
+    {"texture_env_add", [](const std::vector<GLuint> &) { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD); }},
+    {"unit_level_bias",
+     [](const std::vector<GLuint> &) { glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, 2.0f); }},
+    {"blending",
+     [](const std::vector<GLuint> &) {
+         glEnable(GL_BLEND);
+         glBlendFunc(GL_ZERO, GL_ONE);
+     }},
+    {"depth_test",
+     [](const std::vector<GLuint> &) {
+         glEnable(GL_DEPTH_TEST);
+         glDepthFunc(GL_NEVER);
+     }},
+    {"stencil_test",
+     [](const std::vector<GLuint> &) {
+         glEnable(GL_STENCIL_TEST);
+         glStencilFunc(GL_NEVER, 0, 0xFF);
+     }},
+    {"alpha_test",
+     [](const std::vector<GLuint> &) {
+         glEnable(GL_ALPHA_TEST);
+         glAlphaFunc(GL_NEVER, 0.0f);
+     }},
+    {"face_culling",
+     [](const std::vector<GLuint> &) {
+         glEnable(GL_CULL_FACE);
+         glCullFace(GL_FRONT_AND_BACK);
+     }},
+    {"scissor",
+     [](const std::vector<GLuint> &) {
+         glEnable(GL_SCISSOR_TEST);
+         glScissor(0, 0, 16, 16);
+     }},
+    {"lighting", [](const std::vector<GLuint> &) { glEnable(GL_LIGHTING); }},
+    {"fog",
+     [](const std::vector<GLuint> &) {
+         const GLfloat white[4] = {1, 1, 1, 1};
+         glEnable(GL_FOG);
+         glFogfv(GL_FOG_COLOR, white);
+     }},
+    {"logic_op",
+     [](const std::vector<GLuint> &) {
+         glEnable(GL_COLOR_LOGIC_OP);
+         glLogicOp(GL_INVERT);
+     }},
+    {"clip_plane",
+     [](const std::vector<GLuint> &) {
+         const GLdouble nothing[4] = {0, 0, 0, -1};
+         glClipPlane(GL_CLIP_PLANE0, nothing);
+         glEnable(GL_CLIP_PLANE0);
+     }},
+    {"texture_coordinate_generation",
+     [](const std::vector<GLuint> &) {
+         glEnable(GL_TEXTURE_GEN_S);
+         glEnable(GL_TEXTURE_GEN_T);
+     }},
+    {"texture_matrix_current",
+     [](const std::vector<GLuint> &) {
+         glMatrixMode(GL_TEXTURE);
+         glScalef(2.0f, 3.0f, 1.0f);
+     }},
+    {"colour_mask", [](const std::vector<GLuint> &) { glColorMask(GL_FALSE, GL_TRUE, GL_FALSE, GL_TRUE); }},
+    {"outlined_polygons", [](const std::vector<GLuint> &) { glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); }},
+    {"wide_lines", [](const std::vector<GLuint> &) { glLineWidth(5.0f); }},
+    {"small_viewport", [](const std::vector<GLuint> &) { glViewport(10, 10, 50, 40); }},
+    {"colour", [](const std::vector<GLuint> &) { glColor4f(0.0f, 0.5f, 1.0f, 0.25f); }},
+};
+
+struct TFrameView {
+    const char *Name;
+    TTileMode Mode;
+    bool Heat = false;
+    bool Borders = false;
+    bool Mirror = false;
+    bool Bilinear = false;
+};
+
+TEST_F(PreviewRendererTest, AFrameSetsEveryStateItDrawsWith)
+{
+    constexpr int width = 320, height = 240;
+    const TFrameView views[] = {
+        {"2d", tmTile2D},
+        {"2d_heat_borders", tmTile2D, true, true},
+        {"wall_heat_borders_mirror", tmTileWall, true, true, true},
+        {"floor_bilinear", tmTileFloor, false, false, false, true},
+    };
+    for (const TFrameView &view : views) {
+        // The strip in 2D, where a texel blurred shows; blocks on the wall
+        // and floor, where a whole tile shows.
+        const bool flat = view.Mode == tmTile2D;
+        const TTextureCase textureCase = flat ? TTextureCase{"Strip", 256, 4} : TTextureCase{"Blocks", 64, 32};
+        TPreviewState state;
+        state.TileMode = view.Mode;
+        state.Heat = view.Heat;
+        state.Borders = view.Borders;
+        state.Mirror = view.Mirror;
+        state.Bilinear = view.Bilinear;
+        // Each frame with textures of its own, so that what one case leaves
+        // on them does not reach the next.
+        auto frame = [&](const TLeftover *leftover) {
+            const TTestTexture texture(textureCase, flat ? TTexel(StripTexel) : TTexel(BlockTexel));
+            TSeamHeatPicture heat{texture.Texture.GetWidth(), texture.Texture.GetHeight(), {}};
+            heat.Alpha.assign(size_t(heat.Width) * heat.Height, 0);
+            for (uint32_t x = 0; x < heat.Width; ++x)
+                heat.Alpha[x] = heat.Alpha[size_t(heat.Height - 1) * heat.Width + x] = 200;
+            CSeamHeatTexture heatTexture;
+            heatTexture.Upload(heat);
+            TPreviewTexture shown = texture.Preview();
+            shown.HeatId = heatTexture.GetId();
+            const TTestImage image = Draw(
+                [&] {
+                    glPushAttrib(GL_ALL_ATTRIB_BITS);
+                    for (const GLenum mode : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
+                        glMatrixMode(mode);
+                        glPushMatrix();
+                    }
+                    if (leftover)
+                        leftover->Leave({shown.Id, shown.HeatId});
+                    RenderPreview(state, shown, width, height);
+                    for (const GLenum mode : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
+                        glMatrixMode(mode);
+                        glPopMatrix();
+                    }
+                    glPopAttrib();
+                },
+                width, height);
+            heatTexture.Release();
+            return image;
+        };
+        TTestImage expected = frame(nullptr);
+        if (view.Mode == tmTile2D && !view.Heat && !view.Borders) {
+            // The texture's own texels: the block of 4 by 4 strips around
+            // the middle at scale 1.
+            const int left = width / 2 - 2 * 256, top = height / 2 - 2 * 4;
+            TTestImage texels(width, height, 0x000000);
+            for (int y = top; y < top + 4 * 4; ++y)
+                for (int x = std::max(left, 0); x < std::min(left + 4 * 256, width); ++x)
+                    texels.SetRgb(x, y, StripTexel((x - left) % 256, (y - top) % 4));
+            ASSERT_TRUE(ImagesMatch(std::string("state_") + view.Name, texels, expected));
+        }
+        for (const TLeftover &leftover : Leftovers) {
+            SCOPED_TRACE(std::string(view.Name) + " after " + leftover.Name);
+            EXPECT_TRUE(ImagesMatch(std::string("state_") + view.Name + "_after_" + leftover.Name, expected,
+                                    frame(&leftover)));
+        }
     }
 }
 

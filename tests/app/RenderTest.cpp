@@ -408,30 +408,39 @@ TEST_P(PerspectiveTest, OneMoreTilesStepAddsARing)
     EXPECT_TRUE(ImagesMatch(std::string("ring_after_") + c.Name, expectedAfter, after));
 }
 
-TEST_P(PerspectiveTest, TheMaximumAnisotropyIsSetAndStaysInTwoD)
+TEST_P(PerspectiveTest, TheMaximumAnisotropyIsSetInPerspectiveAndOneInTwoD)
 {
     GLfloat maximum = 0;
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maximum);
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "the driver offers no anisotropic filtering";
     ASSERT_GT(maximum, 1.0f);
+    auto perspective = [&] {
+        if (GetParam().Mode == tmTileWall)
+            Form->mTileTileWallClick(nullptr);
+        else
+            Form->mTileFloorClick(nullptr);
+    };
 
-    // The 2D view neither sets nor resets it.
+    // Each view sets its own, whatever the one before left.
     Form->mTile2DClick(nullptr);
     Frame();
     EXPECT_EQ(TextureAnisotropy(), 1.0f);
-    if (GetParam().Mode == tmTileWall)
-        Form->mTileTileWallClick(nullptr);
-    else
-        Form->mTileFloorClick(nullptr);
+    perspective();
     Frame();
     EXPECT_EQ(TextureAnisotropy(), maximum);
     Form->mTile2DClick(nullptr);
     Frame();
-    EXPECT_EQ(TextureAnisotropy(), maximum);
-    // It stays on the texture through a paste.
+    EXPECT_EQ(TextureAnisotropy(), 1.0f);
+    // A paste carries the shown texture's settings over to the new one;
+    // the next frame's own still win.
+    perspective();
+    Frame();
     PasteTexture(4, 4, [](int, int) { return 0x336699u; });
     Frame();
     EXPECT_EQ(TextureAnisotropy(), maximum);
+    Form->mTile2DClick(nullptr);
+    Frame();
+    EXPECT_EQ(TextureAnisotropy(), 1.0f);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

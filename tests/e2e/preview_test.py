@@ -4,7 +4,8 @@
 Run on a display whose maximised client area has an odd height (1280 x 1024
 with openbox gives 1280 x 1005). Pastes a 256 x 4 strip with a real Ctrl+V
 and checks that the 2D view at scale 1 shows every texel row in order, the
-first and last included; then measures the program's own processor time at
+first and last included, also after a visit to the wall and floor views,
+and that --render draws that frame pixel for pixel; then measures the program's own processor time at
 rest in each view (from /proc, at least 5 s each; above 2% of a core
 fails) and times a key press until the picture changes (within 100 ms).
 Missing tools or display make it fail, never skip.
@@ -89,6 +90,47 @@ def mouse_navigation(window, width, height, output):
     log("Reset puts the strip back")
 
 
+def read_picture(path):
+    """A picture file's pixels: (width, height, rgb bytes), as screenshot gives them."""
+    ppm = run(["convert", path, "-depth", "8", "ppm:-"]).stdout
+    parts = ppm.split(maxsplit=4)
+    width, height = int(parts[1]), int(parts[2])
+    return width, height, parts[4][: width * height * 3]
+
+
+def two_d_after_the_other_views(window, width, height, args, png):
+    """Keys 2, 3, 1: the 2D view shown again after the wall and the floor
+    is still the strip's own texels at scale 1, and --render of the same
+    picture at the same client size draws the same frame."""
+    shots = {}
+    previous = settled(window, os.path.join(args.output, "views-start.png"))
+    for key, view in [("2", "wall"), ("3", "floor"), ("1", "2D")]:
+        press(window, [key])
+        # Each view drawn and on screen before the next key.
+        path = os.path.join(args.output, f"views-{view}.png")
+        wait_for(f"the {view} view (see {os.path.basename(path)})", lambda: screenshot(window, path) != previous,
+                 timeout=15, interval=0.2)
+        shots[view] = previous = settled(window, path)
+    mismatch = strip_mismatch(shots["2D"])
+    if mismatch is not None:
+        raise Failure(f"after the wall and floor the 2D view is not the strip's texels (see views-2D.png): {mismatch}")
+    log("2D after wall and floor: the strip's texels exactly")
+
+    rendered = os.path.join(args.output, "views-2D-render.png")
+    run([args.runner, args.program, "--render", rendered, "--size", f"{width}x{height}", png], timeout=120)
+    frame = read_picture(rendered)
+    if frame[:2] != shots["2D"][:2]:
+        raise Failure(f"--render drew {frame[0]} x {frame[1]}, the window shows {width} x {height}")
+    if frame[2] != shots["2D"][2]:
+        differing = [(x, y) for y in range(height) for x in range(width)
+                     if pixel(frame, x, y) != pixel(shots["2D"], x, y)]
+        x, y = differing[0]
+        raise Failure(f"--render differs from the window in {len(differing)} pixels, first ({x}, {y}): "
+                      f"{pixel(frame, x, y)} against {pixel(shots['2D'], x, y)} "
+                      "(see views-2D-render.png and views-2D.png)")
+    log("--render draws the window's 2D frame pixel for pixel")
+
+
 def processor_seconds(pid):
     """User plus system time of the process, all its threads, in seconds."""
     with open(f"/proc/{pid}/stat") as f:
@@ -169,6 +211,7 @@ def main():
         log("the 256 x 4 strip shows every row in order at scale 1")
         owner.end()
         owner = None
+        two_d_after_the_other_views(window, width, height, args, png)
         mouse_navigation(window, width, height, args.output)
 
         for key, view in [("2", "wall"), ("3", "floor"), ("1", "2D")]:

@@ -9,9 +9,10 @@
 
 #include "gl/EntryPoints.h"
 
-// A colour renderbuffer of a fixed size bound as the draw and read target
-// of the current context, for frames larger than any window on the screen.
-// Made and freed in the context that is current.
+// A colour renderbuffer of a fixed size, with depth and stencil as a
+// window has them, bound as the draw and read target of the current
+// context, for frames larger than any window on the screen. Made and freed
+// in the context that is current.
 class TFramebuffer {
 public:
     TFramebuffer() = default;
@@ -42,6 +43,11 @@ public:
         GenFramebuffers(1, &Framebuffer);
         BindFramebuffer(GL_FRAMEBUFFER, Framebuffer);
         attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, Colour);
+        GenRenderbuffers(1, &DepthStencil);
+        BindRenderbuffer(GL_RENDERBUFFER, DepthStencil);
+        storage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, Width, Height);
+        attach(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, DepthStencil);
+        attach(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, DepthStencil);
         if (status(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
             Destroy();
             return false;
@@ -60,6 +66,10 @@ public:
             DeleteRenderbuffers(1, &Colour);
             Colour = 0;
         }
+        if (DepthStencil) {
+            DeleteRenderbuffers(1, &DepthStencil);
+            DepthStencil = 0;
+        }
     }
 
 private:
@@ -67,6 +77,7 @@ private:
 
     GLuint Framebuffer = 0;
     GLuint Colour = 0;
+    GLuint DepthStencil = 0;
     PFNGLGENFRAMEBUFFERSPROC GenFramebuffers = nullptr;
     PFNGLBINDFRAMEBUFFERPROC BindFramebuffer = nullptr;
     PFNGLDELETEFRAMEBUFFERSPROC DeleteFramebuffers = nullptr;
