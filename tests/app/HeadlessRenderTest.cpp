@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "MainFixture.h"
-#include "platform/ImageFile.h"
 #include "support/TempFolder.h"
 #include "support/ToolRun.h"
 
@@ -31,36 +30,14 @@ protected:
         MainTest::SetUp();
         Fake.Offer(TextureWidth, TextureHeight, Texel);
         ASSERT_TRUE(Paste()) << testing::PrintToString(MessageTexts());
-        Input = WritePng("blocks.png", TextureWidth, TextureHeight, Texel);
+        Input = TexelPng("blocks.png", TextureWidth, TextureHeight, Texel);
     }
 
-    std::string WritePng(const std::string &name, int width, int height, uint32_t (*texel)(int, int))
+    std::string TexelPng(const std::string &name, int width, int height, uint32_t (*texel)(int, int))
     {
-        std::vector<unsigned char> rgba(size_t(width) * height * 4, 255);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const uint32_t rgb = texel(x, y);
-                unsigned char *p = rgba.data() + (size_t(y) * width + x) * 4;
-                p[0] = uint8_t(rgb >> 16), p[1] = uint8_t(rgb >> 8), p[2] = uint8_t(rgb);
-            }
-        const std::string path = Folder.Path() + "/" + name;
-        EXPECT_TRUE(SavePngRGBA(path.c_str(), width, height, rgba.data()));
+        const std::string path = Folder / name;
+        EXPECT_TRUE(WritePng(path, ImageFromColours(width, height, texel)));
         return path;
-    }
-
-    static TTestImage LoadPng(const std::string &path)
-    {
-        TTestImage image;
-        TImageFilePixels pixels;
-        if (ReadImageFileRGB(path.c_str(), uint64_t(1) << 30, pixels) != ifrOk)
-            return image;
-        image = TTestImage(pixels.Width, pixels.Height);
-        for (int y = 0; y < pixels.Height; ++y)
-            for (int x = 0; x < pixels.Width; ++x) {
-                const unsigned char *p = pixels.Rgb.data() + (size_t(y) * pixels.Width + x) * 3;
-                image.SetRgb(x, y, (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
-            }
-        return image;
     }
 
     static constexpr int TextureWidth = 64;
@@ -120,14 +97,14 @@ TEST_F(HeadlessRenderTest, EachViewEqualsTheWindowsFrame)
         const TToolRun run = RunTool(args);
         ASSERT_EQ(run.Status, 0) << run.Err;
         EXPECT_EQ(run.Err, "");
-        EXPECT_TRUE(ImagesMatch(std::string("headless_") + c.Name, window, LoadPng(output)));
+        EXPECT_TRUE(ImagesMatch(std::string("headless_") + c.Name, window, ReadImageFile(output)));
     }
 }
 
 TEST_F(HeadlessRenderTest, ABatchDrawsWhatItCanAndNamesWhatItCannot)
 {
-    const std::string odd = WritePng("odd.png", 100, 64, Texel);
-    const std::string other = WritePng("other.bmp.png", 32, 32, Texel);
+    const std::string odd = TexelPng("odd.png", 100, 64, Texel);
+    const std::string other = TexelPng("other.bmp.png", 32, 32, Texel);
     const std::string out = Folder.Path() + "/frames";
     const TToolRun run = RunTool({"--render", out + "/", "--size", "96x64", Input, odd, other});
     EXPECT_EQ(run.Status, 1);
@@ -138,7 +115,7 @@ TEST_F(HeadlessRenderTest, ABatchDrawsWhatItCanAndNamesWhatItCannot)
         written.push_back(entry.path().filename().string());
     std::sort(written.begin(), written.end());
     EXPECT_EQ(written, (std::vector<std::string>{"blocks.png", "other.bmp.png"}));
-    const TTestImage frame = LoadPng(out + "/blocks.png");
+    const TTestImage frame = ReadImageFile(out + "/blocks.png");
     EXPECT_EQ(frame.Width, 96);
     EXPECT_EQ(frame.Height, 64);
 }
