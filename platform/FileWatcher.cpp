@@ -1,3 +1,5 @@
+// Watching one file for other programs' saves: inotify through Qt's file
+// system watcher, and a settle timer so that a file is reported once written.
 #include "platform/FileWatcher.h"
 
 #include <QFileInfo>
@@ -88,6 +90,7 @@ struct TFileWatcher::Impl {
 
     void Event(bool fileEvent)
     {
+        ++Owner->FNotifications;
         if (File.isEmpty())
             return;
         const TFileState state = StateOf(File);
@@ -115,6 +118,7 @@ struct TFileWatcher::Impl {
         if (state == Reported)
             return;
         Reported = state;
+        ++Owner->FReports;
         if (Owner->FOnChange)
             Owner->FOnChange();
     }
@@ -152,6 +156,8 @@ void TFileWatcher::Watch(const std::string &Path)
     P->Reported = P->Pending = StateOf(P->File);
     P->FollowFile(P->Reported);
 }
+
+bool TFileWatcher::Settling() const { return P->Settle.isActive(); }
 
 void TFileWatcher::SetSettleMs(int Value)
 {

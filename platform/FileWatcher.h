@@ -1,5 +1,7 @@
+// TFileWatcher: one file followed through the saves of other programs.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -30,10 +32,21 @@ public:
 
     void SetOnChange(std::function<void()> Value) { FOnChange = std::move(Value); }
 
+    // What the watcher has done so far, so that a caller (a test) can wait
+    // for it rather than for a time: the notifications of the system it has
+    // handled (about the file or its folder, whatever they were), the
+    // changes it has reported, and whether a change is waiting out the
+    // settle time now.
+    uint64_t Notifications() const { return FNotifications; }
+    uint64_t Reports() const { return FReports; }
+    bool Settling() const;
+
 private:
     struct Impl;
     Impl *P;
     std::string FPath;
     int FSettleMs = 100;
     std::function<void()> FOnChange;
+    uint64_t FNotifications = 0;
+    uint64_t FReports = 0;
 };

@@ -267,20 +267,6 @@ TEST_F(MainTest, AboutShowsTheVersionTwoLineBreaksAndOneLine)
     EXPECT_EQ(Messages[0].Kind, mkInformation);
 }
 
-TEST_F(MainTest, IsPowerOfTwo)
-{
-    struct TCase {
-        int N;
-        bool Expected;
-    };
-    const TCase cases[] = {{0, false},     {1, true},       {2, true},          {3, false},
-                           {4, true},      {6, false},      {64, true},         {100, false},
-                           {256, true},    {1 << 30, true}, {(1 << 30) + 1, false}, {-1, false},
-                           {-2, false},    {INT32_MIN, false}, {INT32_MAX, false}};
-    for (const TCase &c : cases)
-        EXPECT_EQ(IsPowerOfTwo(c.N), c.Expected) << c.N;
-}
-
 // Opens the menu as a right click would and records what it shows, then
 // closes it without choosing.
 std::vector<TPopupMenu::TShownItem> ShownWhenOpened(TMain *form)

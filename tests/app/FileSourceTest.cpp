@@ -1,3 +1,5 @@
+// Pictures opened from files, followed through saves, dropped onto the
+// window; and the clipboard followed.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,6 +9,7 @@
 
 #include "MainFixture.h"
 #include "platform/DropTarget.h"
+#include "platform/FileWatcher.h"
 #include "support/BmpFile.h"
 #include "support/TempFolder.h"
 
@@ -70,10 +73,6 @@ protected:
 
     // The colour in the middle of the next frame: the tiled picture's.
     uint32_t Shown() { return Frame().Rgb(80, 60); }
-
-    // Handles events for a while, for checks that something does not
-    // happen: long enough for the watcher to settle and a load to finish.
-    void Idle() { WaitUntil([] { return false; }, 6 * Form->GetFiles().Watcher().SettleMs()); }
 
     TTempFolder Folder;
 };
@@ -196,12 +195,14 @@ TEST_F(FileSourceTest, AReloadWaitsForAnOpenUnderWay)
 {
     Form->OpenFile(Folder.Write("first.bmp", SolidBmp(16, 16, 0xFF0000)));
     ASSERT_TRUE(WaitForTexture(16, 16));
+    const uint64_t first = Form->GetTexture().GetRevision();
     Form->OpenFile(Folder.Write("second.bmp", SolidBmp(8, 8, 0x00FF00)));
     // A save of the first file settles while the second is still loading.
     Form->GetFiles().Reload();
-    ASSERT_TRUE(Settled());
-    Idle();
-    ASSERT_TRUE(Settled());
+    // Two pictures follow the first: the open, then the reload that waited
+    // for it (of the file shown by then).
+    ASSERT_TRUE(WaitUntil([&] { return Form->GetTexture().GetRevision() >= first + 2 && !Form->Pasting(); }))
+        << "the reload was dropped";
     EXPECT_EQ(Form->GetTexture().GetWidth(), 8u) << "the reload superseded the open";
     EXPECT_EQ(CaptionWithoutSeams(), "Texture Tessellon - second.bmp (8 x 8)");
 }
@@ -219,8 +220,15 @@ TEST_F(FileSourceTest, APasteEndsFollowingTheFile)
     ASSERT_TRUE(WaitForTexture(4, 2));
     EXPECT_EQ(CaptionWithoutSeams(), "Texture Tessellon");
     EXPECT_EQ(Form->GetFiles().Path(), "");
+    const TFileWatcher &watcher = Form->GetFiles().Watcher();
+    EXPECT_EQ(watcher.Path(), "");
+    // A watcher of the test's own tells when the save has been seen and has
+    // settled; the window's, had it still watched, would have reported too.
+    TFileWatcher probe;
+    probe.SetSettleMs(watcher.SettleMs());
+    probe.Watch(path);
     Folder.Write("wall.bmp", SolidBmp(8, 8, 0));
-    Idle();
+    ASSERT_TRUE(WaitUntil([&] { return probe.Reports() > 0 && !watcher.Settling() && !Form->Pasting(); }));
     EXPECT_EQ(Form->GetTexture().GetWidth(), 4u) << "the file was reloaded over the paste";
     EXPECT_TRUE(Messages.empty()) << testing::PrintToString(MessageTexts());
 }

@@ -33,20 +33,13 @@ protected:
         MainTest::SetUp();
         Fake.Offer(TextureWidth, TextureHeight, Texel);
         ASSERT_TRUE(Paste()) << testing::PrintToString(MessageTexts());
-        Input = WritePng("blocks.png", TextureWidth, TextureHeight, Texel);
+        Input = TexelPng("blocks.png", TextureWidth, TextureHeight, Texel);
     }
 
-    std::string WritePng(const std::string &name, int width, int height, uint32_t (*texel)(int, int))
+    std::string TexelPng(const std::string &name, int width, int height, uint32_t (*texel)(int, int))
     {
-        std::vector<unsigned char> rgba(size_t(width) * height * 4, 255);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const uint32_t rgb = texel(x, y);
-                unsigned char *p = rgba.data() + (size_t(y) * width + x) * 4;
-                p[0] = uint8_t(rgb >> 16), p[1] = uint8_t(rgb >> 8), p[2] = uint8_t(rgb);
-            }
-        const std::string path = Folder.Path() + "/" + name;
-        EXPECT_TRUE(SavePngRGBA(path.c_str(), width, height, rgba.data()));
+        const std::string path = Folder / name;
+        EXPECT_TRUE(WritePng(path, ImageFromColours(width, height, texel)));
         return path;
     }
 
@@ -121,7 +114,7 @@ TEST_F(HeadlessRenderTest, TwoDAfterTheWallShowsTheTexelsThemselves)
     constexpr int width = 530, height = 200, stripWidth = 256, stripHeight = 4;
     Fake.Offer(stripWidth, stripHeight, StripTexel);
     ASSERT_TRUE(Paste()) << testing::PrintToString(MessageTexts());
-    const std::string strip = WritePng("strip.png", stripWidth, stripHeight, StripTexel);
+    const std::string strip = TexelPng("strip.png", stripWidth, stripHeight, StripTexel);
     ShowAt(width, height);
     // The block of 4 by 4 strips around the middle, one texel a pixel.
     TTestImage texels(width, height, 0x000000);
@@ -154,14 +147,14 @@ TEST_F(HeadlessRenderTest, TwoDAfterTheWallShowsTheTexelsThemselves)
         const TToolRun run = RunTool({"--render", output, "--size",
                                       std::to_string(width) + "x" + std::to_string(height), "--view", "2d", strip});
         ASSERT_EQ(run.Status, 0) << run.Err;
-        EXPECT_TRUE(ImagesMatch(std::string("headless_") + c.Name, window, LoadPng(output)));
+        EXPECT_TRUE(ImagesMatch(std::string("headless_") + c.Name, window, ReadPngFile(output)));
     }
 }
 
 TEST_F(HeadlessRenderTest, ABatchDrawsWhatItCanAndNamesWhatItCannot)
 {
-    const std::string odd = WritePng("odd.png", 100, 64, Texel);
-    const std::string other = WritePng("other.bmp.png", 32, 32, Texel);
+    const std::string odd = TexelPng("odd.png", 100, 64, Texel);
+    const std::string other = TexelPng("other.bmp.png", 32, 32, Texel);
     const std::string out = Folder.Path() + "/frames";
     const TToolRun run = RunTool({"--render", out + "/", "--size", "96x64", Input, odd, other});
     EXPECT_EQ(run.Status, 1);

@@ -1,10 +1,10 @@
+// Pastes into the window: the sizes taken, refusals and their messages,
+// slow pastes the window keeps working through, and fresh processes.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,35 +16,12 @@
 #include "image/SeamScore.h"
 #include "platform/ImageFile.h"
 #include "support/PngBytes.h"
+#include "support/TempFolder.h"
+#include "support/TexturePixels.h"
 
 namespace {
 
 uint32_t Gradient(int x, int y) { return (uint32_t(x * 7 & 0xFF) << 16) | (uint32_t(y * 13 & 0xFF) << 8) | 0x80; }
-
-// The texture's level 0 as RGB, read back from GL.
-TTestImage TextureImage(const CTexture &texture)
-{
-    TTestImage image(int(texture.GetWidth()), int(texture.GetHeight()));
-    std::vector<uint8_t> rgb(size_t(image.Width) * size_t(image.Height) * 3);
-    glBindTexture(GL_TEXTURE_2D, texture.GetId());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    for (int y = 0; y < image.Height; ++y)
-        for (int x = 0; x < image.Width; ++x) {
-            const uint8_t *p = &rgb[(size_t(y) * size_t(image.Width) + size_t(x)) * 3];
-            image.SetRgb(x, y, (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
-        }
-    return image;
-}
-
-TTestImage ImageOf(int width, int height, uint32_t (*colour)(int, int))
-{
-    TTestImage image(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.SetRgb(x, y, colour(x, y));
-    return image;
-}
 
 struct TTextureState {
     uint32_t Id, Width, Height;
@@ -97,7 +74,7 @@ TEST_P(PasteSizeTest, AcceptsPowersOfTwoOnly)
         EXPECT_EQ(Form->GetTexture().GetWidth(), uint32_t(c.Width));
         EXPECT_EQ(Form->GetTexture().GetHeight(), uint32_t(c.Height));
         EXPECT_FALSE(Form->GetTexture().GetHasAlpha());
-        EXPECT_TRUE(ImagesMatch(std::string("pasted_") + c.Name, ImageOf(c.Width, c.Height, Gradient),
+        EXPECT_TRUE(ImagesMatch(std::string("pasted_") + c.Name, ImageFromColours(c.Width, c.Height, Gradient),
                                 TextureImage(Form->GetTexture())));
     } else {
         EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Bitmap size is not power of two"});
@@ -220,17 +197,10 @@ class TSlowClipboard : public TFakeClipboard {
 public:
     explicit TSlowClipboard(uint32_t rgb)
     {
-        std::vector<unsigned char> rgba(64 * 64 * 4);
-        for (size_t i = 0; i < rgba.size(); i += 4) {
-            rgba[i] = uint8_t(rgb >> 16);
-            rgba[i + 1] = uint8_t(rgb >> 8);
-            rgba[i + 2] = uint8_t(rgb);
-            rgba[i + 3] = 255;
-        }
-        const std::string file = TestOutputDir() + "/slow-clipboard.png";
-        EXPECT_TRUE(SavePngRGBA(file.c_str(), 64, 64, rgba.data()));
-        std::ifstream in(file, std::ios::binary);
-        Png.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        const TTempFolder folder;
+        const std::string file = folder / "slow-clipboard.png";
+        EXPECT_TRUE(WritePng(file, TTestImage(64, 64, rgb)));
+        Png = ReadFileBytes(file);
         OffersBitmap = true;
     }
 
@@ -503,22 +473,12 @@ TTestImage BandsOfNoise()
     return image;
 }
 
-std::vector<uint8_t> PngBytesOf(const TTestImage &image, const std::string &name)
+std::vector<uint8_t> PngBytesOf(const TTestImage &image)
 {
-    std::vector<unsigned char> rgba(size_t(image.Width) * size_t(image.Height) * 4);
-    for (int y = 0; y < image.Height; ++y)
-        for (int x = 0; x < image.Width; ++x) {
-            const uint32_t rgb = image.Rgb(x, y);
-            unsigned char *p = &rgba[(size_t(y) * size_t(image.Width) + size_t(x)) * 4];
-            p[0] = uint8_t(rgb >> 16);
-            p[1] = uint8_t(rgb >> 8);
-            p[2] = uint8_t(rgb);
-            p[3] = 255;
-        }
-    const std::string file = TestOutputDir() + "/" + name + ".png";
-    EXPECT_TRUE(SavePngRGBA(file.c_str(), image.Width, image.Height, rgba.data()));
-    std::ifstream in(file, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const TTempFolder folder;
+    const std::string file = folder.Path() + "/picture.png";
+    EXPECT_TRUE(WritePng(file, image));
+    return ReadFileBytes(file);
 }
 
 } // namespace
@@ -531,13 +491,13 @@ std::vector<uint8_t> PngBytesOf(const TTestImage &image, const std::string &name
 TEST_F(PasteTest, APictureOfManyBandsShowsWhole)
 {
     const TTestImage noise = BandsOfNoise();
-    const std::vector<uint8_t> good = PngBytesOf(noise, "bands-of-noise");
+    const std::vector<uint8_t> good = PngBytesOf(noise);
     const struct {
         const char *Name;
         std::vector<uint8_t> Png;
     } cases[] = {
         {"Streamed", good},
-        {"RestartedAfterAWrongChecksum", WithDamagedStream(good, 0.9999999)},
+        {"RestartedAfterAWrongChecksum", PngWithDamagedStream(good, 0.9999999)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);

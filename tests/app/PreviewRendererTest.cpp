@@ -13,6 +13,7 @@
 #include "toolkit/Bitmap.h"
 #include "support/Framebuffer.h"
 #include "support/GLContextTest.h"
+#include "support/Texels.h"
 #include "texture/Texture.h"
 
 namespace {
@@ -22,14 +23,6 @@ using TTexel = std::function<uint32_t(int u, int v)>;
 // A different colour for every texel of up to 256 columns and 4 rows, none
 // of them black.
 uint32_t StripTexel(int u, int v) { return (uint32_t(u) << 16) | (uint32_t(40 + 60 * v) << 8) | uint32_t(255 - u); }
-
-// 8 by 8 blocks of distinct colours that stay whole down to the 8 by 4
-// mipmap level of a 64 by 32 texture.
-uint32_t BlockTexel(int u, int v)
-{
-    const int bx = u / 8, by = v / 8;
-    return (uint32_t(bx * 32 + 16) << 16) | (uint32_t(by * 64 + 32) << 8) | (((bx + by) & 1) ? 0xC0u : 0x40u);
-}
 
 struct TTextureCase {
     const char *Name;

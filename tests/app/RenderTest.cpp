@@ -7,6 +7,7 @@
 
 #include "MainFixture.h"
 #include "math/Camera.h"
+#include "support/Texels.h"
 #include "toolkit/Bitmap.h"
 
 namespace {
@@ -15,14 +16,6 @@ constexpr int ViewWidth = 400;
 constexpr int ViewHeight = 300;
 
 using TTexel = std::function<uint32_t(int u, int v)>;
-
-// 64 by 32 texels in 8 by 8 blocks of distinct colours, none black; each
-// block stays one colour down to the 8 by 4 mipmap level.
-uint32_t BlockTexel(int u, int v)
-{
-    const int bx = u / 8, by = v / 8;
-    return (uint32_t(bx * 32 + 16) << 16) | (uint32_t(by * 64 + 32) << 8) | (((bx + by) & 1) ? 0xC0u : 0x40u);
-}
 
 // 2 by 2: red, green on the top row; blue, yellow below.
 uint32_t QuadrantTexel(int u, int v)
@@ -97,14 +90,7 @@ TEST_F(RenderTest, ThePlaceholderIsTheExactPatternTiledFourByFourInTheMiddle)
     DrawPlaceholder(placeholder);
     ASSERT_EQ(placeholder.Width(), 32);
     ASSERT_EQ(placeholder.Height(), 32);
-    TTestImage drawn(32, 32), rule(32, 32);
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) {
-            const TColor c = placeholder.Canvas->Pixels[x][y];
-            drawn.SetRgb(x, y, ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
-            rule.SetRgb(x, y, PlaceholderRgb(x, y));
-        }
-    EXPECT_TRUE(ImagesMatch("placeholder_bitmap", rule, drawn));
+    EXPECT_TRUE(ImagesMatch("placeholder_bitmap", ImageFromColours(32, 32, PlaceholderRgb), BitmapImage(placeholder)));
 
     EXPECT_TRUE(ImagesMatch("placeholder_2d", Expected2D(32, 32, 1.0f, 4, PlaceholderRgb), Frame()));
     EXPECT_EQ(Form->GetTexture().GetWidth(), 32u);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ImageFile.h"
+#include "support/Image.h"
 #include "support/SeamTextures.h"
 #include "support/TempFolder.h"
 #include "support/ToolRun.h"
@@ -90,11 +90,8 @@ protected:
     {
         for (const TSeamCase &c : Table) {
             const TSeamTexture t = c.Make();
-            std::vector<unsigned char> rgba(size_t(t.Width) * t.Height * 4, 255);
-            for (size_t i = 0; i < size_t(t.Width) * t.Height; ++i)
-                std::copy_n(t.Pixels.data() + i * 3, 3, rgba.data() + i * 4);
             const std::string path = Folder.Path() + "/" + c.Name + ".png";
-            ASSERT_TRUE(SavePngRGBA(path.c_str(), int(t.Width), int(t.Height), rgba.data()));
+            ASSERT_TRUE(WritePng(path, ImageFromPixels(int(t.Width), int(t.Height), t.Pixels.data(), int(t.Channels))));
             Files.push_back(path);
             Cases[path] = &c;
         }
@@ -171,8 +168,7 @@ TEST_F(SeamReport, JsonArray)
 TEST_F(SeamReport, FailedInputsAreNamedAndTheRestReported)
 {
     const std::string odd = Folder.Path() + "/odd.png";
-    std::vector<unsigned char> rgba(100 * 64 * 4, 128);
-    ASSERT_TRUE(SavePngRGBA(odd.c_str(), 100, 64, rgba.data()));
+    ASSERT_TRUE(WritePng(odd, TTestImage(100, 64, 0x808080)));
     const std::string text = Folder.Path() + "/notes.png";
     std::ofstream(text) << "not a picture";
     const std::string missing = Folder.Path() + "/missing.png";

@@ -1,11 +1,11 @@
+// The system clipboard through the platform: real owners (xclip) offering
+// PNGs and other types, owners that stall or vanish, and large transfers.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -13,47 +13,24 @@
 
 #include "toolkit/Bitmap.h"
 #include "platform/Clipboard.h"
-#include "platform/ImageFile.h"
 #include "support/ClipboardOwner.h"
 #include "support/EventWait.h"
 #include "support/Image.h"
+#include "support/Noise.h"
 #include "support/PngBytes.h"
-
+#include "support/TempFolder.h"
 
 namespace {
-
-std::vector<uint8_t> ReadFileBytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFileBytes(const std::string &path, const std::vector<uint8_t> &bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 uint32_t Colour(int x, int y) { return (uint32_t(x * 9 & 0xFF) << 16) | (uint32_t(y * 5 & 0xFF) << 8) | uint32_t((x ^ y) & 0xFF); }
 
 // A PNG of the test colours, written by the platform's own writer.
-std::string WritePng(const std::string &name, int width, int height)
+std::string ColourPng(const std::string &name, int width, int height)
 {
-    std::vector<unsigned char> rgba(size_t(width) * size_t(height) * 4);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint32_t c = Colour(x, y);
-            unsigned char *p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
-            p[0] = uint8_t(c >> 16);
-            p[1] = uint8_t(c >> 8);
-            p[2] = uint8_t(c);
-            p[3] = 255;
-        }
     const std::string path = TestOutputDir() + "/" + name;
-    EXPECT_TRUE(SavePngRGBA(path.c_str(), width, height, rgba.data()));
+    EXPECT_TRUE(WritePng(path, ImageFromColours(width, height, Colour)));
     return path;
 }
-
 
 // Whether the clipboard offers the format, looked at through a full
 // open-ask-close round.
@@ -83,7 +60,7 @@ protected:
 
 TEST_F(SystemClipboardTest, APngIsReadExactlyAndTheClipboardKeepsIt)
 {
-    const std::string png = WritePng("clip.png", 64, 16);
+    const std::string png = ColourPng("clip.png", 64, 16);
     auto owner = Own("image/png", png, CF_BITMAP);
     TClipboard *clipboard = Clipboard();
     ASSERT_TRUE(clipboard->Open());
@@ -97,14 +74,7 @@ TEST_F(SystemClipboardTest, APngIsReadExactlyAndTheClipboardKeepsIt)
     EXPECT_EQ(height, 16);
     ASSERT_EQ(bitmap.Width(), 64);
     ASSERT_EQ(bitmap.Height(), 16);
-    TTestImage expected(64, 16), actual(64, 16);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 64; ++x) {
-            expected.SetRgb(x, y, Colour(x, y));
-            const TColor c = bitmap.Canvas->Pixels[x][y];
-            actual.SetRgb(x, y, ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
-        }
-    EXPECT_TRUE(ImagesMatch("clipboard_png", expected, actual));
+    EXPECT_TRUE(ImagesMatch("clipboard_png", ImageFromColours(64, 16, Colour), BitmapImage(bitmap)));
     EXPECT_EQ(ClipboardImageTypes(), std::vector<std::string>{"image/png"});
 
     // Borrowed, not taken: the owner still serves the same bytes.
@@ -122,7 +92,7 @@ TEST_F(SystemClipboardTest, OtherImageTypesCountAsBitmaps)
     };
     for (const TCase &c : {TCase{"image/bmp", "bmp", 0}, TCase{"image/jpeg", "jpg", 60}}) {
         SCOPED_TRACE(c.Type);
-        const std::string png = WritePng("convert.png", 32, 32);
+        const std::string png = ColourPng("convert.png", 32, 32);
         const std::string file = TestOutputDir() + "/clip." + c.Suffix;
         ASSERT_EQ(std::system(("convert " + png + " " + file).c_str()), 0) << "imagemagick's convert";
         auto owner = Own(c.Type, file, CF_BITMAP);
@@ -189,7 +159,7 @@ TEST_F(SystemClipboardTest, AnImageTooLargeToHoldIsRefusedBeforeDecoding)
 
 TEST_F(SystemClipboardTest, AnOwnerThatDoesNotAnswerMakesOpenFailUntilItAnswersAgain)
 {
-    const std::string png = WritePng("frozen.png", 8, 8);
+    const std::string png = ColourPng("frozen.png", 8, 8);
     TClipboardOwner owner("image/png", png);
     ASSERT_TRUE(owner.Started());
     // It owns the clipboard once it answers another reader; this program
@@ -214,7 +184,7 @@ TEST_F(SystemClipboardTest, AnEmptyClipboardOpensAndOffersNothing)
 {
     {
         // Owned once, then the owner goes: nobody owns the clipboard now.
-        const std::string png = WritePng("gone.png", 2, 2);
+        const std::string png = ColourPng("gone.png", 2, 2);
         auto owner = Own("image/png", png, CF_BITMAP);
     }
     ASSERT_TRUE(WaitUntil([&] { return !Offers(CF_BITMAP); }, 10000));
@@ -231,15 +201,10 @@ TEST_F(SystemClipboardTest, AnEmptyClipboardOpensAndOffersNothing)
 TEST_F(SystemClipboardTest, ATakenImageIsFetchedWholeOnAnotherThread)
 {
     // Noise does not compress: several megabytes, sent piece by piece.
-    const int size = 1024;
-    std::vector<unsigned char> rgba(size_t(size) * size * 4);
-    uint32_t state = 7;
-    for (unsigned char &b : rgba) {
-        state = state * 1664525u + 1013904223u;
-        b = uint8_t(state >> 24);
-    }
+    TTestImage noise(1024, 1024);
+    noise.Rgba = NoiseBytes(noise.Rgba.size(), 7);
     const std::string png = TestOutputDir() + "/large-clip.png";
-    ASSERT_TRUE(SavePngRGBA(png.c_str(), size, size, rgba.data()));
+    ASSERT_TRUE(WritePng(png, noise));
     const std::vector<uint8_t> expected = ReadFileBytes(png);
     ASSERT_GT(expected.size(), size_t(1) << 20);
     auto owner = Own("image/png", png, CF_BITMAP);
@@ -297,7 +262,7 @@ TEST(DecodeImageData, RefusesNothingAndDecodesBytes)
     const std::vector<uint8_t> header = PngClaimingSize(40000, 40000);
     EXPECT_EQ(DecodeImageData(header.data(), header.size(), bitmap, width, height), crTooLarge);
     EXPECT_EQ(width, 40000);
-    const std::vector<uint8_t> png = ReadFileBytes(WritePng("decode.png", 4, 2));
+    const std::vector<uint8_t> png = ReadFileBytes(ColourPng("decode.png", 4, 2));
     EXPECT_EQ(DecodeImageData(png.data(), png.size(), bitmap, width, height), crOk);
     EXPECT_EQ(bitmap.Width(), 4);
     EXPECT_EQ(bitmap.Height(), 2);

@@ -14,15 +14,6 @@ namespace {
 
 uint32_t ToRgb(TColor c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 
-TTestImage Snapshot(TBitmap &bitmap)
-{
-    TTestImage image(bitmap.Width(), bitmap.Height());
-    for (int y = 0; y < bitmap.Height(); ++y)
-        for (int x = 0; x < bitmap.Width(); ++x)
-            image.SetRgb(x, y, ToRgb(bitmap.Canvas->Pixels[x][y]));
-    return image;
-}
-
 // A white image with the listed pixels black.
 TTestImage WhiteWithBlack(int width, int height, const std::vector<TPoint> &black)
 {
@@ -41,7 +32,7 @@ TEST(Bitmap, NewPixelsAreWhiteAndResizingKeepsWhatStays)
     bitmap.SetHeight(2);
     ASSERT_EQ(bitmap.Width(), 3);
     ASSERT_EQ(bitmap.Height(), 2);
-    EXPECT_TRUE(ImagesMatch("bitmap_new", TTestImage(3, 2, 0xFFFFFF), Snapshot(bitmap)));
+    EXPECT_TRUE(ImagesMatch("bitmap_new", TTestImage(3, 2, 0xFFFFFF), BitmapImage(bitmap)));
 
     bitmap.Canvas->Pixels[0][0] = RGB(1, 2, 3);
     bitmap.Canvas->Pixels[2][1] = clBlue;
@@ -49,12 +40,12 @@ TEST(Bitmap, NewPixelsAreWhiteAndResizingKeepsWhatStays)
     TTestImage expected(4, 3, 0xFFFFFF);
     expected.SetRgb(0, 0, 0x010203);
     expected.SetRgb(2, 1, 0x0000FF);
-    EXPECT_TRUE(ImagesMatch("bitmap_grown", expected, Snapshot(bitmap)));
+    EXPECT_TRUE(ImagesMatch("bitmap_grown", expected, BitmapImage(bitmap)));
 
     bitmap.SetWidth(1);
     TTestImage shrunk(1, 3, 0xFFFFFF);
     shrunk.SetRgb(0, 0, 0x010203);
-    EXPECT_TRUE(ImagesMatch("bitmap_shrunk", shrunk, Snapshot(bitmap)));
+    EXPECT_TRUE(ImagesMatch("bitmap_shrunk", shrunk, BitmapImage(bitmap)));
 
     bitmap.SetHeight(-5);
     EXPECT_EQ(bitmap.Height(), 0);
@@ -104,7 +95,7 @@ TEST(Canvas, PlaceholderDrawingGivesTheExactPattern)
             if (outline || diagonal || antiDiagonal)
                 expected.SetRgb(x, y, 0);
         }
-    EXPECT_TRUE(ImagesMatch("placeholder", expected, Snapshot(bitmap)));
+    EXPECT_TRUE(ImagesMatch("placeholder", expected, BitmapImage(bitmap)));
     EXPECT_EQ(bitmap.Canvas->PenPos.X, 0);
     EXPECT_EQ(bitmap.Canvas->PenPos.Y, 32);
 }
@@ -139,7 +130,7 @@ TEST(Canvas, RectangleOutlinesWithPenFillsWithBrushAndLeavesOutRightAndBottom)
                 const bool edge = x == l || x == r - 1 || y == t || y == b - 1;
                 expected.SetRgb(x, y, ToRgb(edge ? pen : brush));
             }
-        EXPECT_TRUE(ImagesMatch(c.Name, expected, Snapshot(bitmap)));
+        EXPECT_TRUE(ImagesMatch(c.Name, expected, BitmapImage(bitmap)));
     }
 }
 
@@ -169,7 +160,7 @@ TEST(Canvas, LinesLeaveOutTheirEndPoint)
         TBitmap bitmap(5, 5);
         bitmap.Canvas->MoveTo(c.From.X, c.From.Y);
         bitmap.Canvas->LineTo(c.To.X, c.To.Y);
-        EXPECT_TRUE(ImagesMatch(c.Name, WhiteWithBlack(5, 5, c.Black), Snapshot(bitmap)));
+        EXPECT_TRUE(ImagesMatch(c.Name, WhiteWithBlack(5, 5, c.Black), BitmapImage(bitmap)));
         EXPECT_EQ(bitmap.Canvas->PenPos.X, c.To.X);
         EXPECT_EQ(bitmap.Canvas->PenPos.Y, c.To.Y);
     }
@@ -259,19 +250,19 @@ TEST(Bitmap, LoadsRowsInEitherByteOrder)
     expected.SetRgb(1, 0, 0x040506);
     expected.SetRgb(0, 1, 0x070809);
     expected.SetRgb(1, 1, 0x0A0B0C);
-    EXPECT_TRUE(ImagesMatch("rows_rgba", expected, Snapshot(bitmap)));
+    EXPECT_TRUE(ImagesMatch("rows_rgba", expected, BitmapImage(bitmap)));
 
     ASSERT_TRUE(bitmap.LoadFromRows(2, 2, rgba, 12, TPixelOrder::BGRA));
     expected.SetRgb(0, 0, 0x030201);
     expected.SetRgb(1, 0, 0x060504);
     expected.SetRgb(0, 1, 0x090807);
     expected.SetRgb(1, 1, 0x0C0B0A);
-    EXPECT_TRUE(ImagesMatch("rows_bgra", expected, Snapshot(bitmap)));
+    EXPECT_TRUE(ImagesMatch("rows_bgra", expected, BitmapImage(bitmap)));
 
     EXPECT_FALSE(bitmap.LoadFromRows(2, 2, rgba, 7, TPixelOrder::RGBA));
     EXPECT_FALSE(bitmap.LoadFromRows(2, 2, nullptr, 8, TPixelOrder::RGBA));
     EXPECT_FALSE(bitmap.LoadFromRows(-1, 2, rgba, 8, TPixelOrder::RGBA));
-    EXPECT_TRUE(ImagesMatch("rows_kept", expected, Snapshot(bitmap)));
+    EXPECT_TRUE(ImagesMatch("rows_kept", expected, BitmapImage(bitmap)));
 }
 
 TEST(ImageList, WithoutAHandleLeavesTheBitmapUntouched)
@@ -280,9 +271,9 @@ TEST(ImageList, WithoutAHandleLeavesTheBitmapUntouched)
     EXPECT_FALSE(list.HandleAllocated());
     TBitmap bitmap(2, 3);
     bitmap.Canvas->Pixels[1][1] = clRed;
-    const TTestImage before = Snapshot(bitmap);
+    const TTestImage before = BitmapImage(bitmap);
     EXPECT_FALSE(list.GetBitmap(0, &bitmap));
-    EXPECT_TRUE(ImagesMatch("imagelist_no_handle", before, Snapshot(bitmap)));
+    EXPECT_TRUE(ImagesMatch("imagelist_no_handle", before, BitmapImage(bitmap)));
 }
 
 TEST(ImageList, CutsImagesAndDrawsOneAtTheTopLeftOfAResizedBitmap)
@@ -307,12 +298,12 @@ TEST(ImageList, CutsImagesAndDrawsOneAtTheTopLeftOfAResizedBitmap)
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 2; ++x)
             expected.SetRgb(x, y, uint32_t(2 + x) << 16 | uint32_t(y) << 8 | 7);
-    EXPECT_TRUE(ImagesMatch("imagelist_item1", expected, Snapshot(target)));
+    EXPECT_TRUE(ImagesMatch("imagelist_item1", expected, BitmapImage(target)));
 
     // An index the list does not have leaves the bitmap as it is.
     for (int index : {-1, 3}) {
         EXPECT_FALSE(list.GetBitmap(index, &target));
-        EXPECT_TRUE(ImagesMatch("imagelist_bad_index", expected, Snapshot(target)));
+        EXPECT_TRUE(ImagesMatch("imagelist_bad_index", expected, BitmapImage(target)));
     }
 }
 

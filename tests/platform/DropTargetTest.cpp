@@ -85,7 +85,7 @@ TEST_F(DropTargetDelivery, WhatIsNoPictureOrLocalFileIsRefused)
     SetDropTarget(&Form, nullptr);
     EXPECT_FALSE(DeliverDrop(Child, "text/uri-list", "file:///tex/a.png"));
     // Time for a late handler to run, had one been queued.
-    WaitUntil([] { return false; }, 100);
+    HandleEventsFor(100);
     EXPECT_TRUE(Drops.empty());
 }
 

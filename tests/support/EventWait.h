@@ -1,3 +1,5 @@
+// Waiting in tests for what the event loop brings, never for a fixed time
+// where a condition can be named.
 #pragma once
 
 #include <atomic>
@@ -23,6 +25,14 @@ inline bool WaitUntil(const std::function<bool()> &Condition, int TimeoutMs = 10
         Application->HandleMessage(10);
     }
     return true;
+}
+
+// Handles events for a while. Only for pacing (writes spaced the way an
+// editor spaces them) or for giving a handler that must not run a chance to
+// show itself; anything that can be named is waited for with WaitUntil.
+inline void HandleEventsFor(int Ms)
+{
+    WaitUntil([] { return false; }, Ms);
 }
 
 // Runs a shell command (xdotool, xprop, ...) on a thread of its own while

@@ -1,3 +1,4 @@
+// The test image, its conversions, and image comparison.
 #include "support/Image.h"
 
 #include <GL/gl.h>
@@ -7,6 +8,7 @@
 #include <sstream>
 
 #include "platform/ImageFile.h"
+#include "toolkit/Bitmap.h"
 
 TTestImage::TTestImage(int width, int height, uint32_t fillRgb)
     : Width(width), Height(height), Rgba(static_cast<size_t>(width) * height * 4)
@@ -29,6 +31,54 @@ void TTestImage::SetRgb(int x, int y, uint32_t rgb)
     p[1] = uint8_t(rgb >> 8);
     p[2] = uint8_t(rgb);
     p[3] = 255;
+}
+
+TTestImage ImageFromPixels(int width, int height, const uint8_t *pixels, int bytesPerPixel)
+{
+    TTestImage image(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t *p = pixels + (size_t(y) * size_t(width) + size_t(x)) * size_t(bytesPerPixel);
+            image.SetRgb(x, y, (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
+        }
+    return image;
+}
+
+TTestImage ImageFromColours(int width, int height, const std::function<uint32_t(int, int)> &colour)
+{
+    TTestImage image(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.SetRgb(x, y, colour(x, y));
+    return image;
+}
+
+TTestImage ImageFromColours(int width, int height, const std::vector<uint32_t> &colours)
+{
+    return ImageFromColours(width, height,
+                            [&](int x, int y) { return colours[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF; });
+}
+
+TTestImage BitmapImage(const TBitmap &bitmap)
+{
+    // TColor holds blue in its high byte.
+    return ImageFromColours(bitmap.Width(), bitmap.Height(), [&](int x, int y) {
+        const TColor c = bitmap.Canvas->Pixels[x][y];
+        return uint32_t((c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF));
+    });
+}
+
+bool WritePng(const std::string &path, const TTestImage &image)
+{
+    return SavePngRGBA(path.c_str(), image.Width, image.Height, image.Rgba.data());
+}
+
+TTestImage ReadImageFile(const std::string &path)
+{
+    TImageFilePixels pixels;
+    if (ReadImageFileRGB(path.c_str(), uint64_t(1) << 30, pixels) != ifrOk)
+        return TTestImage();
+    return ImageFromPixels(pixels.Width, pixels.Height, pixels.Rgb.data(), 3);
 }
 
 TTestImage ReadFramebuffer(int x, int y, int width, int height)
@@ -85,9 +135,9 @@ testing::AssertionResult ImagesMatch(const std::string &name, const TTestImage &
     }
     const std::string base = TestOutputDir() + "/" + name;
     if (expected.Width > 0 && expected.Height > 0)
-        SavePngRGBA((base + ".expected.png").c_str(), expected.Width, expected.Height, expected.Rgba.data());
+        WritePng(base + ".expected.png", expected);
     if (actual.Width > 0 && actual.Height > 0)
-        SavePngRGBA((base + ".actual.png").c_str(), actual.Width, actual.Height, actual.Rgba.data());
+        WritePng(base + ".actual.png", actual);
     return testing::AssertionFailure() << name << ": " << why.str() << " (images: " << base
                                        << ".expected.png / .actual.png)";
 }

@@ -1,3 +1,4 @@
+// Textures loaded from bitmap files, and sets of them loaded from folders.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -11,7 +12,9 @@
 #include "support/GLContextTest.h"
 #include "support/BmpFile.h"
 #include "support/Image.h"
+#include "support/StrBytes.h"
 #include "support/TempFolder.h"
+#include "support/TexturePixels.h"
 #include "texture/Texture.h"
 #include "texture/TextureSet.h"
 
@@ -21,38 +24,12 @@ class TextureFileTest : public GLContextTest {};
 
 using TextureSetTest = TextureFileTest;
 
-// A texture or set that gives back what it holds at the end of its scope.
-struct TScopedTexture : CTexture {
-    using CTexture::CTexture;
-    ~TScopedTexture() { Release(); }
-};
-
+// A set that gives back what it holds at the end of its scope.
 struct TScopedSet : CTextureSet {
     ~TScopedSet() { Clear(); }
 };
 
 TString<char> Str(const std::string &text) { return TString<char>(text.c_str()); }
-
-std::string Text(const TString<char> &text) { return std::string(text.CStr(), text.Length()); }
-
-// Level 0 of a texture as an image (RGB).
-TTestImage Level0(const CTexture &texture)
-{
-    TTestImage image(int(texture.GetWidth()), int(texture.GetHeight()));
-    std::vector<uint8_t> rgb(size_t(image.Width) * size_t(image.Height) * 3);
-    glBindTexture(GL_TEXTURE_2D, texture.GetId());
-    GLint pack = 4;
-    glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, pack);
-    for (int y = 0; y < image.Height; ++y)
-        for (int x = 0; x < image.Width; ++x) {
-            const uint8_t *p = &rgb[(size_t(y) * size_t(image.Width) + size_t(x)) * 3];
-            image.SetRgb(x, y, uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
-        }
-    return image;
-}
 
 std::vector<uint32_t> Gradient(int width, int height)
 {
@@ -62,15 +39,6 @@ std::vector<uint32_t> Gradient(int width, int height)
             pixels.push_back(uint32_t(x * 255 / std::max(width - 1, 1)) << 16 | uint32_t(y * 255 / std::max(height - 1, 1)) << 8 |
                              uint32_t((x + y) * 16 % 256));
     return pixels;
-}
-
-TTestImage ImageOf(int width, int height, const std::vector<uint32_t> &pixels)
-{
-    TTestImage image(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.SetRgb(x, y, pixels[size_t(y) * size_t(width) + size_t(x)]);
-    return image;
 }
 
 std::string Damaged() { return EncodeBmp24(8, 8, Gradient(8, 8)).substr(0, 100); }
@@ -84,13 +52,13 @@ TEST_F(TextureFileTest, ALoadedBitmapIsNamedAfterItsFileWithItsSizeAndPixels)
     // The library builds its paths with backslashes.
     TScopedTexture texture(Str("before"));
     ASSERT_TRUE(texture.LoadFromFile(Str(folder.Path() + "\\brick.bmp")));
-    EXPECT_EQ(Text(texture.GetName()), "brick");
+    EXPECT_EQ(Bytes(texture.GetName()), "brick");
     EXPECT_NE(texture.GetId(), 0u);
     EXPECT_EQ(texture.GetWidth(), 16u);
     EXPECT_EQ(texture.GetHeight(), 8u);
     EXPECT_FALSE(texture.GetHasAlpha());
     EXPECT_NE(texture.GetThumbnail(), nullptr);
-    EXPECT_TRUE(ImagesMatch("loaded_brick", ImageOf(16, 8, pixels), Level0(texture)));
+    EXPECT_TRUE(ImagesMatch("loaded_brick", ImageFromColours(16, 8, pixels), TextureImage(texture)));
 }
 
 TEST_F(TextureFileTest, AnUpperCaseExtensionLoadsAndATopDownBitmapKeepsItsTopRowFirst)
@@ -105,8 +73,8 @@ TEST_F(TextureFileTest, AnUpperCaseExtensionLoadsAndATopDownBitmapKeepsItsTopRow
     folder.Write("BRICK.BMP", EncodeBmp(layout));
     TScopedTexture texture;
     ASSERT_TRUE(texture.LoadFromFile(Str(folder / "BRICK.BMP")));
-    EXPECT_EQ(Text(texture.GetName()), "BRICK");
-    EXPECT_TRUE(ImagesMatch("loaded_top_down", ImageOf(4, 4, layout.Pixels), Level0(texture)));
+    EXPECT_EQ(Bytes(texture.GetName()), "BRICK");
+    EXPECT_TRUE(ImagesMatch("loaded_top_down", ImageFromColours(4, 4, layout.Pixels), TextureImage(texture)));
 }
 
 TEST_F(TextureFileTest, AFailedLoadLeavesTheTextureReleasedAndKeepsItsName)
@@ -148,7 +116,7 @@ TEST_F(TextureFileTest, AFailedLoadLeavesTheTextureReleasedAndKeepsItsName)
         ASSERT_TRUE(glIsTexture(oldId));
 
         EXPECT_FALSE(texture.LoadFromFile(Str(folder / c.File))) << c.Name;
-        EXPECT_EQ(Text(texture.GetName()), "old") << c.Name;
+        EXPECT_EQ(Bytes(texture.GetName()), "old") << c.Name;
         EXPECT_EQ(texture.GetId(), 0u) << c.Name;
         EXPECT_EQ(texture.GetWidth(), 0u) << c.Name;
         EXPECT_EQ(texture.GetHeight(), 0u) << c.Name;
@@ -186,7 +154,7 @@ TEST_F(TextureSetTest, LoadsEveryBitmapOfAFolderThatLoadsAndAddsThemAgainOnASeco
     ASSERT_EQ(set.Textures.Count, 3u);
     std::multiset<std::string> names;
     for (uint32_t i = 0; i < set.Textures.Count; ++i)
-        names.insert(Text(set.Textures.Items[i]->GetName()));
+        names.insert(Bytes(set.Textures.Items[i]->GetName()));
     EXPECT_EQ(names, (std::multiset<std::string>{"Stone", "brick", "wood"}));
     const CTexture *wood = set.Find(Str("wood"));
     ASSERT_NE(wood, nullptr);
@@ -196,7 +164,7 @@ TEST_F(TextureSetTest, LoadsEveryBitmapOfAFolderThatLoadsAndAddsThemAgainOnASeco
     set.LoadFolder(Str(folder.Path()));
     ASSERT_EQ(set.Textures.Count, 6u);
     for (uint32_t i = 0; i < 3; ++i)
-        EXPECT_EQ(Text(set.Textures.Items[i + 3]->GetName()), Text(set.Textures.Items[i]->GetName()))
+        EXPECT_EQ(Bytes(set.Textures.Items[i + 3]->GetName()), Bytes(set.Textures.Items[i]->GetName()))
             << "the folder lists in the same order both times";
     const std::vector<GLuint> ids = LiveIds(set);
     EXPECT_EQ(std::set<GLuint>(ids.begin(), ids.end()).size(), 6u) << "every texture has a GL texture of its own";

@@ -1,3 +1,6 @@
+// GL textures: uploads of every shape, the mipmap builders against GLU's
+// chain, pictures built band by band, thumbnails, and refusals that change
+// nothing.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -17,7 +20,10 @@
 #include "toolkit/BitmapSeam.h"
 #include "toolkit/ImageList.h"
 #include "support/GLContextTest.h"
+#include "support/GluHalve.h"
 #include "support/Image.h"
+#include "support/Noise.h"
+#include "support/TexturePixels.h"
 #include "image/MipmapBands.h"
 #include "image/PixelImage.h"
 #include "texture/Texture.h"
@@ -78,53 +84,6 @@ private:
 
 class TextureTest : public GLContextTest {};
 
-// A texture that is released at the end of its scope.
-struct TScopedTexture : CTexture {
-    using CTexture::CTexture;
-    ~TScopedTexture() { Release(); }
-};
-
-// Deterministic bytes that differ from pixel to pixel and row to row.
-Bytes Pattern(size_t count, uint32_t seed)
-{
-    Bytes bytes(count);
-    uint32_t state = seed * 2654435761u + 1;
-    for (auto &b : bytes) {
-        state = state * 1664525u + 1013904223u;
-        b = uint8_t(state >> 24);
-    }
-    return bytes;
-}
-
-// The level of the bound 2D texture, packed rows, 3 or 4 bytes a pixel.
-Bytes ReadLevel(GLuint id, int level, bool alpha)
-{
-    glBindTexture(GL_TEXTURE_2D, id);
-    GLint w = 0, h = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
-    Bytes bytes(size_t(w) * size_t(h) * (alpha ? 4 : 3));
-    GLint pack = 4;
-    glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    if (!bytes.empty())
-        glGetTexImage(GL_TEXTURE_2D, level, alpha ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE, bytes.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, pack);
-    return bytes;
-}
-
-TTestImage ColourImage(int width, int height, const Bytes &pixels, bool alpha)
-{
-    TTestImage image(width, height);
-    const size_t bpp = alpha ? 4 : 3;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint8_t *p = &pixels[(size_t(y) * width + x) * bpp];
-            image.SetRgb(x, y, uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
-        }
-    return image;
-}
-
 // The alpha channel as a grey image.
 TTestImage AlphaImage(int width, int height, const Bytes &rgba)
 {
@@ -133,18 +92,6 @@ TTestImage AlphaImage(int width, int height, const Bytes &rgba)
         for (int x = 0; x < width; ++x) {
             const uint32_t a = rgba[(size_t(y) * width + x) * 4 + 3];
             image.SetRgb(x, y, a << 16 | a << 8 | a);
-        }
-    return image;
-}
-
-TTestImage Snapshot(const TBitmap &bitmap)
-{
-    auto &canvas = *const_cast<TBitmap &>(bitmap).Canvas;
-    TTestImage image(bitmap.Width(), bitmap.Height());
-    for (int y = 0; y < bitmap.Height(); ++y)
-        for (int x = 0; x < bitmap.Width(); ++x) {
-            const TColor c = canvas.Pixels[x][y];
-            image.SetRgb(x, y, (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF));
         }
     return image;
 }
@@ -167,8 +114,8 @@ struct TTextureState {
 
     explicit TTextureState(const CTexture &t)
         : Id(t.GetId()), Width(t.GetWidth()), Height(t.GetHeight()), HasAlpha(t.GetHasAlpha()),
-          Thumbnail(t.GetThumbnail()), ThumbnailPixels(Thumbnail ? Snapshot(*Thumbnail) : TTestImage()),
-          Level0(Id ? ReadLevel(Id, 0, HasAlpha) : Bytes())
+          Thumbnail(t.GetThumbnail()), ThumbnailPixels(Thumbnail ? BitmapImage(*Thumbnail) : TTestImage()),
+          Level0(Id ? ReadTextureLevel(Id, 0, HasAlpha) : Bytes())
     {
     }
 };
@@ -181,10 +128,10 @@ void ExpectUnchanged(const TTextureState &before, const CTexture &t)
     EXPECT_EQ(t.GetHasAlpha(), before.HasAlpha);
     EXPECT_EQ(t.GetThumbnail(), before.Thumbnail);
     if (t.GetThumbnail()) {
-        EXPECT_TRUE(ImagesMatch("unchanged_thumbnail", before.ThumbnailPixels, Snapshot(*t.GetThumbnail())));
+        EXPECT_TRUE(ImagesMatch("unchanged_thumbnail", before.ThumbnailPixels, BitmapImage(*t.GetThumbnail())));
     }
     if (t.GetId()) {
-        EXPECT_EQ(ReadLevel(t.GetId(), 0, t.GetHasAlpha()), before.Level0);
+        EXPECT_EQ(ReadTextureLevel(t.GetId(), 0, t.GetHasAlpha()), before.Level0);
     }
 }
 
@@ -225,7 +172,7 @@ TEST_F(TextureTest, UploadPixelsStoresTheArrayExactly)
             SCOPED_TRACE(c.Name);
             glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
             TScopedTexture texture;
-            const Bytes pixels = Pattern(size_t(c.Width) * c.Height * (c.Alpha ? 4 : 3), c.Width * 31 + c.Height);
+            const Bytes pixels = NoiseBytes(size_t(c.Width) * c.Height * (c.Alpha ? 4 : 3), c.Width * 31 + c.Height);
             texture.UploadPixels(c.Width, c.Height, c.Alpha, c.Mipmaps, pixels.data());
 
             ASSERT_NE(texture.GetId(), 0u);
@@ -242,10 +189,12 @@ TEST_F(TextureTest, UploadPixelsStoresTheArrayExactly)
             glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &value);
             EXPECT_EQ(value, c.Mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
 
-            const Bytes level0 = ReadLevel(texture.GetId(), 0, c.Alpha);
+            const Bytes level0 = ReadTextureLevel(texture.GetId(), 0, c.Alpha);
             ASSERT_EQ(level0.size(), pixels.size());
             const int w = int(c.Width), h = int(c.Height);
-            EXPECT_TRUE(ImagesMatch(c.Name, ColourImage(w, h, pixels, c.Alpha), ColourImage(w, h, level0, c.Alpha)));
+            const int bpp = c.Alpha ? 4 : 3;
+            EXPECT_TRUE(ImagesMatch(c.Name, ImageFromPixels(w, h, pixels.data(), bpp),
+                                    ImageFromPixels(w, h, level0.data(), bpp)));
             if (c.Alpha) {
                 EXPECT_TRUE(ImagesMatch(std::string(c.Name) + "_alpha", AlphaImage(w, h, pixels),
                                         AlphaImage(w, h, level0)));
@@ -272,31 +221,12 @@ TEST_F(TextureTest, MipmapLevelsGoDownToOneByOne)
         glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
         EXPECT_EQ(w, sizes[level][0]);
         EXPECT_EQ(h, sizes[level][1]);
-        const Bytes pixels = ReadLevel(texture.GetId(), level, false);
-        EXPECT_TRUE(ImagesMatch("mip_level", TTestImage(w, h, 0x285078), ColourImage(w, h, pixels, false)));
+        const Bytes pixels = ReadTextureLevel(texture.GetId(), level, false);
+        EXPECT_TRUE(ImagesMatch("mip_level", TTestImage(w, h, 0x285078), ImageFromPixels(w, h, pixels.data(), 3)));
     }
     GLint beyond = -1;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 5, GL_TEXTURE_WIDTH, &beyond);
     EXPECT_EQ(beyond, 0);
-}
-
-// GLU's halving of one level: each pixel the rounded mean of the 2 by 2
-// pixels above it, or, along a side of 1, the truncated mean of the 2.
-Bytes Halve(const Bytes &level, int width, int height, int bpp)
-{
-    const int w = std::max(1, width / 2), h = std::max(1, height / 2);
-    const int dx = width > 1 ? 1 : 0, dy = height > 1 ? 1 : 0;
-    Bytes out(size_t(w) * size_t(h) * size_t(bpp));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int k = 0; k < bpp; ++k) {
-                auto at = [&](int sx, int sy) { return int(level[(size_t(sy) * size_t(width) + size_t(sx)) * bpp + k]); };
-                const int x0 = x * (1 + dx), y0 = y * (1 + dy);
-                const int n = (1 + dx) * (1 + dy);
-                const int sum = at(x0, y0) + at(x0 + dx, y0) + at(x0, y0 + dy) + at(x0 + dx, y0 + dy);
-                out[(size_t(y) * size_t(w) + size_t(x)) * bpp + k] = uint8_t(n == 4 ? (sum + 2) / 4 : sum / 4);
-            }
-    return out;
 }
 
 int WorstDifference(const Bytes &a, const Bytes &b)
@@ -336,7 +266,7 @@ TEST_P(MipmapTest, LevelsMatchGlusChainLevelByLevel)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         const int bpp = c.Alpha ? 4 : 3;
-        const Bytes pixels = Pattern(size_t(c.Width) * c.Height * size_t(bpp), uint32_t(c.Width + c.Height));
+        const Bytes pixels = NoiseBytes(size_t(c.Width) * c.Height * size_t(bpp), uint32_t(c.Width + c.Height));
         TScopedTexture texture;
         texture.UploadPixels(uint32_t(c.Width), uint32_t(c.Height), c.Alpha, true, pixels.data());
         ASSERT_NE(texture.GetId(), 0u);
@@ -353,14 +283,14 @@ TEST_P(MipmapTest, LevelsMatchGlusChainLevelByLevel)
         Bytes above;
         int aboveWidth = 0, aboveHeight = 0;
         for (int level = 0, w = c.Width, h = c.Height;; ++level) {
-            const Bytes ours = ReadLevel(texture.GetId(), level, c.Alpha);
-            const Bytes glus = ReadLevel(reference, level, c.Alpha);
+            const Bytes ours = ReadTextureLevel(texture.GetId(), level, c.Alpha);
+            const Bytes glus = ReadTextureLevel(reference, level, c.Alpha);
             ASSERT_EQ(ours.size(), size_t(w) * size_t(h) * size_t(bpp)) << "level " << level;
             ASSERT_EQ(ours.size(), glus.size()) << "level " << level;
             if (level == 0)
                 EXPECT_EQ(ours, pixels);
             else
-                EXPECT_LE(WorstDifference(ours, Halve(above, aboveWidth, aboveHeight, bpp)), exact ? 0 : 1)
+                EXPECT_LE(WorstDifference(ours, GluHalve(above, aboveWidth, aboveHeight, bpp)), exact ? 0 : 1)
                     << "level " << level;
             EXPECT_LE(WorstDifference(ours, glus), exact ? 0 : 4) << "level " << level;
             ++levels;
@@ -388,7 +318,7 @@ TEST_F(TextureTest, SecondUploadKeepsTheNameAndMakesNoNewOne)
 {
     TGLCallCounter counter;
     TScopedTexture texture;
-    const Bytes first = Pattern(4 * 4 * 3, 1), second = Pattern(2 * 8 * 4, 2);
+    const Bytes first = NoiseBytes(4 * 4 * 3, 1), second = NoiseBytes(2 * 8 * 4, 2);
     texture.UploadPixels(4, 4, false, true, first.data());
     const uint32_t id = texture.GetId();
     ASSERT_NE(id, 0u);
@@ -401,7 +331,7 @@ TEST_F(TextureTest, SecondUploadKeepsTheNameAndMakesNoNewOne)
     EXPECT_EQ(texture.GetWidth(), 2u);
     EXPECT_EQ(texture.GetHeight(), 8u);
     EXPECT_TRUE(texture.GetHasAlpha());
-    EXPECT_EQ(ReadLevel(id, 0, true), second);
+    EXPECT_EQ(ReadTextureLevel(id, 0, true), second);
 }
 
 TEST_F(TextureTest, ReleaseDeletesOnlyWhatExistsAndKeepsTheName)
@@ -412,7 +342,7 @@ TEST_F(TextureTest, ReleaseDeletesOnlyWhatExistsAndKeepsTheName)
     EXPECT_EQ(counter.Calls(), 0);
     EXPECT_TRUE(texture.GetName() == TString<char>("brick"));
 
-    const Bytes pixels = Pattern(2 * 2 * 4, 3);
+    const Bytes pixels = NoiseBytes(2 * 2 * 4, 3);
     texture.UploadPixels(2, 2, true, true, pixels.data());
     const GLuint id = texture.GetId();
     ASSERT_TRUE(glIsTexture(id));
@@ -488,8 +418,8 @@ TEST_F(TextureTest, ColourKeyRules)
             colour.SetRgb(p.X, p.Y, keyed);
             alpha.SetRgb(p.X, p.Y, 0);
         }
-        const Bytes level0 = ReadLevel(texture.GetId(), 0, c.Alpha);
-        EXPECT_TRUE(ImagesMatch(c.Name, colour, ColourImage(4, 4, level0, c.Alpha)));
+        const Bytes level0 = ReadTextureLevel(texture.GetId(), 0, c.Alpha);
+        EXPECT_TRUE(ImagesMatch(c.Name, colour, ImageFromPixels(4, 4, level0.data(), c.Alpha ? 4 : 3)));
         if (c.Alpha) {
             EXPECT_TRUE(ImagesMatch(std::string(c.Name) + "_alpha", alpha, AlphaImage(4, 4, level0)));
         }
@@ -499,7 +429,7 @@ TEST_F(TextureTest, ColourKeyRules)
             for (int x = 0; x < 64; ++x)
                 thumbnail.SetRgb(x, y, colour.Rgb(x * 4 / 64, y * 4 / 64));
         ASSERT_NE(texture.GetThumbnail(), nullptr);
-        EXPECT_TRUE(ImagesMatch(std::string(c.Name) + "_thumbnail", thumbnail, Snapshot(*texture.GetThumbnail())));
+        EXPECT_TRUE(ImagesMatch(std::string(c.Name) + "_thumbnail", thumbnail, BitmapImage(*texture.GetThumbnail())));
     }
 }
 
@@ -512,8 +442,9 @@ TEST_F(TextureTest, PlaceholderBitmapArrivesTopRowFirst)
     EXPECT_EQ(texture.GetHeight(), 32u);
     // Row 0 of the texture (t = 0) is the bitmap's top row: the outline's
     // top edge, black from x = 0 to 30, then white.
-    const Bytes level0 = ReadLevel(texture.GetId(), 0, false);
-    EXPECT_TRUE(ImagesMatch("placeholder_texture", Snapshot(*bitmap), ColourImage(32, 32, level0, false)));
+    const Bytes level0 = ReadTextureLevel(texture.GetId(), 0, false);
+    EXPECT_TRUE(
+        ImagesMatch("placeholder_texture", BitmapImage(*bitmap), ImageFromPixels(32, 32, level0.data(), 3)));
     EXPECT_EQ(level0[30 * 3], 0);
     EXPECT_EQ(level0[31 * 3], 255);
 }
@@ -535,7 +466,7 @@ TEST_F(TextureTest, LargeBitmapArrivesWholeAcrossReadBands)
         SCOPED_TRACE(c.Name);
         // Every 7th pixel magenta, the rest patterned.
         TTestImage source(c.Width, c.Height);
-        const Bytes noise = Pattern(size_t(c.Width) * c.Height * 3, uint32_t(c.Width));
+        const Bytes noise = NoiseBytes(size_t(c.Width) * c.Height * 3, uint32_t(c.Width));
         for (int y = 0; y < c.Height; ++y)
             for (int x = 0; x < c.Width; ++x) {
                 const size_t i = size_t(y) * c.Width + x;
@@ -553,8 +484,8 @@ TEST_F(TextureTest, LargeBitmapArrivesWholeAcrossReadBands)
                 for (int x = 0; x < c.Width; ++x)
                     if (source.Rgb(x, y) == 0xFF00FF)
                         expected.SetRgb(x, y, 0x406480);
-        const Bytes level0 = ReadLevel(texture.GetId(), 0, alpha);
-        EXPECT_TRUE(ImagesMatch(c.Name, expected, ColourImage(c.Width, c.Height, level0, alpha)));
+        const Bytes level0 = ReadTextureLevel(texture.GetId(), 0, alpha);
+        EXPECT_TRUE(ImagesMatch(c.Name, expected, ImageFromPixels(c.Width, c.Height, level0.data(), alpha ? 4 : 3)));
     }
 }
 
@@ -570,12 +501,12 @@ TEST_F(TextureTest, PartialLastBandReachesTheThumbnail)
     ASSERT_TRUE(texture.UploadBitmap(&bitmap, -1));
     EXPECT_EQ(texture.GetWidth(), 1024u);
     EXPECT_EQ(texture.GetHeight(), 100u);
-    const TTestImage source = Snapshot(bitmap);
+    const TTestImage source = BitmapImage(bitmap);
     TTestImage expected(64, 64);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
             expected.SetRgb(x, y, source.Rgb(x * 1024 / 64, y * 100 / 64));
-    EXPECT_TRUE(ImagesMatch("partial_band_thumbnail", expected, Snapshot(*texture.GetThumbnail())));
+    EXPECT_TRUE(ImagesMatch("partial_band_thumbnail", expected, BitmapImage(*texture.GetThumbnail())));
 }
 
 // A picture that arrives in bands (its smaller levels made band by band,
@@ -604,7 +535,7 @@ TEST_F(TextureTest, ABandByBandTextureEqualsTheWholeUpload)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         const size_t bpp = c.Alpha ? 4 : 3;
-        const Bytes pixels = Pattern(size_t(c.Width) * c.Height * bpp, c.Width * 7 + c.Height);
+        const Bytes pixels = NoiseBytes(size_t(c.Width) * c.Height * bpp, c.Width * 7 + c.Height);
         TScopedTexture whole;
         whole.UploadPixels(c.Width, c.Height, c.Alpha, true, pixels.data());
         ASSERT_NE(whole.GetId(), 0u);
@@ -659,7 +590,7 @@ TEST_F(TextureTest, ABandByBandTextureEqualsTheWholeUpload)
         EXPECT_EQ(anisotropy, 4.0f);
 
         for (int level = 0, w = int(c.Width), h = int(c.Height);; ++level) {
-            EXPECT_EQ(ReadLevel(shown.GetId(), level, c.Alpha), ReadLevel(whole.GetId(), level, c.Alpha))
+            EXPECT_EQ(ReadTextureLevel(shown.GetId(), level, c.Alpha), ReadTextureLevel(whole.GetId(), level, c.Alpha))
                 << "level " << level;
             if (w == 1 && h == 1)
                 break;
@@ -667,8 +598,8 @@ TEST_F(TextureTest, ABandByBandTextureEqualsTheWholeUpload)
             h = std::max(1, h / 2);
         }
         ASSERT_NE(shown.GetThumbnail(), nullptr);
-        EXPECT_TRUE(ImagesMatch(std::string("banded_thumb_") + c.Name, Snapshot(*whole.GetThumbnail()),
-                                Snapshot(*shown.GetThumbnail())));
+        EXPECT_TRUE(ImagesMatch(std::string("banded_thumb_") + c.Name, BitmapImage(*whole.GetThumbnail()),
+                                BitmapImage(*shown.GetThumbnail())));
     }
 }
 
@@ -684,7 +615,7 @@ TEST_F(TextureTest, AnAbortedBuildLeavesTheTextureShown)
 
     CTextureBuilder builder;
     ASSERT_TRUE(builder.Begin(64, 32, false));
-    const Bytes band = Pattern(64 * 8 * 3, 5);
+    const Bytes band = NoiseBytes(64 * 8 * 3, 5);
     builder.PutRows(0, 0, 8, band.data());
     ASSERT_TRUE(builder.Begin(64, 32, false));
     builder.Abort();
@@ -692,7 +623,7 @@ TEST_F(TextureTest, AnAbortedBuildLeavesTheTextureShown)
     EXPECT_FALSE(builder.Commit(shown, TPixelImage()));
     EXPECT_EQ(shown.GetId(), shownId);
     EXPECT_EQ(shown.GetRevision(), revision);
-    EXPECT_EQ(ReadLevel(shownId, 0, false), Bytes(red, red + 3));
+    EXPECT_EQ(ReadTextureLevel(shownId, 0, false), Bytes(red, red + 3));
 
     GLint limit = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
@@ -716,16 +647,16 @@ TEST_F(TextureTest, ThumbnailSamplesTheNearestPixel)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         const size_t bpp = c.Alpha ? 4 : 3;
-        const Bytes pixels = Pattern(c.Width * c.Height * bpp, c.Width + c.Height);
+        const Bytes pixels = NoiseBytes(c.Width * c.Height * bpp, c.Width + c.Height);
         TScopedTexture texture;
         texture.UploadPixels(c.Width, c.Height, c.Alpha, false, pixels.data());
         ASSERT_NE(texture.GetThumbnail(), nullptr);
-        const TTestImage source = ColourImage(int(c.Width), int(c.Height), pixels, c.Alpha);
+        const TTestImage source = ImageFromPixels(int(c.Width), int(c.Height), pixels.data(), c.Alpha ? 4 : 3);
         TTestImage expected(64, 64);
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x)
                 expected.SetRgb(x, y, source.Rgb(int(x * c.Width / 64), int(y * c.Height / 64)));
-        EXPECT_TRUE(ImagesMatch(c.Name, expected, Snapshot(*texture.GetThumbnail())));
+        EXPECT_TRUE(ImagesMatch(c.Name, expected, BitmapImage(*texture.GetThumbnail())));
     }
 
     // Spelled out: a 1 by 1 image gives one colour; 128 by 64 takes (2x, y);
@@ -733,17 +664,19 @@ TEST_F(TextureTest, ThumbnailSamplesTheNearestPixel)
     const uint8_t one[] = {9, 8, 7};
     TScopedTexture texture;
     texture.UploadPixels(1, 1, false, true, one);
-    EXPECT_TRUE(ImagesMatch("thumb_uniform", TTestImage(64, 64, 0x090807), Snapshot(*texture.GetThumbnail())));
+    EXPECT_TRUE(ImagesMatch("thumb_uniform", TTestImage(64, 64, 0x090807), BitmapImage(*texture.GetThumbnail())));
 
-    const Bytes wide = Pattern(128 * 64 * 3, 11);
+    const Bytes wide = NoiseBytes(128 * 64 * 3, 11);
     texture.UploadPixels(128, 64, false, false, wide.data());
-    const TTestImage wideSource = ColourImage(128, 64, wide, false), wideThumb = Snapshot(*texture.GetThumbnail());
+    const TTestImage wideSource = ImageFromPixels(128, 64, wide.data(), 3);
+    const TTestImage wideThumb = BitmapImage(*texture.GetThumbnail());
     for (auto [x, y] : {std::pair{0, 0}, {5, 7}, {63, 63}, {31, 40}})
         EXPECT_EQ(wideThumb.Rgb(x, y), wideSource.Rgb(2 * x, y)) << x << "," << y;
 
-    const Bytes square = Pattern(32 * 32 * 3, 12);
+    const Bytes square = NoiseBytes(32 * 32 * 3, 12);
     texture.UploadPixels(32, 32, false, false, square.data());
-    const TTestImage squareSource = ColourImage(32, 32, square, false), squareThumb = Snapshot(*texture.GetThumbnail());
+    const TTestImage squareSource = ImageFromPixels(32, 32, square.data(), 3);
+    const TTestImage squareThumb = BitmapImage(*texture.GetThumbnail());
     for (auto [x, y] : {std::pair{0, 0}, {3, 4}, {31, 31}})
         for (auto [dx, dy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}})
             EXPECT_EQ(squareThumb.Rgb(2 * x + dx, 2 * y + dy), squareSource.Rgb(x, y)) << x << "," << y;
@@ -803,7 +736,7 @@ TEST_F(TextureTest, UploadPixelsThatCannotBeStoredChangesNothing)
     GLint limit = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
     TScopedTexture texture;
-    const Bytes pixels = Pattern(4 * 4 * 3, 4);
+    const Bytes pixels = NoiseBytes(4 * 4 * 3, 4);
     texture.UploadPixels(4, 4, false, true, pixels.data());
     const TTextureState before(texture);
 
@@ -845,7 +778,7 @@ TEST_F(TextureTest, UploadPixelsThatCannotBeStoredChangesNothing)
 TEST_F(TextureTest, MissingEntryPointRefusesUploadsAndReleaseStillEmpties)
 {
     TScopedTexture texture;
-    const Bytes pixels = Pattern(2 * 2 * 3, 5);
+    const Bytes pixels = NoiseBytes(2 * 2 * 3, 5);
     texture.UploadPixels(2, 2, false, true, pixels.data());
     const GLuint id = texture.GetId();
     ASSERT_NE(id, 0u);
@@ -888,7 +821,7 @@ TEST_F(TextureTest, ImageListItemIsUploadedWithMagentaAsTheKey)
     EXPECT_EQ(texture.GetWidth(), 2u);
     EXPECT_EQ(texture.GetHeight(), 2u);
     EXPECT_TRUE(texture.GetHasAlpha());
-    const Bytes level0 = ReadLevel(texture.GetId(), 0, true);
+    const Bytes level0 = ReadTextureLevel(texture.GetId(), 0, true);
     EXPECT_EQ(level0, (Bytes{64, 100, 128, 0, 255, 255, 255, 255, 255, 255, 255, 255, 1, 2, 3, 255}));
 
     const TTextureState before(texture);

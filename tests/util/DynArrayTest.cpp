@@ -5,13 +5,12 @@
 
 #include "util/DynArray.h"
 #include "util/String.h"
+#include "support/StrBytes.h"
 
 using Str = TString<char>;
 using Strings = TDynArray<Str>;
 
 namespace {
-
-std::string Bytes(const Str &s) { return std::string(s.CStr(), s.Length()); }
 
 std::vector<std::string> Contents(const Strings &a)
 {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/StrBytes.h"
 #include "support/TempFolder.h"
 #include "util/File.h"
 
@@ -13,8 +14,6 @@ using Str = TString<char>;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Bytes(const Str &s) { return std::string(s.CStr(), s.Length()); }
 
 // Paths handed to the library are built with backslashes, as it builds its
 // own; the file-system boundary must make them work here.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/StrBytes.h"
 #include "support/TempFolder.h"
 #include "platform/FolderDialog.h"
 #include "util/Folder.h"
@@ -14,8 +15,6 @@ using Strings = TDynArray<Str>;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Bytes(const Str &s) { return std::string(s.CStr(), s.Length()); }
 
 std::vector<std::string> Sorted(const Strings &a)
 {

@@ -3,12 +3,11 @@
 #include <string>
 
 #include "util/Path.h"
+#include "support/StrBytes.h"
 
 using Str = TString<char>;
 
 namespace {
-
-std::string Bytes(const Str &s) { return std::string(s.CStr(), s.Length()); }
 
 struct TPathCase {
     const char *path;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "util/String.h"
+#include "support/StrBytes.h"
 
 using Str = TString<char>;
 
@@ -19,8 +20,6 @@ Str FromBytes(const std::string &bytes)
         s += c;
     return s;
 }
-
-std::string Bytes(const Str &s) { return std::string(s.CStr(), s.Length()); }
 
 } // namespace
 

@@ -1,3 +1,5 @@
+// The seam score (whole images, on threads, fed in bands) against textures
+// whose scores are known in advance, and its printed form.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,0 +1,111 @@
+// Mipmap chains on the processor: one halving step against GLU's rule, and
+// the chain of a picture that arrives in bands against halving it whole.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "image/MipmapBands.h"
+#include "image/Mipmaps.h"
+#include "support/GluHalve.h"
+#include "support/Noise.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Halved(const Bytes &level, uint32_t width, uint32_t height, size_t bpp)
+{
+    Bytes out(size_t(std::max(1u, width / 2)) * std::max(1u, height / 2) * bpp);
+    HalveImage(level.data(), width, height, bpp, out.data());
+    return out;
+}
+
+TEST(Mipmaps, HalvingFollowsGlusRule)
+{
+    const struct {
+        const char *Name;
+        uint32_t Width, Height;
+        int Bpp;
+    } cases[] = {
+        {"square RGB", 64, 64, 3},
+        {"wide RGBA", 256, 32, 4},
+        {"one column", 1, 128, 3},
+        {"one row", 128, 1, 4},
+        {"one pixel", 1, 1, 3},
+        {"odd sides drop their last pixels", 5, 3, 3},
+        {"shared out over two threads", 2048, 1024, 4},
+        {"one long row over two threads", 1u << 20, 1, 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Bytes level = NoiseBytes(size_t(c.Width) * c.Height * size_t(c.Bpp), c.Width + c.Height);
+        EXPECT_TRUE(Halved(level, c.Width, c.Height, size_t(c.Bpp)) ==
+                    GluHalve(level, int(c.Width), int(c.Height), c.Bpp));
+    }
+}
+
+// Every row of every level below the picture comes exactly once, and the
+// levels are those of halving the whole picture level after level.
+TEST(MipmapBands, BandsGiveTheChainOfTheWholePicture)
+{
+    const struct {
+        const char *Name;
+        uint32_t Width, Height;
+        size_t Bpp, BandBytes;
+    } cases[] = {
+        {"square, many bands", 64, 64, 3, 64 * 3 * 4},
+        {"wide RGBA", 256, 32, 4, 256 * 4 * 8},
+        {"narrow column that goes to one", 2, 128, 3, 2 * 3 * 16},
+        {"one column", 1, 64, 3, 3 * 8},
+        {"one row", 128, 1, 3, 1},
+        {"one pixel", 1, 1, 3, 1},
+        {"one band", 32, 16, 3, size_t(4) << 20},
+        {"odd size in one band", 12, 5, 3, 12 * 3},
+        {"bands of the default size", 2048, 1024, 4, size_t(4) << 20},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Bytes pixels = NoiseBytes(size_t(c.Width) * c.Height * c.Bpp, c.Width * 7 + c.Height);
+        std::vector<Bytes> chain{pixels};
+        std::vector<std::pair<uint32_t, uint32_t>> sizes{{c.Width, c.Height}};
+        while (sizes.back() != std::pair<uint32_t, uint32_t>{1, 1}) {
+            const auto [w, h] = sizes.back();
+            chain.push_back(Halved(chain.back(), w, h, c.Bpp));
+            sizes.emplace_back(std::max(1u, w / 2), std::max(1u, h / 2));
+        }
+
+        std::vector<Bytes> built(chain.size());
+        std::vector<std::vector<int>> given(chain.size());
+        for (size_t level = 1; level < chain.size(); ++level) {
+            built[level].assign(chain[level].size(), 0);
+            given[level].assign(sizes[level].second, 0);
+        }
+        auto emit = [&](const CMipmapBands::TRows &rows) {
+            ASSERT_GE(rows.Level, 1);
+            ASSERT_LT(size_t(rows.Level), chain.size());
+            const auto [w, h] = sizes[size_t(rows.Level)];
+            ASSERT_EQ(rows.Width, w) << "level " << rows.Level;
+            ASSERT_LE(uint64_t(rows.FirstRow) + rows.Rows, h) << "level " << rows.Level;
+            const size_t rowBytes = size_t(w) * c.Bpp;
+            std::copy_n(rows.Pixels, rows.Rows * rowBytes, built[size_t(rows.Level)].begin() + long(rows.FirstRow * rowBytes));
+            for (uint32_t r = 0; r < rows.Rows; ++r)
+                ++given[size_t(rows.Level)][rows.FirstRow + r];
+        };
+        CMipmapBands bands(c.Width, c.Height, c.Bpp, c.BandBytes);
+        for (uint32_t y = 0; y < c.Height; y += bands.BandRows())
+            bands.AddBand(pixels.data() + size_t(y) * c.Width * c.Bpp, emit);
+        bands.Finish(emit);
+
+        for (size_t level = 1; level < chain.size(); ++level) {
+            EXPECT_TRUE(std::all_of(given[level].begin(), given[level].end(), [](int n) { return n == 1; }))
+                << "level " << level << ": a row missing or given twice";
+            EXPECT_TRUE(built[level] == chain[level]) << "level " << level;
+        }
+    }
+}
+
+} // namespace
