@@ -2,20 +2,6 @@
 
 #include <Qt>
 
-TShortCut ShortCut(uint16_t Key, TShiftState Shift)
-{
-    if (Key == 0 || Key > 0xFF || (Shift & ssMeta))
-        return scNone;
-    TShortCut value = Key;
-    if (Shift & ssShift)
-        value |= scShift;
-    if (Shift & ssCtrl)
-        value |= scCtrl;
-    if (Shift & ssAlt)
-        value |= scAlt;
-    return value;
-}
-
 void ShortCutToKey(TShortCut Value, uint16_t &Key, TShiftState &Shift)
 {
     Key = Value & 0xFF;

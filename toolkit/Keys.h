@@ -60,8 +60,22 @@ constexpr TShortCut scAlt = 0x8000;
 constexpr TShortCut scNone = 0;
 
 // The shortcut value of a key with modifiers; 0 when the key is 0 or larger
-// than a byte, or when the logo key is held (no shortcut uses it).
-TShortCut ShortCut(uint16_t Key, TShiftState Shift);
+// than a byte, or when the logo key is held (no shortcut uses it). Letters and
+// digits are their own key values: ShortCut('V', ssCtrl) is Ctrl+V. Usable in
+// constant tables.
+constexpr TShortCut ShortCut(uint16_t Key, TShiftState Shift)
+{
+    if (Key == 0 || Key > 0xFF || (Shift & ssMeta))
+        return scNone;
+    TShortCut value = Key;
+    if (Shift & ssShift)
+        value |= scShift;
+    if (Shift & ssCtrl)
+        value |= scCtrl;
+    if (Shift & ssAlt)
+        value |= scAlt;
+    return value;
+}
 void ShortCutToKey(TShortCut Value, uint16_t &Key, TShiftState &Shift);
 // The text a menu shows for a shortcut: "Ctrl+V", "R", "=", "Num 1", "F5".
 // Empty for 0.

@@ -52,7 +52,7 @@ struct TPreviewState {
     float PanX = 0.0f;
     float PanY = 0.0f;
     // Wall and floor: the camera's offset from the view's own.
-    TCameraOffset Camera;
+    TCameraOffset Camera{};
 
     bool operator==(const TPreviewState &) const = default;
 };

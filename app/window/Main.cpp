@@ -2,45 +2,24 @@
 
 #include <GL/gl.h>
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 
-#include "gl/EntryPoints.h"
-#include "toolkit/Bitmap.h"
-#include "platform/BusyCursor.h"
 #include "app/intake/ClipboardPaste.h"
 #include "app/intake/DroppedPicture.h"
+#include "gl/EntryPoints.h"
 #include "platform/DropTarget.h"
+#include "platform/PictureDialog.h"
+#include "toolkit/Bitmap.h"
 #include "toolkit/GLContext.h"
 #include "toolkit/MessageBox.h"
-#include "platform/PictureDialog.h"
 
 TMain *Main = nullptr;
-
-const char AboutText[] = "Texture Tessellon version 1.0\r\n\r\n"
-                         "Copy a power-of-two bitmap in any image editor and press Ctrl+V here; "
-                         "right-click for every command.";
 
 namespace {
 
 constexpr int32_t NoColourKey = -1;
 
-
 } // namespace
-
-
-void DrawPlaceholder(TBitmap &Bitmap)
-{
-    Bitmap.SetSize(32, 32);
-    TCanvas &canvas = *Bitmap.Canvas;
-    canvas.Pen->Color = clBlack;
-    canvas.Brush->Color = clWhite;
-    canvas.Rectangle(0, 0, 31, 31);
-    canvas.MoveTo(0, 0);
-    canvas.LineTo(32, 32);
-    canvas.MoveTo(32, 0);
-    canvas.LineTo(0, 32);
-}
 
 TMain::TMain(TComponent *Owner) : TForm(Owner)
 {
@@ -52,16 +31,6 @@ TMain::TMain(TComponent *Owner) : TForm(Owner)
     SetBounds(0, 0, 530, 435);
     SetPosition(poScreenCenter);
     SetWindowState(wsMaximized);
-
-    auto item = [this](const char *name, const char *caption, TShortCut shortCut, void (TMain::*handler)(TObject *)) {
-        auto *menuItem = new TMenuItem(this);
-        menuItem->SetName(name);
-        menuItem->SetCaption(caption);
-        menuItem->SetShortCut(shortCut);
-        if (handler)
-            menuItem->SetOnClick(EventMethod(this, handler));
-        return menuItem;
-    };
 
     glv = new TOpenGLViewport(this);
     glv->SetName("glv");
@@ -77,14 +46,10 @@ TMain::TMain(TComponent *Owner) : TForm(Owner)
     PopupMenu1->SetName("PopupMenu1");
     PopupMenu1->SetOnPopup(EventMethod(this, &TMain::PopupMenu1Popup));
 
-    mPaste = item("mPaste", "&Paste", 16470, &TMain::mPasteClick);
-    mBar1 = item("mBar1", "-", scNone, nullptr);
-    mTile2D = item("mTile2D", "&Tile 2D", 49, &TMain::mTile2DClick);
-    mTileTileWall = item("mTileTileWall", "Tile &Wall", 50, &TMain::mTileTileWallClick);
-    mTileFloor = item("mTileFloor", "Tile &Floor", 51, &TMain::mTileFloorClick);
-    mBar2 = item("mBar2", "-", scNone, nullptr);
-    mScaleUp = item("mScaleUp", "Scale &Up", 187, &TMain::mScaleUpClick);
-    mScaleDown = item("mScaleDown", "Scale &Down", 189, &TMain::mScaleDownClick);
+    // The menu items in the order of the form's layout, which is not the
+    // menu's.
+    MakeMenuItems({&TMain::mPaste, &TMain::mBar1, &TMain::mTile2D, &TMain::mTileTileWall, &TMain::mTileFloor,
+                   &TMain::mBar2, &TMain::mScaleUp, &TMain::mScaleDown});
 
     Timer1 = new TTimer(this);
     Timer1->SetName("Timer1");
@@ -92,105 +57,17 @@ TMain::TMain(TComponent *Owner) : TForm(Owner)
     Timer1->SetEnabled(true);
     Timer1->SetOnTimer(EventMethod(this, &TMain::Timer1Timer));
 
-    mBar3 = item("mBar3", "-", scNone, nullptr);
-    mMoreTiles = item("mMoreTiles", "&More Tiles", 221, &TMain::mMoreTilesClick);
-    mLessTiles = item("mLessTiles", "&Less Tiles", 219, &TMain::mLessTilesClick);
-    mBar4 = item("mBar4", "-", scNone, nullptr);
-    mBilinearFiltering = item("mBilinearFiltering", "&Bilinear Filtering", 70, &TMain::mBilinearFilteringClick);
-    mBilinearFiltering->SetChecked(true);
-    mReset = item("mReset", "&Reset", 82, &TMain::mResetClick);
-    mAbout = item("mAbout", "&About...", scNone, &TMain::mAboutClick);
-    mBar5 = item("mBar5", "-", scNone, nullptr);
-    mBar6 = item("mBar6", "-", scNone, nullptr);
-    mOffset = item("mOffset", "Half-Tile &Offset", 79, &TMain::mOffsetClick);
-    mMirror = item("mMirror", "&Mirrored Tiles", 77, &TMain::mMirrorClick);
-    mTileAcross = item("mTileAcross", "Tile &Across", 88, &TMain::mTileAcrossClick);
-    mTileAcross->SetChecked(true);
-    mTileDown = item("mTileDown", "Tile &Down", 89, &TMain::mTileDownClick);
-    mTileDown->SetChecked(true);
-    mBorders = item("mBorders", "Tile &Borders", 71, &TMain::mBordersClick);
-    mSeamHeat = item("mSeamHeat", "Seam &Heat", 72, &TMain::mSeamHeatClick);
-    mOpen = item("mOpen", "&Open...", 16463, &TMain::mOpenClick);
-    mFollowClipboard = item("mFollowClipboard", "Follow &Clipboard", 24662, &TMain::mFollowClipboardClick);
-
-    // The order the menu shows them in.
-    for (TMenuItem *menuItem :
-         {mPaste, mOpen, mFollowClipboard, mReset, mBar1, mTile2D, mTileTileWall, mTileFloor, mBar2, mScaleUp,
-          mScaleDown, mBar3, mMoreTiles, mLessTiles, mBar4, mBilinearFiltering, mBar6, mOffset, mMirror, mTileAcross,
-          mTileDown, mBorders, mSeamHeat, mBar5, mAbout})
-        PopupMenu1->Items()->Add(menuItem);
+    MakeMenuItems({&TMain::mBar3, &TMain::mMoreTiles, &TMain::mLessTiles, &TMain::mBar4,
+                   &TMain::mBilinearFiltering, &TMain::mReset, &TMain::mAbout, &TMain::mBar5, &TMain::mBar6,
+                   &TMain::mOffset, &TMain::mMirror, &TMain::mTileAcross, &TMain::mTileDown, &TMain::mBorders,
+                   &TMain::mSeamHeat, &TMain::mOpen, &TMain::mFollowClipboard});
+    FillPopupMenu();
 
     SetPopupMenu(PopupMenu1);
     SetOnClose(EventMethod(this, &TMain::FormClose));
 }
 
 TMain::~TMain() = default;
-
-void TMain::SetTileMode(TTileMode Value) { Preview.TileMode = Value; }
-
-void TMain::mTile2DClick(TObject *) { SetTileMode(tmTile2D); }
-
-void TMain::mTileTileWallClick(TObject *) { SetTileMode(tmTileWall); }
-
-void TMain::mTileFloorClick(TObject *) { SetTileMode(tmTileFloor); }
-
-void TMain::mScaleUpClick(TObject *) { Preview.Scale = 2.0f * Preview.Scale; }
-
-void TMain::mScaleDownClick(TObject *)
-{
-    Preview.Scale = 0.5f * Preview.Scale;
-    if (!(Preview.Scale >= CPreviewNavigation::MinScale))
-        Preview.Scale = CPreviewNavigation::MinScale;
-}
-
-void TMain::mMoreTilesClick(TObject *) { Preview.ExtraTiles = Preview.ExtraTiles + 1; }
-
-void TMain::mLessTilesClick(TObject *)
-{
-    Preview.ExtraTiles = Preview.ExtraTiles - 1;
-    if (Preview.ExtraTiles < 0)
-        Preview.ExtraTiles = 0;
-}
-
-void TMain::mBilinearFilteringClick(TObject *) { Preview.Bilinear = !Preview.Bilinear; }
-
-void TMain::mOffsetClick(TObject *) { Preview.Offset = !Preview.Offset; }
-
-void TMain::mMirrorClick(TObject *) { Preview.Mirror = !Preview.Mirror; }
-
-void TMain::mTileAcrossClick(TObject *) { Preview.TileAcross = !Preview.TileAcross; }
-
-void TMain::mTileDownClick(TObject *) { Preview.TileDown = !Preview.TileDown; }
-
-void TMain::mBordersClick(TObject *) { Preview.Borders = !Preview.Borders; }
-
-void TMain::mSeamHeatClick(TObject *) { Preview.Heat = !Preview.Heat; }
-
-void TMain::PopupMenu1Popup(TObject *)
-{
-    mBilinearFiltering->SetChecked(Preview.Bilinear);
-    mOffset->SetChecked(Preview.Offset);
-    mMirror->SetChecked(Preview.Mirror);
-    mTileAcross->SetChecked(Preview.TileAcross);
-    mTileDown->SetChecked(Preview.TileDown);
-    mBorders->SetChecked(Preview.Borders);
-    mSeamHeat->SetChecked(Preview.Heat);
-    mFollowClipboard->SetChecked(Follower.Enabled());
-}
-
-// Everything back to the start but the texture: view, scale, tiles,
-// filtering, the seam tools, the pan and the camera.
-void TMain::mResetClick(TObject *) { Preview = TPreviewState{}; }
-
-void TMain::mAboutClick(TObject *)
-{
-    std::string text = AboutText;
-    if (Title.HasSeamScore)
-        text += "\r\n\r\nSeam score of this texture: across " + FormatSeamScore(Title.SeamX, 1) + ", down " +
-                FormatSeamScore(Title.SeamY, 1) +
-                " (about 1: no stronger than the texture's own detail; well above 1: a visible seam).";
-    ShowMessage(text.c_str());
-}
 
 void TMain::glvMouseDown(TObject *, TMouseButton Button, TShiftState Shift, int X, int Y)
 {
@@ -275,7 +152,7 @@ void TMain::glvRender(TObject *)
 {
     if (FirstRender)
         FirstRenderSetUp();
-    UpdateHeatTexture();
+    HeatTexture.Update(Preview.Heat, Texture, Title.HasSeamScore ? &Seams : nullptr);
     const TShownFrame frame = ShownFrame();
     RenderPreview(frame.State, frame.Texture, frame.ClientWidth, frame.ClientHeight);
     if (frame.ClientWidth != LastShown.ClientWidth || frame.ClientHeight != LastShown.ClientHeight)
@@ -348,17 +225,4 @@ void TMain::CreateHandle()
 {
     TForm::CreateHandle();
     SetDropTarget(this, [this](const TDrop &drop) { FormDrop(drop); });
-}
-
-// The heat texture follows the texture: made at the first frame with the
-// heat on after a new texture, from the scores measured with it.
-void TMain::UpdateHeatTexture()
-{
-    if (!Preview.Heat || HeatRevision == Texture.GetRevision())
-        return;
-    HeatRevision = Texture.GetRevision();
-    if (Title.HasSeamScore)
-        HeatTexture.Upload(MakeSeamHeatPicture(Seams, Texture.GetWidth(), Texture.GetHeight()));
-    else
-        HeatTexture.Release();
 }

@@ -1,16 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "app/intake/ClipboardFollower.h"
 #include "app/intake/FileSource.h"
 #include "app/intake/PictureFeed.h"
+#include "app/window/AboutBox.h"
+#include "app/window/Placeholder.h"
 #include "app/window/WindowTitle.h"
 #include "app/window/PreviewNavigation.h"
+#include "app/preview/PreviewCommands.h"
 #include "app/preview/PreviewRenderer.h"
 #include "app/preview/PreviewState.h"
 #include "app/preview/SeamHeat.h"
+#include "app/preview/TextureHeat.h"
 #include "glview/OpenGLViewport.h"
 #include "image/PowerOfTwo.h"
 #include "toolkit/Form.h"
@@ -18,23 +23,18 @@
 #include "toolkit/Timer.h"
 #include "texture/Texture.h"
 
-class TBitmap;
 struct TDrop;
 
-
-// Draws the picture shown until something is pasted into a 32 by 32 bitmap
-// whose pixels are white: an outlined square with both diagonals, black.
-void DrawPlaceholder(TBitmap &Bitmap);
-
-// The text of the About box.
-extern const char AboutText[];
+// Placeholder.h and AboutBox.h are included above so that DrawPlaceholder
+// and AboutText are still found through this header.
 
 // The tool's only window: an OpenGL viewport over the whole client area
 // that shows Texture tiled in one of three views, a popup menu with every
 // command (most also on a single key), and a timer that ticks about sixty
-// times a second. The commands only change the preview state; the next tick
-// sees the change and repaints. A tick at which nothing shown has changed
-// draws nothing, so the window costs nothing at rest.
+// times a second. The menu is built from the command table (Commands.h);
+// the preview commands only apply the state changes of PreviewCommands.h,
+// and the next tick sees the change and repaints. A tick at which nothing
+// shown has changed draws nothing, so the window costs nothing at rest.
 class TMain : public TForm {
 public:
     // Components, in the order of the form's layout.
@@ -67,7 +67,8 @@ public:
     TMenuItem *mOpen;
     TMenuItem *mFollowClipboard;
 
-    // Event handlers. None of them reads Sender.
+    // Event handlers. None of them reads Sender. The menu's and the preview
+    // commands' are in Commands.cpp.
     void glvRender(TObject *Sender);
     void mPasteClick(TObject *Sender);
     void mTile2DClick(TObject *Sender);
@@ -137,6 +138,11 @@ protected:
     void CreateHandle() override;
 
 private:
+    // Makes these menu items as their rows of the command table say
+    // (Commands.h); PopupMenu1 does not hold them yet.
+    void MakeMenuItems(std::initializer_list<TMenuItem *TMain::*> Items);
+    // Puts every menu item into PopupMenu1, in the table's order.
+    void FillPopupMenu();
     // Makes the viewport's context current, creating it if no paint has yet,
     // and runs the first render's set-up. False when there is no context or
     // the GL entry points could not be loaded.
@@ -148,8 +154,6 @@ private:
     // The caption, from the title's pieces and the feed's busy text: the one
     // place that writes it.
     void ShowTitle();
-    // The heat texture for the texture shown, when the heat is on.
-    void UpdateHeatTexture();
 
     // What a frame shows. A tick draws only when this differs from what the
     // last frame showed.
@@ -169,8 +173,7 @@ private:
     CTexture Texture;
     // The seam heat of the texture shown, made when first asked for.
     TSeamScore Seams;
-    CSeamHeatTexture HeatTexture;
-    uint64_t HeatRevision = 0;
+    CTextureHeat HeatTexture;
     bool FirstRender = true;
     // What the last frame showed; no frame is drawn yet while RedrawWanted
     // has never been cleared.

@@ -82,7 +82,7 @@ void CPreviewNavigation::Wheel(TPreviewState &State, int Delta, int X, int Y, in
         State.Camera.Forward += ForwardPerNotch * float(Delta) / 120.0f;
         return;
     }
-    const float scale = Delta > 0 ? 2.0f * State.Scale : std::max(0.5f * State.Scale, MinScale);
+    const float scale = (Delta > 0 ? ScaledUp(State) : ScaledDown(State)).Scale;
     if (scale == State.Scale)
         return;
     // About the middle of the pixel under the pointer.

@@ -1,20 +1,19 @@
 #pragma once
 
+#include "app/preview/PreviewCommands.h"
 #include "app/preview/PreviewState.h"
 #include "toolkit/Control.h"
 
-// Mouse navigation of the preview. In 2D the wheel doubles or halves the
-// scale (never below the smallest scale) about the pointer, so that the
-// texel under it stays there, and a drag with the left button moves the
-// grid with the pointer, pixel for pixel at any scale. In the wall and floor
+// Mouse navigation of the preview. In 2D the wheel scales up or down as the
+// Scale Up and Scale Down commands do, with their clamp, but about the
+// pointer, so that the texel under it stays there, and a drag with the left
+// button moves the grid with the pointer, pixel for pixel at any scale. In the wall and floor
 // views a left drag moves the camera in its own plane, a drag with Shift or
 // with the middle button orbits it about the world's origin, and the wheel
 // moves it along its view direction. Each call changes only the state it
 // is given; the window compares states to know what to redraw.
 class CPreviewNavigation {
 public:
-    // The smallest scale the wheel and the menu reach.
-    static constexpr float MinScale = 0.125f;
     // Camera travel of one wheel notch, in tile heights.
     static constexpr float ForwardPerNotch = 0.25f;
 

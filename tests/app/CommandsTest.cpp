@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,68 +15,58 @@ namespace {
 
 using TCommand = void (TMain::*)(TObject *);
 
-struct TState {
-    TTileMode TileMode;
-    float Scale;
-    int ExtraTiles;
-    bool Bilinear;
-};
-
-void ExpectState(const TMain &form, const TState &expected)
-{
-    EXPECT_EQ(form.GetTileMode(), expected.TileMode);
-    EXPECT_EQ(form.GetScale(), expected.Scale);
-    EXPECT_EQ(form.GetExtraTiles(), expected.ExtraTiles);
-    EXPECT_EQ(form.GetBilinear(), expected.Bilinear);
-}
-
 struct THandlerCase {
     const char *Name;
     std::vector<TCommand> Commands;
-    TState Expected;
+    // The whole preview state after the commands, from the start.
+    TPreviewState Expected;
 };
 
 void PrintTo(const THandlerCase &c, std::ostream *os) { *os << c.Name; }
 
 const std::vector<THandlerCase> HandlerCases = {
-    {"NothingDone", {}, {tmTile2D, 1.0f, 0, false}},
-    {"ScaleDownHalves", {&TMain::mScaleDownClick}, {tmTile2D, 0.5f, 0, false}},
+    {"NothingDone", {}, {}},
+    {"ScaleDownHalves", {&TMain::mScaleDownClick}, {.Scale = 0.5f}},
     {"ScaleDownReachesOneEighth",
      {&TMain::mScaleDownClick, &TMain::mScaleDownClick, &TMain::mScaleDownClick},
-     {tmTile2D, 0.125f, 0, false}},
+     {.Scale = 0.125f}},
     {"ScaleDownStopsAtOneEighth",
      {&TMain::mScaleDownClick, &TMain::mScaleDownClick, &TMain::mScaleDownClick, &TMain::mScaleDownClick,
       &TMain::mScaleDownClick, &TMain::mScaleDownClick},
-     {tmTile2D, 0.125f, 0, false}},
+     {.Scale = 0.125f}},
     {"ScaleUpFromOneEighthKeepsDoubling",
      {&TMain::mScaleDownClick, &TMain::mScaleDownClick, &TMain::mScaleDownClick, &TMain::mScaleDownClick,
       &TMain::mScaleUpClick, &TMain::mScaleUpClick, &TMain::mScaleUpClick, &TMain::mScaleUpClick,
       &TMain::mScaleUpClick, &TMain::mScaleUpClick},
-     {tmTile2D, 8.0f, 0, false}},
-    {"ScaleUpHasNoBound", std::vector<TCommand>(40, &TMain::mScaleUpClick), {tmTile2D, 1099511627776.0f, 0, false}},
-    {"LessTilesAtZeroStaysZero", {&TMain::mLessTilesClick, &TMain::mLessTilesClick}, {tmTile2D, 1.0f, 0, false}},
-    {"MoreTilesAddsOne", {&TMain::mMoreTilesClick, &TMain::mMoreTilesClick}, {tmTile2D, 1.0f, 2, false}},
+     {.Scale = 8.0f}},
+    {"ScaleUpHasNoBound", std::vector<TCommand>(40, &TMain::mScaleUpClick), {.Scale = 1099511627776.0f}},
+    {"LessTilesAtZeroStaysZero", {&TMain::mLessTilesClick, &TMain::mLessTilesClick}, {}},
+    {"MoreTilesAddsOne", {&TMain::mMoreTilesClick, &TMain::mMoreTilesClick}, {.ExtraTiles = 2}},
     {"MoreThenLessReturns",
      {&TMain::mMoreTilesClick, &TMain::mMoreTilesClick, &TMain::mMoreTilesClick, &TMain::mLessTilesClick},
-     {tmTile2D, 1.0f, 2, false}},
-    {"BilinearToggles", {&TMain::mBilinearFilteringClick}, {tmTile2D, 1.0f, 0, true}},
-    {"BilinearTogglesBack", {&TMain::mBilinearFilteringClick, &TMain::mBilinearFilteringClick}, {tmTile2D, 1.0f, 0, false}},
-    {"WallView", {&TMain::mTileTileWallClick}, {tmTileWall, 1.0f, 0, false}},
-    {"FloorView", {&TMain::mTileFloorClick}, {tmTileFloor, 1.0f, 0, false}},
+     {.ExtraTiles = 2}},
+    {"BilinearToggles", {&TMain::mBilinearFilteringClick}, {.Bilinear = true}},
+    {"BilinearTogglesBack", {&TMain::mBilinearFilteringClick, &TMain::mBilinearFilteringClick}, {}},
+    {"WallView", {&TMain::mTileTileWallClick}, {.TileMode = tmTileWall}},
+    {"FloorView", {&TMain::mTileFloorClick}, {.TileMode = tmTileFloor}},
     {"ViewsKeepScaleTilesAndFiltering",
      {&TMain::mScaleUpClick, &TMain::mMoreTilesClick, &TMain::mBilinearFilteringClick, &TMain::mTileTileWallClick,
       &TMain::mTileFloorClick},
-     {tmTileFloor, 2.0f, 1, true}},
+     {.TileMode = tmTileFloor, .Scale = 2.0f, .ExtraTiles = 1, .Bilinear = true}},
     {"BackTo2DKeepsThemToo",
      {&TMain::mScaleDownClick, &TMain::mMoreTilesClick, &TMain::mBilinearFilteringClick, &TMain::mTileFloorClick,
       &TMain::mTile2DClick},
-     {tmTile2D, 0.5f, 1, true}},
+     {.Scale = 0.5f, .ExtraTiles = 1, .Bilinear = true}},
+    {"ToolsToggleOnTheirOwn",
+     {&TMain::mOffsetClick, &TMain::mMirrorClick, &TMain::mTileAcrossClick, &TMain::mBordersClick,
+      &TMain::mSeamHeatClick, &TMain::mMirrorClick},
+     {.Offset = true, .TileAcross = false, .Borders = true, .Heat = true}},
     {"ResetRestoresEverything",
      {&TMain::mTileTileWallClick, &TMain::mScaleUpClick, &TMain::mMoreTilesClick, &TMain::mBilinearFilteringClick,
-      &TMain::mResetClick},
-     {tmTile2D, 1.0f, 0, false}},
-    {"PopupLeavesStateAlone", {&TMain::PopupMenu1Popup}, {tmTile2D, 1.0f, 0, false}},
-    {"TimerLeavesStateAlone", {&TMain::Timer1Timer}, {tmTile2D, 1.0f, 0, false}},
+      &TMain::mOffsetClick, &TMain::mTileDownClick, &TMain::mSeamHeatClick, &TMain::mResetClick},
+     {}},
+    {"PopupLeavesStateAlone", {&TMain::PopupMenu1Popup}, {}},
+    {"TimerLeavesStateAlone", {&TMain::Timer1Timer}, {}},
 };
 
 class HandlerTest : public MainTest, public testing::WithParamInterface<THandlerCase> {};
@@ -85,12 +76,87 @@ TEST_P(HandlerTest, ChangesOnlyWhatItShould)
     TMain *form = Form;
     for (TCommand command : GetParam().Commands)
         std::invoke(command, form, nullptr);
-    ExpectState(*Form, GetParam().Expected);
+    EXPECT_EQ(Form->GetPreviewState(), GetParam().Expected);
     EXPECT_TRUE(Messages.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Handlers, HandlerTest, testing::ValuesIn(HandlerCases),
                          [](const testing::TestParamInfo<THandlerCase> &info) { return std::string(info.param.Name); });
+
+// Brings a form to a start in which every setting differs from its default
+// and the pan and camera have been moved, through its own handlers: a pan by
+// dragging in 2D, then the wall view with its camera orbited, moved and
+// pushed, then scale, tiles and tools.
+void GoToKnownStart(TMain &form)
+{
+    form.glvMouseDown(nullptr, mbLeft, ssLeft, 100, 100);
+    form.glvMouseUp(nullptr, mbLeft, 0, 112, 93);
+    form.mTileTileWallClick(nullptr);
+    form.glvMouseDown(nullptr, mbMiddle, ssMiddle, 100, 100);
+    form.glvMouseUp(nullptr, mbMiddle, 0, 130, 110);
+    form.glvMouseDown(nullptr, mbLeft, ssLeft, 100, 100);
+    form.glvMouseUp(nullptr, mbLeft, 0, 90, 120);
+    form.glvMouseWheel(nullptr, 0, 120, 10, 10);
+    for (TCommand command : {&TMain::mScaleDownClick, &TMain::mScaleDownClick, &TMain::mMoreTilesClick,
+                             &TMain::mMoreTilesClick, &TMain::mBilinearFilteringClick, &TMain::mOffsetClick,
+                             &TMain::mTileAcrossClick, &TMain::mBordersClick})
+        std::invoke(command, form, nullptr);
+}
+
+// Each command from the known start: the state afterwards is the start with
+// exactly the command's own change, nothing else.
+TEST_F(MainTest, EachCommandChangesOnlyItsOwnSettingFromAKnownStart)
+{
+    GoToKnownStart(*Form);
+    const TPreviewState start = Form->GetPreviewState();
+    ASSERT_EQ(start.TileMode, tmTileWall);
+    ASSERT_EQ(start.Scale, 0.25f);
+    ASSERT_EQ(start.ExtraTiles, 2);
+    ASSERT_EQ(start.PanX, 12.0f);
+    ASSERT_EQ(start.PanY, -7.0f);
+    ASSERT_TRUE(start.Camera.OrbitX != 0.0f && start.Camera.OrbitY != 0.0f && start.Camera.Right != 0.0f &&
+                start.Camera.Up != 0.0f && start.Camera.Forward != 0.0f);
+
+    using TChange = void (*)(TPreviewState &);
+    struct TCase {
+        const char *Name;
+        TCommand Command;
+        TChange Change; // from the start to the expected state
+    };
+    const TCase cases[] = {
+        {"Tile2D", &TMain::mTile2DClick, [](TPreviewState &s) { s.TileMode = tmTile2D; }},
+        {"TileWallAgain", &TMain::mTileTileWallClick, [](TPreviewState &) {}},
+        {"TileFloor", &TMain::mTileFloorClick, [](TPreviewState &s) { s.TileMode = tmTileFloor; }},
+        {"ScaleUp", &TMain::mScaleUpClick, [](TPreviewState &s) { s.Scale = 0.5f; }},
+        {"ScaleDown", &TMain::mScaleDownClick, [](TPreviewState &s) { s.Scale = 0.125f; }},
+        {"MoreTiles", &TMain::mMoreTilesClick, [](TPreviewState &s) { s.ExtraTiles = 3; }},
+        {"LessTiles", &TMain::mLessTilesClick, [](TPreviewState &s) { s.ExtraTiles = 1; }},
+        {"BilinearOff", &TMain::mBilinearFilteringClick, [](TPreviewState &s) { s.Bilinear = false; }},
+        {"OffsetOff", &TMain::mOffsetClick, [](TPreviewState &s) { s.Offset = false; }},
+        {"MirrorOn", &TMain::mMirrorClick, [](TPreviewState &s) { s.Mirror = true; }},
+        {"TileAcrossOn", &TMain::mTileAcrossClick, [](TPreviewState &s) { s.TileAcross = true; }},
+        {"TileDownOff", &TMain::mTileDownClick, [](TPreviewState &s) { s.TileDown = false; }},
+        {"BordersOff", &TMain::mBordersClick, [](TPreviewState &s) { s.Borders = false; }},
+        {"SeamHeatOn", &TMain::mSeamHeatClick, [](TPreviewState &s) { s.Heat = true; }},
+        {"Reset", &TMain::mResetClick, [](TPreviewState &s) { s = TPreviewState{}; }},
+        {"Popup", &TMain::PopupMenu1Popup, [](TPreviewState &) {}},
+        {"Tick", &TMain::Timer1Timer, [](TPreviewState &) {}},
+        {"FollowClipboard", &TMain::mFollowClipboardClick, [](TPreviewState &) {}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMain form(nullptr);
+        GoToKnownStart(form);
+        ASSERT_EQ(form.GetPreviewState(), start);
+        std::invoke(c.Command, form, nullptr);
+        TPreviewState expected = start;
+        c.Change(expected);
+        EXPECT_EQ(form.GetPreviewState(), expected);
+        TCloseAction action = caHide;
+        form.FormClose(&form, action);
+    }
+    EXPECT_TRUE(Messages.empty());
+}
 
 TEST_F(MainTest, TheFormIsBuiltAsItsLayoutSays)
 {
@@ -235,7 +301,7 @@ TEST_F(MainTest, TheMenuHoldsItsItemsInDisplayOrder)
         Form->mScaleUpClick(nullptr);
         Form->mMoreTilesClick(nullptr);
         Form->mTileFloorClick(nullptr);
-        const TState before = {Form->GetTileMode(), Form->GetScale(), Form->GetExtraTiles(), Form->GetBilinear()};
+        const TPreviewState before = Form->GetPreviewState();
         TMain reference(nullptr);
         reference.SetTileMode(before.TileMode);
         reference.mScaleUpClick(nullptr);
@@ -243,14 +309,57 @@ TEST_F(MainTest, TheMenuHoldsItsItemsInDisplayOrder)
             reference.mMoreTilesClick(nullptr);
         if (before.Bilinear)
             reference.mBilinearFilteringClick(nullptr);
+        ASSERT_EQ(reference.GetPreviewState(), before);
         entry.Item->Click();
         (reference.*entry.Handler)(nullptr);
-        ExpectState(*Form, {reference.GetTileMode(), reference.GetScale(), reference.GetExtraTiles(),
-                            reference.GetBilinear()});
-        EXPECT_TRUE(Form->GetPreviewState() == reference.GetPreviewState());
+        EXPECT_EQ(Form->GetPreviewState(), reference.GetPreviewState());
         Form->mResetClick(nullptr);
         TCloseAction action = caHide;
         reference.FormClose(&reference, action);
+    }
+}
+
+// Opening the menu sets each check mark from its own setting and no other:
+// one command at a time, then the popup handler.
+TEST_F(MainTest, EachCheckMarkFollowsItsOwnSetting)
+{
+    const std::vector<std::pair<TMenuItem *, TCommand>> checkItems = {
+        {Form->mFollowClipboard, &TMain::mFollowClipboardClick},
+        {Form->mBilinearFiltering, &TMain::mBilinearFilteringClick},
+        {Form->mOffset, &TMain::mOffsetClick},
+        {Form->mMirror, &TMain::mMirrorClick},
+        {Form->mTileAcross, &TMain::mTileAcrossClick},
+        {Form->mTileDown, &TMain::mTileDownClick},
+        {Form->mBorders, &TMain::mBordersClick},
+        {Form->mSeamHeat, &TMain::mSeamHeatClick},
+    };
+    auto marks = [&] {
+        Form->PopupMenu1Popup(nullptr);
+        std::vector<bool> checked;
+        for (const auto &[item, command] : checkItems)
+            checked.push_back(item->Checked());
+        return checked;
+    };
+    const std::vector<bool> start = {false, false, false, false, true, true, false, false};
+    ASSERT_EQ(marks(), start);
+    for (size_t i = 0; i < checkItems.size(); ++i) {
+        SCOPED_TRACE(checkItems[i].first->Caption());
+        std::invoke(checkItems[i].second, Form, nullptr);
+        std::vector<bool> expected = start;
+        expected[i] = !expected[i];
+        EXPECT_EQ(marks(), expected);
+        std::invoke(checkItems[i].second, Form, nullptr);
+        EXPECT_EQ(marks(), start);
+    }
+    // Items without a mark never get one.
+    TMenuItem *root = Form->PopupMenu1->Items();
+    for (int i = 0; i < root->Count(); ++i) {
+        TMenuItem *item = root->Items(i);
+        const bool isCheckItem = std::any_of(checkItems.begin(), checkItems.end(),
+                                             [item](const auto &entry) { return entry.first == item; });
+        if (!isCheckItem) {
+            EXPECT_FALSE(item->Checked()) << item->Caption();
+        }
     }
 }
 
@@ -369,24 +478,26 @@ TEST_F(KeyTest, EveryShortcutRunsItsCommand)
 {
     struct TKeyCase {
         const char *Keys;
-        TState Expected;
+        TPreviewState Expected;
     };
     // Cumulative: each row starts where the one before ended.
     const TKeyCase cases[] = {
-        {"2", {tmTileWall, 1.0f, 0, false}},
-        {"3", {tmTileFloor, 1.0f, 0, false}},
-        {"1", {tmTile2D, 1.0f, 0, false}},
-        {"equal", {tmTile2D, 2.0f, 0, false}},
-        {"minus minus minus minus minus", {tmTile2D, 0.125f, 0, false}},
-        {"bracketright bracketright", {tmTile2D, 0.125f, 2, false}},
-        {"bracketleft", {tmTile2D, 0.125f, 1, false}},
-        {"f", {tmTile2D, 0.125f, 1, true}},
-        {"3 r", {tmTile2D, 1.0f, 0, false}},
+        {"2", {.TileMode = tmTileWall}},
+        {"3", {.TileMode = tmTileFloor}},
+        {"1", {}},
+        {"equal", {.Scale = 2.0f}},
+        {"minus minus minus minus minus", {.Scale = 0.125f}},
+        {"bracketright bracketright", {.Scale = 0.125f, .ExtraTiles = 2}},
+        {"bracketleft", {.Scale = 0.125f, .ExtraTiles = 1}},
+        {"f", {.Scale = 0.125f, .ExtraTiles = 1, .Bilinear = true}},
+        {"o m x y g h", {.Scale = 0.125f, .ExtraTiles = 1, .Bilinear = true, .Offset = true, .Mirror = true,
+                         .TileAcross = false, .TileDown = false, .Borders = true, .Heat = true}},
+        {"3 r", {}},
     };
     for (const TKeyCase &c : cases) {
         SCOPED_TRACE(c.Keys);
         Press(c.Keys);
-        ExpectState(*Form, c.Expected);
+        EXPECT_EQ(Form->GetPreviewState(), c.Expected);
         EXPECT_TRUE(Unmatched.empty()) << "a shortcut key went unmatched";
     }
     Fake.Offer(2, 2);
@@ -441,7 +552,7 @@ TEST_F(KeyTest, KeysWithOtherModifiersOrOnTheKeypadMatchNothing)
     for (const TKeyCase &c : cases) {
         SCOPED_TRACE(c.Keys);
         Press(c.Keys);
-        ExpectState(*Form, {tmTileFloor, 1.0f, 0, false});
+        EXPECT_EQ(Form->GetPreviewState(), TPreviewState{.TileMode = tmTileFloor});
         ASSERT_EQ(Unmatched.size(), 1u);
         EXPECT_EQ(Unmatched[0].first, c.Key);
         EXPECT_EQ(Unmatched[0].second & (ssShift | ssCtrl | ssAlt), c.Shift);

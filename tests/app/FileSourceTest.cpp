@@ -155,8 +155,7 @@ TEST_F(FileSourceTest, SavesReloadAndAFailedReloadWaitsInTheTitleForTheNextGoodS
     ASSERT_TRUE(WaitForTexture(32, 16));
     EXPECT_EQ(CaptionWithoutSeams(), "Texture Tessellon - wall.bmp (32 x 16)");
     // The view is as it was.
-    EXPECT_EQ(Form->GetTileMode(), tmTileFloor);
-    EXPECT_EQ(Form->GetScale(), 2.0f);
+    EXPECT_EQ(Form->GetPreviewState(), (TPreviewState{.TileMode = tmTileFloor, .Scale = 2.0f}));
     Form->mResetClick(nullptr);
 
     // Saves that cannot be shown keep the last good picture and say why in

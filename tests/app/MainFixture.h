@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "PreviewStatePrint.h"
 #include "app/window/Main.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/BitmapSeam.h"

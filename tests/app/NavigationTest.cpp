@@ -63,7 +63,7 @@ TEST(PreviewNavigationTest, TheWheelKeepsTheTexelUnderThePointer)
             }
             // The other way back returns to where it started, exactly.
             navigation.Wheel(state, -notch, c.X, c.Y, width, height);
-            EXPECT_TRUE(state == start) << state.Scale << " " << state.PanX << " " << state.PanY;
+            EXPECT_EQ(state, start);
         }
     }
 }
@@ -71,11 +71,11 @@ TEST(PreviewNavigationTest, TheWheelKeepsTheTexelUnderThePointer)
 TEST(PreviewNavigationTest, TheWheelStopsAtTheSmallestScale)
 {
     TPreviewState state;
-    state.Scale = CPreviewNavigation::MinScale;
+    state.Scale = SmallestScale;
     const TPreviewState start = state;
     CPreviewNavigation navigation;
     navigation.Wheel(state, -120, 10, 10, 640, 480);
-    EXPECT_TRUE(state == start);
+    EXPECT_EQ(state, start);
 }
 
 TEST(PreviewNavigationTest, ADragOfNPixelsPansNPixelsAtAnyScale)
@@ -132,7 +132,7 @@ TEST(PreviewNavigationTest, WallAndFloorMoveTheCameraAndLeave2DAlone)
     CPreviewNavigation navigation;
     navigation.MouseDown(state, mbRight, ssRight, 10, 10);
     navigation.MouseUp(state, mbRight, 0, 90, 90, 480);
-    EXPECT_TRUE(state == TPreviewState{});
+    EXPECT_EQ(state, TPreviewState{});
 }
 
 // Real pointer events from the X server (XTEST, through xdotool) on the

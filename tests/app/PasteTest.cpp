@@ -62,10 +62,8 @@ TEST_P(PasteSizeTest, AcceptsPowersOfTwoOnly)
     EXPECT_EQ(Fake.Opens, 1);
     EXPECT_EQ(Fake.Closes, 1);
     // The paste leaves the view, scale, tiles and filtering alone.
-    EXPECT_EQ(Form->GetTileMode(), tmTileFloor);
-    EXPECT_EQ(Form->GetScale(), 2.0f);
-    EXPECT_EQ(Form->GetExtraTiles(), 1);
-    EXPECT_TRUE(Form->GetBilinear());
+    EXPECT_EQ(Form->GetPreviewState(),
+              (TPreviewState{.TileMode = tmTileFloor, .Scale = 2.0f, .ExtraTiles = 1, .Bilinear = true}));
     if (c.Accepted) {
         EXPECT_TRUE(quiet) << testing::PrintToString(MessageTexts());
         // The picture is built in a texture of its own, which then takes

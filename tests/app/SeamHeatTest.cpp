@@ -5,6 +5,8 @@
 
 #include "MainFixture.h"
 #include "app/preview/SeamHeat.h"
+#include "app/preview/TextureHeat.h"
+#include "support/GLContextTest.h"
 
 namespace {
 
@@ -49,6 +51,43 @@ TEST(SeamHeatPictureTest, LargeTexturesGetABandedPicture)
     ASSERT_EQ(picture.Height, TSeamHeatPicture::MaxSide);
     EXPECT_EQ(picture.Alpha[(TSeamHeatPicture::MaxSide - 1) * 2], 255);
     EXPECT_EQ(picture.Alpha[0], 0);
+}
+
+class TextureHeatTest : public GLContextTest {};
+
+// The heat texture follows the texture: made once for each texture, only
+// while the heat is on, and none for a texture without scores.
+TEST_F(TextureHeatTest, MadeOncePerTextureWhileTheHeatIsOn)
+{
+    const std::vector<uint8_t> rgb = RampPixels(16, 8);
+    const TSeamScore score = MeasureSeams(rgb.data(), 16, 8, 3, 1);
+    CTexture texture;
+    texture.UploadPixels(16, 8, false, false, rgb.data());
+    CTextureHeat heat;
+    heat.Update(false, texture, &score);
+    EXPECT_EQ(heat.GetId(), 0u) << "made with the heat off";
+    heat.Update(true, texture, &score);
+    const uint32_t made = heat.GetId();
+    ASSERT_NE(made, 0u);
+    EXPECT_TRUE(glIsTexture(made));
+    heat.Update(true, texture, nullptr);
+    EXPECT_EQ(heat.GetId(), made) << "made again for the same texture";
+
+    // A new texture without scores (the placeholder): the old heat stays
+    // while the heat is off, and goes at the first update with it on.
+    texture.UploadPixels(16, 8, false, false, rgb.data());
+    heat.Update(false, texture, nullptr);
+    EXPECT_EQ(heat.GetId(), made);
+    heat.Update(true, texture, nullptr);
+    EXPECT_EQ(heat.GetId(), 0u);
+    EXPECT_FALSE(glIsTexture(made));
+
+    texture.UploadPixels(16, 8, false, false, rgb.data());
+    heat.Update(true, texture, &score);
+    EXPECT_NE(heat.GetId(), 0u);
+    heat.Release();
+    EXPECT_EQ(heat.GetId(), 0u);
+    texture.Release();
 }
 
 class SeamScoreWindowTest : public MainTest {};

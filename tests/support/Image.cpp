@@ -73,14 +73,6 @@ bool WritePng(const std::string &path, const TTestImage &image)
     return SavePngRGBA(path.c_str(), image.Width, image.Height, image.Rgba.data());
 }
 
-TTestImage ReadImageFile(const std::string &path)
-{
-    TImageFilePixels pixels;
-    if (ReadImageFileRGB(path.c_str(), uint64_t(1) << 30, pixels) != ifrOk)
-        return TTestImage();
-    return ImageFromPixels(pixels.Width, pixels.Height, pixels.Rgb.data(), 3);
-}
-
 TTestImage ReadFramebuffer(int x, int y, int width, int height)
 {
     TTestImage bottomUp(width, height);

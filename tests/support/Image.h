@@ -40,10 +40,6 @@ TTestImage BitmapImage(const TBitmap &bitmap);
 // (SetRgb makes a pixel opaque); false when it cannot be written.
 bool WritePng(const std::string &path, const TTestImage &image);
 
-// A picture file read with the platform's own reader; empty when it does
-// not read.
-TTestImage ReadImageFile(const std::string &path);
-
 // Reads the current read buffer of the current GL context; (x, y) is the
 // bottom-left corner in GL window coordinates. Returns rows top row first.
 TTestImage ReadFramebuffer(int x, int y, int width, int height);

@@ -1,0 +1,43 @@
+// The preview commands' state changes.
+
+#include "app/preview/PreviewCommands.h"
+
+#include <algorithm>
+
+TPreviewState WithTileMode(TPreviewState State, TTileMode Mode)
+{
+    State.TileMode = Mode;
+    return State;
+}
+
+TPreviewState ScaledUp(TPreviewState State)
+{
+    State.Scale = 2.0f * State.Scale;
+    return State;
+}
+
+TPreviewState ScaledDown(TPreviewState State)
+{
+    State.Scale = ClampScale(0.5f * State.Scale);
+    return State;
+}
+
+TPreviewState MoreTiles(TPreviewState State)
+{
+    State.ExtraTiles = State.ExtraTiles + 1;
+    return State;
+}
+
+TPreviewState LessTiles(TPreviewState State)
+{
+    State.ExtraTiles = std::max(State.ExtraTiles - 1, 0);
+    return State;
+}
+
+TPreviewState Toggled(TPreviewState State, bool TPreviewState::*Setting)
+{
+    State.*Setting = !(State.*Setting);
+    return State;
+}
+
+TPreviewState ResetPreview(TPreviewState) { return TPreviewState{}; }

@@ -1,0 +1,19 @@
+// The About box's text.
+
+#include "app/window/AboutBox.h"
+
+#include "image/SeamScore.h"
+
+const char AboutText[] = "Texture Tessellon version 1.0\r\n\r\n"
+                         "Copy a power-of-two bitmap in any image editor and press Ctrl+V here; "
+                         "right-click for every command.";
+
+std::string AboutMessage(const TWindowTitle &Title)
+{
+    std::string text = AboutText;
+    if (Title.HasSeamScore)
+        text += "\r\n\r\nSeam score of this texture: across " + FormatSeamScore(Title.SeamX, 1) + ", down " +
+                FormatSeamScore(Title.SeamY, 1) +
+                " (about 1: no stronger than the texture's own detail; well above 1: a visible seam).";
+    return text;
+}

@@ -1,0 +1,134 @@
+// The rows of the window's command table, and the command half of TMain: its
+// menu made from the table, the check marks read through it, and the
+// handlers that apply the preview commands.
+
+#include "app/window/Commands.h"
+
+#include <stdexcept>
+
+#include "app/window/Main.h"
+#include "toolkit/MessageBox.h"
+
+namespace {
+
+// The check mark of one of the preview state's on/off settings.
+template <bool TPreviewState::*Setting>
+bool PreviewSetting(TMain &Form)
+{
+    return Form.GetPreviewState().*Setting;
+}
+
+bool FollowingClipboard(TMain &Form) { return Form.GetFollower().Enabled(); }
+
+// Bilinear Filtering is made checked although filtering starts off, as the
+// form was laid out; Tile Across and Tile Down start on and are made checked.
+const TCommand Rows[] = {
+    {&TMain::mPaste, "mPaste", "&Paste", ShortCut('V', ssCtrl), &TMain::mPasteClick},
+    {&TMain::mOpen, "mOpen", "&Open...", ShortCut('O', ssCtrl), &TMain::mOpenClick},
+    {&TMain::mFollowClipboard, "mFollowClipboard", "Follow &Clipboard", ShortCut('V', ssCtrl | ssShift),
+     &TMain::mFollowClipboardClick, FollowingClipboard},
+    {&TMain::mReset, "mReset", "&Reset", ShortCut('R', 0), &TMain::mResetClick},
+    {&TMain::mBar1, "mBar1", "-"},
+    {&TMain::mTile2D, "mTile2D", "&Tile 2D", ShortCut('1', 0), &TMain::mTile2DClick},
+    {&TMain::mTileTileWall, "mTileTileWall", "Tile &Wall", ShortCut('2', 0), &TMain::mTileTileWallClick},
+    {&TMain::mTileFloor, "mTileFloor", "Tile &Floor", ShortCut('3', 0), &TMain::mTileFloorClick},
+    {&TMain::mBar2, "mBar2", "-"},
+    {&TMain::mScaleUp, "mScaleUp", "Scale &Up", ShortCut(VK_OEM_PLUS, 0), &TMain::mScaleUpClick},
+    {&TMain::mScaleDown, "mScaleDown", "Scale &Down", ShortCut(VK_OEM_MINUS, 0), &TMain::mScaleDownClick},
+    {&TMain::mBar3, "mBar3", "-"},
+    {&TMain::mMoreTiles, "mMoreTiles", "&More Tiles", ShortCut(VK_OEM_6, 0), &TMain::mMoreTilesClick},
+    {&TMain::mLessTiles, "mLessTiles", "&Less Tiles", ShortCut(VK_OEM_4, 0), &TMain::mLessTilesClick},
+    {&TMain::mBar4, "mBar4", "-"},
+    {&TMain::mBilinearFiltering, "mBilinearFiltering", "&Bilinear Filtering", ShortCut('F', 0),
+     &TMain::mBilinearFilteringClick, PreviewSetting<&TPreviewState::Bilinear>, true},
+    {&TMain::mBar6, "mBar6", "-"},
+    {&TMain::mOffset, "mOffset", "Half-Tile &Offset", ShortCut('O', 0), &TMain::mOffsetClick,
+     PreviewSetting<&TPreviewState::Offset>},
+    {&TMain::mMirror, "mMirror", "&Mirrored Tiles", ShortCut('M', 0), &TMain::mMirrorClick,
+     PreviewSetting<&TPreviewState::Mirror>},
+    {&TMain::mTileAcross, "mTileAcross", "Tile &Across", ShortCut('X', 0), &TMain::mTileAcrossClick,
+     PreviewSetting<&TPreviewState::TileAcross>, true},
+    {&TMain::mTileDown, "mTileDown", "Tile &Down", ShortCut('Y', 0), &TMain::mTileDownClick,
+     PreviewSetting<&TPreviewState::TileDown>, true},
+    {&TMain::mBorders, "mBorders", "Tile &Borders", ShortCut('G', 0), &TMain::mBordersClick,
+     PreviewSetting<&TPreviewState::Borders>},
+    {&TMain::mSeamHeat, "mSeamHeat", "Seam &Heat", ShortCut('H', 0), &TMain::mSeamHeatClick,
+     PreviewSetting<&TPreviewState::Heat>},
+    {&TMain::mBar5, "mBar5", "-"},
+    {&TMain::mAbout, "mAbout", "&About...", scNone, &TMain::mAboutClick},
+};
+
+const TCommand &CommandOf(TMenuItem *TMain::*Item)
+{
+    for (const TCommand &command : Rows)
+        if (command.Item == Item)
+            return command;
+    throw std::logic_error("a menu item of the form has no row in the command table");
+}
+
+} // namespace
+
+std::span<const TCommand> MenuCommands() { return Rows; }
+
+void TMain::MakeMenuItems(std::initializer_list<TMenuItem *TMain::*> Items)
+{
+    for (TMenuItem *TMain::*member : Items) {
+        const TCommand &command = CommandOf(member);
+        auto *item = new TMenuItem(this);
+        item->SetName(command.Name);
+        item->SetCaption(command.Caption);
+        item->SetShortCut(command.Key);
+        if (command.Handler)
+            item->SetOnClick(EventMethod(this, command.Handler));
+        item->SetChecked(command.CheckedWhenMade);
+        this->*member = item;
+    }
+}
+
+void TMain::FillPopupMenu()
+{
+    for (const TCommand &command : Rows)
+        PopupMenu1->Items()->Add(this->*command.Item);
+}
+
+void TMain::PopupMenu1Popup(TObject *)
+{
+    for (const TCommand &command : Rows)
+        if (command.Checked)
+            (this->*command.Item)->SetChecked(command.Checked(*this));
+}
+
+void TMain::SetTileMode(TTileMode Value) { Preview = WithTileMode(Preview, Value); }
+
+void TMain::mTile2DClick(TObject *) { SetTileMode(tmTile2D); }
+
+void TMain::mTileTileWallClick(TObject *) { SetTileMode(tmTileWall); }
+
+void TMain::mTileFloorClick(TObject *) { SetTileMode(tmTileFloor); }
+
+void TMain::mScaleUpClick(TObject *) { Preview = ScaledUp(Preview); }
+
+void TMain::mScaleDownClick(TObject *) { Preview = ScaledDown(Preview); }
+
+void TMain::mMoreTilesClick(TObject *) { Preview = MoreTiles(Preview); }
+
+void TMain::mLessTilesClick(TObject *) { Preview = LessTiles(Preview); }
+
+void TMain::mBilinearFilteringClick(TObject *) { Preview = Toggled(Preview, &TPreviewState::Bilinear); }
+
+void TMain::mOffsetClick(TObject *) { Preview = Toggled(Preview, &TPreviewState::Offset); }
+
+void TMain::mMirrorClick(TObject *) { Preview = Toggled(Preview, &TPreviewState::Mirror); }
+
+void TMain::mTileAcrossClick(TObject *) { Preview = Toggled(Preview, &TPreviewState::TileAcross); }
+
+void TMain::mTileDownClick(TObject *) { Preview = Toggled(Preview, &TPreviewState::TileDown); }
+
+void TMain::mBordersClick(TObject *) { Preview = Toggled(Preview, &TPreviewState::Borders); }
+
+void TMain::mSeamHeatClick(TObject *) { Preview = Toggled(Preview, &TPreviewState::Heat); }
+
+// Everything but the texture goes back to the start.
+void TMain::mResetClick(TObject *) { Preview = ResetPreview(Preview); }
+
+void TMain::mAboutClick(TObject *) { ShowMessage(AboutMessage(Title)); }
