@@ -52,7 +52,7 @@ std::string RenderOne(const TRenderSettings &settings, const std::string &input,
     // (mipmaps included), so that every filter setting samples the same
     // texels; an upload that fails is worded as the window words it.
     CTexture texture;
-    CPictureUpload upload([] { return true; });
+    CPictureUpload upload;
     if (!upload.Show(read.Result, texture)) {
         texture.Release();
         read.Result.Status = isUnreadable;

@@ -20,6 +20,30 @@ TClipboardTake TakeClipboardImage(std::shared_ptr<TClipboardImage> &Image)
     return ctTaken;
 }
 
+TIntakeSource ClipboardSource(const std::shared_ptr<TClipboardImage> &Image, const std::atomic<bool> &Cancel)
+{
+    TIntakeSource source;
+    if (!Image) {
+        source.Status = isInvalid;
+        return source;
+    }
+    if (Image->Decoded) {
+        source.Width = Image->Width;
+        source.Height = Image->Height;
+        if (Image->Result == crOk)
+            source.Bitmap = std::move(Image->Bitmap);
+        else
+            source.Status = Image->Result == crTooLarge ? isTooLarge : isInvalid;
+        return source;
+    }
+    if (!Image->NextBytes || !Image->NextBytes(source.Bytes, Cancel)) {
+        source.Status = isInvalid;
+        return source;
+    }
+    source.Fallback = [Image](const std::atomic<bool> &cancel) { return ClipboardSource(Image, cancel); };
+    return source;
+}
+
 void PasteClipboard(CPictureFeed &Feed, const void *Source, const std::string &TitleNote)
 {
     TPictureRequest request;

@@ -2,6 +2,7 @@
 // clipboard both take its picture through here into the feed.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,11 @@ enum TClipboardTake {
 // Opens the clipboard in use, takes its offered picture for reading later
 // and closes the clipboard again, on every path.
 TClipboardTake TakeClipboardImage(std::shared_ptr<TClipboardImage> &Image);
+
+// The fetch step of a paste: the image taken off the clipboard, read on the
+// worker thread. Each offered type that does not decode is followed by the
+// next one.
+TIntakeSource ClipboardSource(const std::shared_ptr<TClipboardImage> &Image, const std::atomic<bool> &Cancel);
 
 // Hands the clipboard's picture to the feed for Source. With an empty
 // TitleNote a refusal goes to a box, "No bitmap in the clipboard" included;

@@ -1,7 +1,7 @@
 #include "app/intake/ImageIntake.h"
 
 #include "image/PowerOfTwo.h"
-#include "platform/Clipboard.h"
+#include "platform/ImageReader.h"
 #include "platform/ThreadPriority.h"
 #include "platform/UiThread.h"
 #include "texture/BitmapPixels.h"
@@ -114,13 +114,14 @@ TIntakeResult CImageIntake::Decode(TIntakeSource Source, int MaxTextureSize, con
         } else if (opened == CPngDecoder::psNotPng) {
             // Every other type, and the rare PNGs left to the toolkit.
             auto bitmap = std::make_unique<TBitmap>();
-            switch (DecodeImageData(Source.Bytes.data(), Source.Bytes.size(), *bitmap, width, height, Source.Format)) {
-            case crOk:
+            switch (ReadImageBytes(Source.Bytes.data(), Source.Bytes.size(), Source.Format, MaxBitmapBytes, *bitmap,
+                                   width, height)) {
+            case irOk:
                 Release(Source.Bytes);
                 Source.Bitmap = std::move(bitmap);
                 continue;
-            case crTooLarge: return Ended(isTooLarge, width, height);
-            default: break;
+            case irTooLarge: return Ended(isTooLarge, width, height);
+            case irInvalid: break;
             }
         }
         // These bytes do not decode: the source's next offer, if any.
@@ -216,30 +217,6 @@ TIntakeResult CImageIntake::DecodeBands(TIntakeSource Source, int MaxTextureSize
     // forgive some damage the stream does not), and the bands start over.
     stream.reset();
     return SendWhole(Decode(std::move(Source), MaxTextureSize, Cancel, nullptr), Cancel, Bands);
-}
-
-TIntakeSource ClipboardSource(const std::shared_ptr<TClipboardImage> &Image, const std::atomic<bool> &Cancel)
-{
-    TIntakeSource source;
-    if (!Image) {
-        source.Status = isInvalid;
-        return source;
-    }
-    if (Image->Decoded) {
-        source.Width = Image->Width;
-        source.Height = Image->Height;
-        if (Image->Result == crOk)
-            source.Bitmap = std::move(Image->Bitmap);
-        else
-            source.Status = Image->Result == crTooLarge ? isTooLarge : isInvalid;
-        return source;
-    }
-    if (!Image->NextBytes || !Image->NextBytes(source.Bytes, Cancel)) {
-        source.Status = isInvalid;
-        return source;
-    }
-    source.Fallback = [Image](const std::atomic<bool> &cancel) { return ClipboardSource(Image, cancel); };
-    return source;
 }
 
 CImageIntake::CImageIntake() : Poster(std::make_unique<TUiThreadPoster>()) {}

@@ -16,7 +16,6 @@
 #include "image/SeamScore.h"
 
 class TUiThreadPoster;
-struct TClipboardImage;
 
 // How a request ended. The pipeline only classifies; the caller chooses the
 // words (a paste says "Invalid bitmap in the clipboard", a file load
@@ -147,8 +146,3 @@ private:
 
 // Measures the seams of a decoded isOk result's Image into its Seams.
 void MeasureImageSeams(TIntakeResult &Result);
-
-// The fetch step of a paste: the image taken off the clipboard, read on the
-// worker thread. Each offered type that does not decode is followed by the
-// next one.
-TIntakeSource ClipboardSource(const std::shared_ptr<TClipboardImage> &Image, const std::atomic<bool> &Cancel);

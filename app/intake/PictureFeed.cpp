@@ -8,7 +8,7 @@
 #include "texture/Texture.h"
 
 CPictureFeed::CPictureFeed(std::function<bool()> makeCurrent, CTexture &target)
-    : MakeCurrent(std::move(makeCurrent)), Target(target), Upload(MakeCurrent)
+    : MakeCurrent(std::move(makeCurrent)), Target(target)
 {
 }
 
@@ -27,9 +27,16 @@ void CPictureFeed::Request(TPictureRequest Request)
     intake.Fetch = std::move(Request.Fetch);
     intake.MaxTextureSize = limit;
     const char *verb = Request.Verb;
-    intake.Sized = [this, verb](int width, int height) { SetBusy(verb, width, height); };
+    intake.Sized = [this, verb](int width, int height) {
+        if (MakeCurrent())
+            Upload.Begin(width, height);
+        SetBusy(verb, width, height);
+    };
+    intake.Band = [this](TIntakeBand &band) {
+        if (MakeCurrent())
+            Upload.PutBand(band);
+    };
     intake.Done = [this, request = std::move(Request)](TIntakeResult &result) { Finished(request, result); };
-    Upload.Prepare(intake);
     SetBusy(verb);
     Intake.Start(std::move(intake));
 }
@@ -65,7 +72,8 @@ void CPictureFeed::Finished(const TPictureRequest &Request, TIntakeResult &Resul
     // did not arrive gives its room back before anything is said about it
     // (a message box can stay up for long), and the busy signs never stand
     // over a box.
-    Upload.Abort();
+    if (Upload.Building() && MakeCurrent())
+        Upload.Abort();
     SetBusy(nullptr);
     if (outcome.Shown) {
         // Measured on the worker with the decoding.
@@ -81,7 +89,8 @@ void CPictureFeed::Stop()
 {
     Intake.Cancel();
     SetBusy(nullptr);
-    Upload.Abort();
+    if (Upload.Building() && MakeCurrent())
+        Upload.Abort();
 }
 
 void CPictureFeed::SetBusy(const char *Verb, int Width, int Height)

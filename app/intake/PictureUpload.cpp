@@ -3,30 +3,18 @@
 
 #include "texture/Texture.h"
 
-void CPictureUpload::Prepare(TIntakeRequest &Request)
+void CPictureUpload::Begin(int Width, int Height) { Builder.Begin(uint32_t(Width), uint32_t(Height), false); }
+
+void CPictureUpload::PutBand(const TIntakeBand &Band)
 {
-    // Making room for a large texture holds the thread for a moment: better
-    // before the picture is announced than between its bands.
-    Request.Sized = [this, sized = std::move(Request.Sized)](int width, int height) {
-        if (MakeCurrent())
-            Builder.Begin(uint32_t(width), uint32_t(height), false);
-        if (sized)
-            sized(width, height);
-    };
-    Request.Band = [this](TIntakeBand &band) {
-        if (!MakeCurrent())
-            return;
-        if (band.First && !Builder.Begin(band.Width, band.Height, band.HasAlpha))
-            return;
-        for (const TIntakeBand::TLevelRows &rows : band.Levels)
-            Builder.PutRows(rows.Level, rows.FirstRow, rows.Rows, rows.Pixels.data());
-    };
+    if (Band.First && !Builder.Begin(Band.Width, Band.Height, Band.HasAlpha))
+        return;
+    for (const TIntakeBand::TLevelRows &rows : Band.Levels)
+        Builder.PutRows(rows.Level, rows.FirstRow, rows.Rows, rows.Pixels.data());
 }
 
 bool CPictureUpload::Show(TIntakeResult &Result, CTexture &Target)
 {
-    if (!MakeCurrent())
-        return false;
     if (!Result.Banded) {
         const bool uploaded = Target.UploadImage(std::move(Result.Image));
         Result.Image.Clear();
@@ -38,6 +26,6 @@ bool CPictureUpload::Show(TIntakeResult &Result, CTexture &Target)
 
 void CPictureUpload::Abort()
 {
-    if (Builder.Begun() && MakeCurrent())
+    if (Builder.Begun())
         Builder.Abort();
 }

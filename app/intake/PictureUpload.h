@@ -1,7 +1,8 @@
+// The band upload: a picture's texture built band by band beside the one
+// shown, which it replaces only once complete.
 #pragma once
 
-#include <functional>
-
+#include "app/intake/BandSender.h"
 #include "app/intake/ImageIntake.h"
 #include "texture/TextureBuilder.h"
 
@@ -11,25 +12,25 @@ class CTexture;
 // does: room for the texture made as soon as the picture's size is known,
 // each band uploaded as it arrives (between frames), and the texture shown
 // replaced only when the last band is in; a picture that fails or is
-// superseded leaves it as it was. Every step calls GL, after MakeCurrent
-// has made the context that owns the texture current (it says false when
-// it cannot, and the step is skipped). Use it on the user-interface thread.
+// superseded leaves it as it was. Every step calls GL: the context that
+// owns the textures must be current. Use it on the user-interface thread.
 class CPictureUpload {
 public:
-    explicit CPictureUpload(std::function<bool()> MakeCurrent) : MakeCurrent(std::move(MakeCurrent)) {}
-
-    // Adds its steps to a request: room made ahead of the request's own
-    // Sized, and the bands. The request's owner calls Show and Abort when
-    // it is done.
-    void Prepare(TIntakeRequest &Request);
+    // Makes room for a picture of this size as soon as it is known: making
+    // room for a large texture holds the thread for a moment, better before
+    // the picture is announced than between its bands.
+    void Begin(int Width, int Height);
+    // Uploads one band; a first band begins the picture again.
+    void PutBand(const TIntakeBand &Band);
     // Shows a finished request's picture in Target: a banded one takes the
     // built texture's place, a whole image is uploaded (and freed as soon
     // as GL holds it). False, with Target as it was, when it cannot.
     bool Show(TIntakeResult &Result, CTexture &Target);
+    // Whether a texture is being built.
+    bool Building() const { return Builder.Begun(); }
     // Drops the texture being built, if any (before the context goes).
     void Abort();
 
 private:
-    std::function<bool()> MakeCurrent;
     CTextureBuilder Builder;
 };
