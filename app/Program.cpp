@@ -1,3 +1,5 @@
+// The tessellon program's entry: answers the command-line modes that need no window, otherwise
+// opens the window, optionally showing a file and following the clipboard from the start.
 #include <iostream>
 #include <string>
 #include <vector>

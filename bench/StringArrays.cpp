@@ -1,3 +1,5 @@
+// Benchmarks of the string utilities on texts of realistic shape: splitting, splitting into lines,
+// appending many strings and loading a text file.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The GL assertion report: the first failure is shown in a box from a thread of its own while the
+// failing thread waits; any later one ends the process, so a broken state is never carried on.
 #include "gl/Assertion.h"
 
 #include <GL/gl.h>

@@ -1,3 +1,5 @@
+// GL_ASSERT and CheckGLError: checks for OpenGL code that remember the last GL error and report
+// the first failure of a process in a box, ending on any later one.
 #pragma once
 
 // Checking facility for OpenGL code. CheckGLError reads GL's error flag and

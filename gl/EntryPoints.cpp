@@ -1,3 +1,5 @@
+// Resolves the texture-object entry points once per process, from the driver first and libGL as
+// a fallback, treating the odd "no address" values some drivers return as missing.
 #include "gl/EntryPoints.h"
 
 void(GLAPIENTRY *pglBindTexture)(GLenum target, GLuint texture) = nullptr;

@@ -1,3 +1,5 @@
+// The GL 1.1 texture-object functions and glPolygonOffset, resolved at run time and called through
+// pointers, so that a name the system lacks disables texture work instead of crashing it.
 #pragma once
 
 #include <GL/gl.h>

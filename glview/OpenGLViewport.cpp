@@ -1,3 +1,5 @@
+// The GL viewport control: makes its context at the first paint (sharing with another viewport if
+// asked), paints through OnRender and swaps, and destroys the context with its window.
 #include "glview/OpenGLViewport.h"
 
 #include <GL/gl.h>

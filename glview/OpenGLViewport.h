@@ -1,3 +1,5 @@
+// TOpenGLViewport, a windowed control owning an OpenGL context that stays current on the GUI thread,
+// so the application's uploads and draws all run against the context the window paints with.
 #pragma once
 
 #include "toolkit/Control.h"

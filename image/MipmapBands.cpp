@@ -1,3 +1,5 @@
+// The banded mipmap builder: band height chosen to keep level 0's band within a few MB, each band
+// halved down to one row, the one-row tails gathered and halved to 1 x 1 at the end.
 #include "image/MipmapBands.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// CMipmapBands: builds the mipmap chain of an image arriving a band of rows at a time, exactly as
+// halving the whole image would, so no level has to be held whole.
 #pragma once
 
 #include <cstddef>

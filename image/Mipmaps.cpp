@@ -1,3 +1,4 @@
+// Halving an image to the next mipmap level as GLU does, split over two threads for large levels.
 #include "image/Mipmaps.h"
 
 #include <algorithm>

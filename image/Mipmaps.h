@@ -1,3 +1,5 @@
+// One step down a mipmap chain with GLU's box filter, so levels built on the processor match the
+// chain GLU would build.
 #pragma once
 
 #include <cstddef>

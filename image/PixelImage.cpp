@@ -1,3 +1,4 @@
+// Allocation of pixel images in large-page backed memory, with the size checked in 64 bits.
 #include "image/PixelImage.h"
 
 #include "platform/PageMemory.h"

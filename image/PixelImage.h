@@ -1,3 +1,5 @@
+// TPixelImage, a move-only packed RGB or RGBA image in the layout texture uploads take, kept in
+// large-page memory to spare page faults on huge pictures.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,5 @@
+// Reads and checks a PNG's signature and header chunk, and walks its IDAT chunks with their CRCs
+// checked as they are reached.
 #include "image/PngChunks.h"
 
 #include <cstring>

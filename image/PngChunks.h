@@ -1,3 +1,5 @@
+// The chunk layer of in-memory PNGs, for the decoders that inflate image data themselves rather
+// than through libspng.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,5 @@
+// The PNG decoder: common 8-bit files inflated whole by libdeflate and unfiltered straight into the
+// image, the rest through libspng row by row, with chunk allocations bounded against hostile files.
 #include "image/PngDecoder.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// CPngDecoder: decodes PNGs straight into the RGB layout textures take, without the toolkit and
+// without a second full-size copy, dropping alpha exactly as the toolkit does.
 #pragma once
 
 #include <atomic>

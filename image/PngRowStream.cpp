@@ -1,3 +1,5 @@
+// The PNG row stream: a thread inflates bands into a small ring a few bands ahead of the reader, so
+// inflating and unfiltering overlap on two cores while memory stays at a few MB.
 #include "image/PngRowStream.h"
 
 #include <algorithm>

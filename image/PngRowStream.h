@@ -1,3 +1,5 @@
+// CPngRowStream: the rows of an in-memory PNG handed out a few at a time in texture layout, so a
+// huge picture can be uploaded band by band without ever being held whole.
 #pragma once
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// PNG row unfiltering with SSE2 paths for 3- and 4-byte pixels and generic loops for the rest, and
+// an in-place RGBA to RGB narrowing.
 #include "image/PngUnfilter.h"
 
 #include <bit>

@@ -1,3 +1,4 @@
+// Undoing PNG row filters and dropping alpha, the per-row work shared by the PNG decoders.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,5 @@
+// Seam measurement: row and column boundary sums, sampled difference histograms for the typical
+// difference, percentile references, and the banded meter that reaches the same figures.
 #include "image/SeamScore.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// How visible a texture's wrap edges are when tiled: scores comparing each wrap edge with the
+// texture's own strong detail, per-pixel edge differences for the heat overlay, and a banded meter.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,5 @@
+// The camera's rebuild of its matrices and axes after every change, its motions (move, yaw, pitch,
+// orbit) and the conversions between world, screen and pick rays.
 #include "math/Camera.h"
 
 #include <cmath>

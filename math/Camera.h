@@ -1,3 +1,5 @@
+// CCamera, an eye in world space whose matrices are always current and ready for glLoadMatrixf,
+// with the motions the perspective views and navigation need.
 #pragma once
 
 #include <cstdint>

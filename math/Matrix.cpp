@@ -1,3 +1,5 @@
+// The 4x4 matrix arithmetic and builders (translation, rotation, perspective, ortho, look-at),
+// giving the identity or the zero matrix on degenerate input rather than trapping.
 #include "math/Matrix.h"
 
 #include <cmath>

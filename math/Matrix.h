@@ -1,3 +1,5 @@
+// CMatrix, a row-vector 4x4 float matrix laid out exactly as glLoadMatrixf expects, and the
+// builders of the transforms the cameras use.
 #pragma once
 
 #include <type_traits>

@@ -1,3 +1,4 @@
+// Length and normalisation of CVector, leaving zero-length and NaN vectors unchanged.
 #include "math/Vector.h"
 
 #include <cmath>

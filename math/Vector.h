@@ -1,3 +1,5 @@
+// CVector, four packed floats used as points, directions and matrix rows, allowed to alias the
+// matrix's float array so rows can be handed out in place.
 #pragma once
 
 #include <cstddef>

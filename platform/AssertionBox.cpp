@@ -1,3 +1,5 @@
+// Shows an assertion report by running the tessellon-msgbox helper beside the program, so the box
+// works from any thread even while the GUI thread is blocked; falls back to standard error.
 #include "platform/AssertionBox.h"
 
 #include <atomic>

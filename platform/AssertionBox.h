@@ -1,3 +1,5 @@
+// The modal "Assertion Failed" box, showable from any thread (it runs in a helper program), and a
+// hook that lets tests record reports instead of showing them.
 #pragma once
 
 // The box an assertion report is shown in: modal, titled "Assertion Failed",

@@ -1,3 +1,4 @@
+// The busy cursor as Qt's application-wide override cursor, shown and restored at most once each.
 #include "platform/BusyCursor.h"
 
 #include <QCursor>

@@ -1,3 +1,5 @@
+// The system clipboard through Qt: image types in order of preference, and large X11 transfers
+// read later on a connection of their own; decoding goes through the one toolkit reader.
 #include "platform/Clipboard.h"
 
 #include <QClipboard>

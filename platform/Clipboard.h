@@ -1,3 +1,5 @@
+// The clipboard seen in the steps Windows takes (open, ask, take, close), with images that can be
+// taken now and read later on another thread, and a replaceable clipboard for tests.
 #pragma once
 
 #include <atomic>

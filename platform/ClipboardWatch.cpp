@@ -1,3 +1,4 @@
+// Clipboard change notices from QClipboard, ignoring the selection and find buffers.
 #include "platform/ClipboardWatch.h"
 
 #include <QClipboard>

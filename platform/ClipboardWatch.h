@@ -1,3 +1,5 @@
+// TClipboardWatch: tells the user-interface thread whenever any program puts new contents on the
+// system clipboard, which Follow Clipboard is built on.
 #pragma once
 
 #include <functional>

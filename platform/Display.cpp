@@ -1,3 +1,4 @@
+// Looks for an X11 or Wayland display in the environment.
 #include "platform/Display.h"
 
 #include <cstdlib>

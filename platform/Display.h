@@ -1,3 +1,5 @@
+// Whether the session has a display to open a window on, asked before the toolkit starts since
+// Qt would otherwise abort the process without one.
 #pragma once
 
 // Whether the session names a display a window could open on: an X11

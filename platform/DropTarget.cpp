@@ -1,3 +1,5 @@
+// Drag and drop through Qt: accepts local files and decodable picture data, parses text/uri-list,
+// and hands the drop to the handler from the event loop so the dragging program never waits.
 #include "platform/DropTarget.h"
 
 #include <QDragEnterEvent>

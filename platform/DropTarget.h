@@ -1,3 +1,5 @@
+// Dropping files or picture data onto a window, with the handler run after the drop completes, and a
+// way for tests to deliver a drop through the toolkit's own events.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The toolkit's folder chooser, and the test hooks that close the next modal dialog from its own
+// event loop so no test waits for a person.
 #include "platform/FolderDialog.h"
 
 #include <QApplication>

@@ -1,3 +1,5 @@
+// Choosing a folder in a modal dialog, plus test support for accepting or rejecting the next modal
+// dialog automatically.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// A surfaceless Mesa EGL context with a fixed-size pbuffer, made without any display or toolkit.
 #include "platform/HeadlessGL.h"
 
 #include <EGL/egl.h>

@@ -1,3 +1,5 @@
+// THeadlessGLContext: an OpenGL context needing no display, window or toolkit, for drawing frames
+// that are written to files (--render).
 #pragma once
 
 #include <string>

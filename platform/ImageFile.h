@@ -1,3 +1,5 @@
+// Writing RGBA PNG files through the toolkit's writer, without a display or an application
+// object.
 #pragma once
 
 // Writing pictures to files: the frames --render draws, and the pixels

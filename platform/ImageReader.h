@@ -1,8 +1,7 @@
-#pragma once
-
 // The one way the toolkit's picture readers are used: every picture type
 // that is not left to our own decoders (image/) is read here, whether it
 // came off the clipboard, from a file or from a drop.
+#pragma once
 
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The offscreen GL context on a QOffscreenSurface, optionally sharing objects with another.
 #include "platform/OffscreenGL.h"
 
 #include <QOffscreenSurface>

@@ -1,3 +1,5 @@
+// TOffscreenGLContext: a current GL context with no visible window, for tests, benchmarks and
+// texture uploads that never show anything.
 #pragma once
 
 // A GL context without a visible window, for work that needs a current

@@ -1,3 +1,5 @@
+// Large-buffer allocation: big blocks are aligned to and advised onto huge pages; small ones use
+// malloc, where alignment would only waste memory.
 #include "platform/PageMemory.h"
 
 #include <cstdint>

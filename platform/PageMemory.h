@@ -1,3 +1,5 @@
+// Uninitialised memory for large pixel buffers, backed by huge pages where offered to spare a page
+// fault per 4 KiB on first touch.
 #pragma once
 
 #include <cstddef>

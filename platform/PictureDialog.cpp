@@ -1,3 +1,5 @@
+// The Open Picture dialog over Qt's file chooser, its filter built from the image readers installed,
+// and the readers asked whether they can take a file.
 #include "platform/PictureDialog.h"
 
 #include <QApplication>

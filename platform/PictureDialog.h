@@ -1,3 +1,5 @@
+// Choosing a picture file in a modal dialog filtered to the types the toolkit decodes, and telling
+// a picture file from its first bytes.
 #pragma once
 
 #include <string>

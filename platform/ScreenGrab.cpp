@@ -1,3 +1,4 @@
+// Screen grabs of a window, or part of one, through the primary screen, converted to RGBA rows.
 #include "platform/ScreenGrab.h"
 
 #include <QGuiApplication>

@@ -1,3 +1,5 @@
+// Reading back what the window system actually shows of a window, for tests that judge the pixels
+// a user would see.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Lowers the calling thread's nice value, which Linux keeps per thread.
 #include "platform/ThreadPriority.h"
 
 #include <sys/resource.h>

@@ -1,3 +1,5 @@
+// Lowering a background thread's priority so decoding yields the processor to the thread that draws
+// and takes input.
 #pragma once
 
 // Lowers the scheduling priority of the calling thread, so that background

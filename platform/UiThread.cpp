@@ -1,3 +1,5 @@
+// Posts work to the UI thread as custom Qt events, so worker threads never become known to the
+// toolkit, and drops work still queued once the poster is closed.
 #include "platform/UiThread.h"
 
 #include <QCoreApplication>

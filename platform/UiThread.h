@@ -1,3 +1,5 @@
+// TUiThreadPoster: hands work from any thread to the user-interface thread in order, dropping it
+// once the owner has gone so nothing runs against a destroyed object.
 #pragma once
 
 #include <functional>

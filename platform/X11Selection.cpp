@@ -1,3 +1,5 @@
+// An xcb reader for the CLIPBOARD selection on its own connection, with incremental (INCR) transfers,
+// a timeout for owners that stop answering, and cancellation.
 #include "platform/X11Selection.h"
 
 #ifdef TT_HAVE_XCB

@@ -1,3 +1,5 @@
+// Reading the X11 clipboard on a connection of its own, so a large image transfers on a worker
+// thread while the toolkit's connection keeps serving the windows.
 #pragma once
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// Reads a bitmap's BGRX rows a small band at a time and converts them to packed RGB or colour-keyed
+// RGBA, a word at a time where the byte order allows, so no second full-size copy is needed.
 #include "texture/BitmapPixels.h"
 
 #include <algorithm>

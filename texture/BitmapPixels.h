@@ -1,3 +1,5 @@
+// Turning a bitmap's pixels into the texture's layout, RGB or RGBA with a colour key made
+// transparent.
 #pragma once
 
 #include <cstdint>

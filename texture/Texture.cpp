@@ -1,3 +1,5 @@
+// CTexture's uploads: size checked against GL's limit, packed rows, mipmaps built by the context, by
+// the processor under software rendering or by GLU, and the thumbnail rebuilt with each upload.
 #include "texture/Texture.h"
 
 #include <GL/gl.h>

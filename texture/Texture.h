@@ -1,3 +1,5 @@
+// CTexture, one OpenGL 2D texture with its size, name, revision and thumbnail, and the choice of
+// who builds its mipmap levels.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// Fills a texture's levels band by band in a GL texture of its own, restoring the caller's binding,
+// and hands it to a CTexture with the view's texture state carried over.
 #include "texture/TextureBuilder.h"
 
 #include <GL/gl.h>

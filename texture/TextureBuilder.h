@@ -1,3 +1,5 @@
+// CTextureBuilder: a mipmapped texture filled in short band-sized steps and swapped in only once
+// complete, so the window keeps drawing and a failed picture leaves nothing behind.
 #pragma once
 
 #include <cstdint>

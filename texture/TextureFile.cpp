@@ -1,3 +1,5 @@
+// CTexture::LoadFromFile: loads a picture file into the texture and names it after the file, turning
+// any reader failure into a plain false.
 #include "texture/Texture.h"
 
 #include "toolkit/Picture.h"

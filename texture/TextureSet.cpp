@@ -1,3 +1,4 @@
+// Loading every .bmp of a folder into the set, skipping files that do not load, and releasing them.
 #include "texture/TextureSet.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// CTextureSet, the textures loaded from a folder of bitmaps, owned by the set and found by name.
 #pragma once
 
 #include "texture/Texture.h"

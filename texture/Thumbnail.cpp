@@ -1,3 +1,4 @@
+// Nearest-pixel thumbnail sampling, of a whole image or gathered band by band as rows arrive.
 #include "texture/Thumbnail.h"
 
 #include "toolkit/Bitmap.h"

@@ -1,3 +1,5 @@
+// A texture's 64 x 64 thumbnail by nearest-pixel sampling, whole or from bands, so the banded upload
+// gives the same thumbnail as a whole one.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,5 @@
+// The application object over QApplication: toolkit start and orderly shutdown before static
+// destruction, the event loop and its bounded waits, and the exception box for failed handlers.
 #include "toolkit/Application.h"
 
 #include <QApplication>

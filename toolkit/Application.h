@@ -1,3 +1,5 @@
+// TApplication: owns the toolkit instance and the forms, runs the event loop and shows exceptions
+// that escape event handlers; everything that makes windows needs it initialised first.
 #pragma once
 
 #include <string>

@@ -1,3 +1,5 @@
+// TBitmap over an opaque RGB32 QImage: resizing that keeps the common part, loading from raw rows
+// and reading out as BGRX rows, whole or in bands, with every size checked before use.
 #include "toolkit/Bitmap.h"
 
 #include <algorithm>

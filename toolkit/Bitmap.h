@@ -1,3 +1,5 @@
+// TBitmap, an opaque 24-bit bitmap with a canvas, and the process-wide byte limit every decoder
+// checks before allocating pixels.
 #pragma once
 
 #include <cstddef>

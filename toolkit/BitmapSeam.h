@@ -1,3 +1,5 @@
+// A test seam on TBitmap: makes a bitmap report a size it does not hold, so buffer sizing can be
+// tried on sizes no machine could allocate.
 #pragma once
 
 // For tests: makes a bitmap report a size other than the one it holds, so

@@ -1,3 +1,5 @@
+// Pixel access, rectangles and lines on a bitmap by the GDI rules, clipped to the bitmap, with the
+// line stepping done in wide arithmetic so huge coordinates cannot overflow.
 #include "toolkit/Canvas.h"
 
 #include <algorithm>

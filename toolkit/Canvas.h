@@ -1,3 +1,5 @@
+// TCanvas and its colours, pens and brushes: GDI-style drawing on a TBitmap, for the placeholder
+// picture and the tests that draw their own pictures.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// Ownership and free notification of components: owners free what they own, and components hear
+// of each other's end so they drop pointers they do not own.
 #include "toolkit/Component.h"
 
 #include <algorithm>

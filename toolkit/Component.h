@@ -1,3 +1,5 @@
+// TObject and TComponent, the roots of the component classes: ownership, names, state flags and
+// free notification, plus EventMethod for binding member handlers to events.
 #pragma once
 
 #include <functional>

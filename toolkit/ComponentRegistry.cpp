@@ -1,3 +1,4 @@
+// Demangled class names and the palette registry read back by designer hosts and tests.
 #include "toolkit/ComponentRegistry.h"
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// Component class descriptions (name and factory) and the designer palette registry, so a designer
+// host can list and create the layer's components.
 #pragma once
 
 #include <initializer_list>

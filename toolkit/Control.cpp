@@ -1,3 +1,5 @@
+// TControl: placement in the parent, message dispatch, mouse messages turned into events, and
+// context-menu requests that climb to the parent when a control has no menu of its own.
 #include "toolkit/Control.h"
 
 #include <algorithm>

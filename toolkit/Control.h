@@ -1,3 +1,5 @@
+// TControl and TWinControl: visual elements with bounds, alignment and popup menus, and controls
+// owning a native window that delivers paint, erase, destroy and key messages.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// Exception, the layer's general exception carrying a message for the user; one that escapes an
+// event handler is shown by the application object.
 #pragma once
 
 #include <exception>

@@ -1,3 +1,5 @@
+// The file-system boundary on POSIX: backslash paths made native, Windows-like file semantics, and
+// a case-insensitive wildcard folder search with linear-time matching.
 #include "toolkit/FileSystem.h"
 
 #include <dirent.h>

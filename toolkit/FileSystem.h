@@ -1,3 +1,5 @@
+// The file-system boundary for the library's Windows-style paths: streams, deletion, folders,
+// the read-only attribute and a FindFirstFile-like folder search.
 #pragma once
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// TForm over a top-level Qt window: captions, window states, close actions, modal loops, freeing
+// from the event loop, and window-manager state changes reflected back.
 #include "toolkit/Form.h"
 
 #include <QCoreApplication>

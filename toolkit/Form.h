@@ -1,3 +1,5 @@
+// TForm, the layer's top-level window with close actions and modal results, whose bounds are its
+// client area; closing the main form ends the application.
 #pragma once
 
 #include <functional>

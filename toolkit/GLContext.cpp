@@ -1,3 +1,5 @@
+// WGL-style contexts over QOpenGLContext: pixel formats, sharing fixed at creation, and swaps that
+// force the window frame opaque so compositors never blend what lies behind it.
 #include "toolkit/GLContext.h"
 
 #include <GL/gl.h>

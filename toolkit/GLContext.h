@@ -1,3 +1,5 @@
+// OpenGL contexts on windows in the steps Windows takes (pixel format, create, make current, swap,
+// delete), so the viewport's context code reads as it would there.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The real services behind GL entry-point lookup: the current Qt context's getProcAddress, dlopen
+// and dlsym.
 #include "toolkit/GLProc.h"
 
 #include <QOpenGLContext>

@@ -1,3 +1,5 @@
+// The system services behind GL entry-point resolution, replaceable as a set so tests can feed
+// the resolver odd driver answers and missing libraries.
 #pragma once
 
 #include <functional>

@@ -1,3 +1,4 @@
+// TImageList over a vector of QImages, cut from bitmaps left to right.
 #include "toolkit/ImageList.h"
 
 #include <QImage>

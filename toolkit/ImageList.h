@@ -1,3 +1,5 @@
+// TImageList: a list of same-sized images cut from bitmaps, with the visual library's lazily made
+// handle.
 #pragma once
 
 class TBitmap;

@@ -1,3 +1,5 @@
+// Shortcut values built from keys and modifiers, their menu texts, and the mapping from the
+// toolkit's key codes to virtual keys that names the physical key whatever Shift typed.
 #include "toolkit/Keys.h"
 
 #include <Qt>

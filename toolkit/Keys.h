@@ -1,3 +1,5 @@
+// Virtual-key codes and shortcut values as Windows defines them, their menu texts, and the
+// translation of the toolkit's key events, testable without the toolkit.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// TListView over a QTreeWidget in report view, applying the full-row-select style bit and keeping
+// the others as set.
 #include "toolkit/ListView.h"
 
 #include <QHeaderView>

@@ -1,3 +1,5 @@
+// TListView, a report-view list of items in columns whose extended style is read and written
+// through the list-view messages, as on Windows.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// Menu items and popup menus over QMenu: menus built from the item tree on each popup, the chosen
+// item run after the menu closes, and shortcut lookup left to the form's rules.
 #include "toolkit/Menu.h"
 
 #include <QAction>

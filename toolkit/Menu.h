@@ -1,3 +1,5 @@
+// TMenuItem and TPopupMenu: menus with mnemonics, check marks and shortcuts that run their items
+// without opening, and a view of the open menu for tests.
 #pragma once
 
 #include <string>

@@ -1,3 +1,5 @@
+// Message boxes as QMessageBox in plain text, falling back to standard error without a toolkit, and
+// the replaceable handler tests use to record boxes.
 #include "toolkit/MessageBox.h"
 
 #include <QApplication>

@@ -1,3 +1,5 @@
+// The single way every message box of the application is shown, captioned with the application's
+// title, with a handler tests put in place so nobody has to close a box.
 #pragma once
 
 #include <functional>

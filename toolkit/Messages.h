@@ -1,3 +1,5 @@
+// Window messages, shift states and mouse buttons in their Windows numbering and packing, the form in
+// which toolkit events reach a control's Dispatch.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// TPicture's readers: Windows bitmaps of every depth and compression read through Qt into a buffer
+// of the right size, icon and metafile headers checked, and every size checked in 64 bits.
 #include "toolkit/Picture.h"
 
 #include <QFile>

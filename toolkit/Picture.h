@@ -1,3 +1,5 @@
+// TPicture, a picture loaded from a file by its extension (bitmaps, icons, metafiles), refusing
+// bitmaps too large to hold before any pixel is read.
 #pragma once
 
 #include <cstdint>

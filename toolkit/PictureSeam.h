@@ -1,3 +1,5 @@
+// A test seam on TPicture: lowers the largest bitmap a picture takes on, so the refusal can be tried
+// on small files and a fuzzer's memory stays small.
 #pragma once
 
 #include <cstdint>

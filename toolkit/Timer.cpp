@@ -1,3 +1,4 @@
+// TTimer over a QTimer made on first use, restarted whenever enabled, interval or handler change.
 #include "toolkit/Timer.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,5 @@
+// TTimer, a component that ticks from the event loop, so a slow handler delays later ticks instead
+// of piling them up.
 #pragma once
 
 #include "toolkit/Component.h"

@@ -1,3 +1,5 @@
+// TWinControl: child controls, native windows made on demand, focus, alignment of child controls,
+// key messages matched against menu shortcuts, and paints posted at low priority so repeats fold.
 #include "toolkit/Control.h"
 
 #include <QApplication>

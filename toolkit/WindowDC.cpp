@@ -1,3 +1,5 @@
+// Window device contexts and stock pens and brushes, with GDI-style rectangles drawn into the
+// window's drawing surface.
 #include "toolkit/WindowDC.h"
 
 #include <QPainter>

@@ -1,3 +1,5 @@
+// Device contexts of windows, the handle GDI-style drawing and the GL pixel format and swaps work
+// through, with the stock pens and brushes.
 #pragma once
 
 #include "toolkit/Control.h"

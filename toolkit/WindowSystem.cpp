@@ -1,3 +1,5 @@
+// Picks Wayland with an X11 fallback in Wayland sessions, leaving explicit choices and X11 sessions
+// alone.
 #include "toolkit/WindowSystem.h"
 
 #include <cstdlib>

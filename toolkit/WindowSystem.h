@@ -1,3 +1,5 @@
+// Which window-system plugin the toolkit is asked for, so the tool runs natively on Wayland where
+// the session is Wayland and an explicit QT_QPA_PLATFORM still wins.
 #pragma once
 
 #include <string>

@@ -1,3 +1,5 @@
+// TDynArray, the support library's growable array: grows in fixed steps, owns its elements but not
+// what pointer elements point to, and leaves its contents public for direct walks.
 #pragma once
 
 #include <cassert>

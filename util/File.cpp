@@ -1,3 +1,5 @@
+// Whole-file operations over byte-mode streams, closed on every path, with sizes checked so a
+// file of 2 GiB or more is refused rather than measured with a wrapped value.
 #include "util/File.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// Whole-file operations (size, existence, read-only, copy, save, load, compare) for the support
+// library, each reporting success and leaving nothing open or half-allocated.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// Folder paths created element by element (drive and root taken as given), folder listings, and
+// the folder picker.
 #include "util/Folder.h"
 
 #include "toolkit/FileSystem.h"

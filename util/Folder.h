@@ -1,3 +1,5 @@
+// Creating a whole folder path, listing a folder's files and subfolders, and letting the user pick
+// a folder.
 #pragma once
 
 #include "util/String.h"

@@ -1,3 +1,4 @@
+// Centring a modal form on its owner, and turning on full-row selection by or-ing the style bit in.
 #include "util/Forms.h"
 
 #include "toolkit/Control.h"

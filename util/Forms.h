@@ -1,3 +1,4 @@
+// Conveniences for the visual library's windows: centred modal forms and full-row list selection.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Path splitting on either separator, scanning from the end, and normalisation to single backslashes.
 #include "util/Path.h"
 
 namespace {

@@ -1,3 +1,5 @@
+// Taking paths apart (title, name, folder) and normalising them, accepting both separators and
+// building with the backslash.
 #pragma once
 
 #include "util/String.h"

@@ -1,3 +1,5 @@
+// Text helpers on TString (numbers, byte counts, time stamps, line splitting) and the two
+// process-wide strings.
 #include "util/String.h"
 
 #include <cstdio>

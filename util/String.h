@@ -1,3 +1,5 @@
+// TString, a length-counted string owning an exact-size buffer that may carry NUL bytes, with the
+// support library's text helpers.
 #pragma once
 
 #include <cassert>

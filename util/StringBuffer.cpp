@@ -1,3 +1,4 @@
+// String buffers on malloc, throwing std::bad_alloc or returning null on failure.
 #include "util/StringBuffer.h"
 
 #include <cstdlib>

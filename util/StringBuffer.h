@@ -1,3 +1,5 @@
+// The one allocator behind every string buffer, so a buffer loaded elsewhere can be handed to a
+// string and freed by it.
 #pragma once
 
 #include <cstddef>

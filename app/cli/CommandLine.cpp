@@ -1,3 +1,5 @@
+// The command-line parser and its option table: modes, values checked whole and in range,
+// and the --help text generated from the same table so the two never disagree.
 #include "app/cli/CommandLine.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// What the tool was asked to do on its command line, and the parser that turns arguments
+// into it; options are one table, so a new option is one more row.
 #pragma once
 
 #include <string>

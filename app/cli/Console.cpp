@@ -1,3 +1,5 @@
+// Runs the command-line modes that end without a window (help, version, reports, usage errors)
+// and refuses the window early when there is no display to open it on.
 #include "app/cli/Console.h"
 
 #include <ostream>

@@ -1,3 +1,5 @@
+// The way out without a window: everything the command line asks for that never needs the desktop,
+// answered with an exit status.
 #pragma once
 
 #include <iosfwd>

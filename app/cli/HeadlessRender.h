@@ -1,3 +1,5 @@
+// --render, the preview frame of each input written to PNG without a display or a window,
+// for scripts and build pipelines.
 #pragma once
 
 #include <iosfwd>

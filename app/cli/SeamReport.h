@@ -1,3 +1,4 @@
+// The command line's seam report, for checking textures in scripts without opening the window.
 #pragma once
 
 #include <iosfwd>

@@ -1,3 +1,5 @@
+// Ships a worker-decoded picture to the UI thread band by band, its mipmap rows made on the way;
+// a small in-flight limit keeps memory to a few bands while the window catches up.
 #include "app/intake/BandSender.h"
 
 #include <chrono>

@@ -1,3 +1,5 @@
+// CBandSender and TIntakeBand: a decoded picture sent to the window's texture a band at a time,
+// with its smaller mipmap levels, so that no level is held whole and uploads stay short.
 #pragma once
 
 #include <atomic>

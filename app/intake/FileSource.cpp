@@ -1,3 +1,5 @@
+// Reading picture files on the worker (size-capped, tolerant of half-written saves), and the
+// following of the file shown, decided by the feed's outcomes.
 #include "app/intake/FileSource.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The picture file as a source of the feed: open, watch and reload on save, reload problems put
+// in the title rather than a box so an artist saving often is never interrupted.
 #pragma once
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// The intake pipeline's worker: fetch, decode (PNGs streamed into bands), the paste's checks and
+// seam measurement off the UI thread, with newer requests superseding older ones.
 #include "app/intake/ImageIntake.h"
 
 #include "image/PowerOfTwo.h"

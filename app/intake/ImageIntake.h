@@ -1,3 +1,5 @@
+// Takes pictures from any source to pixels ready for upload on a worker thread, so large pictures
+// never stall the window; statuses are classified here and worded in PictureProblem.
 #pragma once
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// What the user is told when a picture cannot be shown, worded for where it came from
+// (clipboard or file), so every source speaks with the paste's voice.
 #pragma once
 
 #include <string>

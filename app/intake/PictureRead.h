@@ -1,7 +1,6 @@
-#pragma once
-
 // A picture file read the way the window reads one, for the command line:
 // the window's fetch step, decoders, checks, seam step and words.
+#pragma once
 
 #include <functional>
 #include <string>

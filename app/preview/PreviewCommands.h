@@ -1,8 +1,7 @@
-#pragma once
-
 // What the window's commands do to the preview state, as pure functions: each
 // takes a state and returns the changed one, so that the menu, the keys, the
 // wheel and the tests all go through the same rules.
+#pragma once
 
 #include "app/preview/PreviewState.h"
 

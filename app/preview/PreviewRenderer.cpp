@@ -1,3 +1,5 @@
+// Draws a preview frame: cameras of the wall and floor views, the pixel-snapped 2D grid, one
+// repeating quad for all tiles, then borders and seam heat blended on top; sets every state it uses.
 #include "app/preview/PreviewRenderer.h"
 
 #include <GL/gl.h>

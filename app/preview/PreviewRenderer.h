@@ -1,3 +1,5 @@
+// Drawing one preview frame into the current GL context (2D, wall or floor), shared by the window
+// and --render, plus a per-tile reference renderer to check and time it against.
 #pragma once
 
 #include <cstdint>

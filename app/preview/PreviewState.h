@@ -1,3 +1,5 @@
+// TPreviewState: everything a preview frame shows apart from the texture's pixels; equal states
+// draw equal frames, which is how the window knows when nothing needs redrawing.
 #pragma once
 
 #include <cstdint>

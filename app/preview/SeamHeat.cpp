@@ -1,3 +1,5 @@
+// Builds the seam heat alpha picture from the edge scores (square-root lifted so faint seams show)
+// and uploads it as a GL alpha texture.
 #include "app/preview/SeamHeat.h"
 
 #include <GL/gl.h>

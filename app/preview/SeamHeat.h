@@ -1,3 +1,5 @@
+// The seam heat overlay: an alpha picture tinting the wrap-edge texels by how far they exceed the
+// texture's own detail, and the GL texture that carries it over the tiles.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,5 @@
-#pragma once
-
 // The seam heat overlay of whichever texture is shown, kept in step with it.
+#pragma once
 
 #include <cstdint>
 

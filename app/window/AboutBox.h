@@ -1,7 +1,6 @@
-#pragma once
-
 // What the About box says: the version and how to start, and the seam
 // scores of the texture shown when it has them.
+#pragma once
 
 #include <string>
 

@@ -1,5 +1,3 @@
-#pragma once
-
 // The window's command table: every item of its menu, with its caption, its
 // key, its handler and where its check mark comes from, in the order the
 // menu shows them. The window makes its menu items and sets their check
@@ -7,6 +5,7 @@
 // TMain (the handlers that only change the preview state, the About box, the
 // making of the menu): the table names TMain's members, so this unit depends
 // on the window and not the other way round.
+#pragma once
 
 #include <span>
 

@@ -1,3 +1,5 @@
+// The tool's window: its components, the tick that repaints only on change, mouse navigation,
+// and the listener that turns the picture feed's outcomes into the title, a box and a redraw.
 #include "app/window/Main.h"
 
 #include <GL/gl.h>

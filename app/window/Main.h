@@ -1,3 +1,5 @@
+// TMain, the tool's only window: a tiled OpenGL preview with a popup menu of commands, fed its
+// pictures by the picture feed, which costs nothing at rest: a tick repaints only on change.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,5 @@
-#pragma once
-
 // The picture the window shows before anything has been pasted or opened.
+#pragma once
 
 class TBitmap;
 

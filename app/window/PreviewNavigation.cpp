@@ -1,3 +1,5 @@
+// Mouse navigation: wheel zoom about the pointer and pixel-exact panning in 2D, camera moves and
+// orbits in the wall and floor views, each only changing the state it is given.
 #include "app/window/PreviewNavigation.h"
 
 #include <algorithm>

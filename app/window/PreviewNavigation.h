@@ -1,3 +1,5 @@
+// Mouse navigation of the preview (zoom, pan, camera move and orbit), kept apart from the window
+// so it works on a plain preview state and can be tested without one.
 #pragma once
 
 #include "app/preview/PreviewCommands.h"

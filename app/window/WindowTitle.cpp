@@ -1,3 +1,4 @@
+// Assembles the window caption from its pieces in their fixed order.
 #include "app/window/WindowTitle.h"
 
 #include <cstdio>

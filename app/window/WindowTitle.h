@@ -1,3 +1,5 @@
+// The window's caption, built from independent pieces (file, problem, busy work, seam scores) so
+// no source of news overwrites another's; it always starts with the tool's name.
 #pragma once
 
 #include <string>

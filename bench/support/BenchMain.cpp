@@ -1,3 +1,5 @@
+// The benchmarks' main: brings the toolkit up around the run and fails the program when any
+// benchmark could not do its work, so a broken measurement is never just printed and forgotten.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

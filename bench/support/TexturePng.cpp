@@ -1,3 +1,5 @@
+// Writes a grainy test texture PNG to a per-process temporary file, so parallel benchmark runs
+// on one machine never share a file.
 #include "TexturePng.h"
 
 #include <cstdint>

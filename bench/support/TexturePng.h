@@ -1,3 +1,5 @@
+// A grainy, photo-like test texture written as PNG, shared by the benchmarks that need a real
+// picture file to paste, reload or decode.
 #pragma once
 
 #include <string>

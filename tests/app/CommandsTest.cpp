@@ -1,3 +1,5 @@
+// Tests of the window's commands: each menu handler changes only what it should, the form and menu
+// are laid out as designed, and real key presses through the X server run every shortcut.
 #include <gtest/gtest.h>
 
 #include <algorithm>

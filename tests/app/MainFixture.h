@@ -1,3 +1,5 @@
+// The fixture of the window's tests: a fresh TMain per test with message boxes recorded and a fake
+// clipboard that offers what the test puts on it and counts how it is used.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of mouse navigation: wheel zoom keeps the texel under the pointer, drags pan pixel for pixel
+// and move the cameras, and real pointer events reach the window.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// Pixel tests of the preview renderer: each texel covers exactly its pixels in 2D, the one-quad grid
+// matches the tile-by-tile one, and offset, mirror, tiling and borders match a model of the view.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>

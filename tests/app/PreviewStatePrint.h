@@ -1,7 +1,6 @@
-#pragma once
-
 // How a preview state reads in a failed comparison, so that tests can compare
 // whole states with EXPECT_EQ and still say which setting differs.
+#pragma once
 
 #include <ostream>
 

@@ -1,3 +1,5 @@
+// Tests of the window's frames read back from GL: the placeholder, 2D grid sizes, filtering, redraws
+// only on change, and the perspective planes where the camera says they are.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>

@@ -1,3 +1,5 @@
+// Tests of the seam heat: only texels beside a seam are tinted, large textures get a banded picture,
+// and a paste shows its score in the title and its seam in the heat overlay.
 #include <gtest/gtest.h>
 
 #include <string>

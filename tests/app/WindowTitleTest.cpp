@@ -1,3 +1,4 @@
+// Tests of the window caption: a table of piece combinations and the text each gives.
 #include "app/window/WindowTitle.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// A benchmark program with one run that cannot do its work, proving that the benchmark runner
+// fails on it rather than printing and forgetting it.
 #include <benchmark/benchmark.h>
 
 // A benchmark program with one run that cannot do its work, to show that

@@ -1,3 +1,5 @@
+// Tests of the command-line parser: tables of lines and the modes, inputs and render settings they
+// give, the one-line refusals, and usage text that names every option.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,5 @@
+// Tests of the GL assertion report: the report's exact text, the box on its own thread and the wait
+// for it, the process ending on a second failure, and CheckGLError's record of the last error.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

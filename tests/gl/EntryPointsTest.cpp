@@ -1,3 +1,5 @@
+// Tests of GL entry-point resolution with replaced system services (odd driver answers, the library
+// fallback loaded once, unknown names) and on a real context.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>

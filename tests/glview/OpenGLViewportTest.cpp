@@ -1,3 +1,5 @@
+// Tests of the GL viewport on real windows: when its context is made and kept current, paints and
+// resizes, opaque frames, sharing between viewports, and the context's end with its window.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>

@@ -1,3 +1,5 @@
+// Tests of the camera's matrices: the defaults, every setter rebuilding them, known placements, and
+// degenerate directions and projection kinds.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// Comparisons and printing for the math tests, with tolerances absolute up to 1 and relative above
+// so one figure serves unit axes and pixel coordinates.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of vector and matrix arithmetic: normalisation, products and transforms, the builders, and
+// inverses of invertible and singular matrices.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Tests of the camera's motions: yaw and pitch, steps in its own axes, and orbits about a centre.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,3 +1,5 @@
+// Tests of the camera's screen conversions: world to screen and back, and pick rays that land back
+// on their own pixel, in perspective and orthographic projections.
 #include <gtest/gtest.h>
 
 #include "MathExpect.h"

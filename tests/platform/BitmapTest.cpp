@@ -1,3 +1,5 @@
+// Tests of bitmaps, canvases and image lists: white new pixels, COLORREF layout, GDI drawing rules,
+// top-down BGRX readout whole and in bands, and large buffers usable to their end.
 #include <gtest/gtest.h>
 
 #include <climits>

@@ -1,3 +1,5 @@
+// Tests of components: owners freeing what they own in order, insertion and free notifications,
+// the designing flag, class names, bound event methods and the palette registry.
 #include <gtest/gtest.h>
 
 #include <memory>

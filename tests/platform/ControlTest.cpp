@@ -1,3 +1,5 @@
+// Tests of controls and their windows: alignment, windows made when first needed, folded paints,
+// destroy and resize messages, and exceptions from handlers shown while events go on.
 #include <gtest/gtest.h>
 
 #include <algorithm>

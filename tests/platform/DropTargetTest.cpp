@@ -1,3 +1,5 @@
+// Tests of drops: local files read from URI lists, and files and picture data delivered through the
+// toolkit's drag-and-drop events while other drops are refused.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,5 @@
+// Tests of the file-system boundary: wildcards with their Windows meaning, case-blind search, and
+// deletion and streams that leave folders alone.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

@@ -1,3 +1,5 @@
+// Tests of forms on the real window system: opening maximised and restoring centred, close actions,
+// and closing the main form from the window manager ending the run.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// Tests of the headless GL context with the display variables cleared: drawing and reading back, and
+// refusing an empty frame.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>

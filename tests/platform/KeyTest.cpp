@@ -1,3 +1,5 @@
+// Tests of keys and shortcuts: values and menu texts, toolkit key mapping, and real key presses
+// through the X server running menu items only on an exact match.
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,3 +1,5 @@
+// Tests of menus: sub-items and shortcut lookup, and real popups opened by the right button, running
+// the chosen item after closing, and surviving being freed while open.
 #include <gtest/gtest.h>
 
 #include <memory>

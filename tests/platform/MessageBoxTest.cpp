@@ -1,3 +1,5 @@
+// Tests of message boxes: every box through the replaceable handler with the title as caption, and
+// the real box shown modal.
 #include <gtest/gtest.h>
 
 #include <atomic>

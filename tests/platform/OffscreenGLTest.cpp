@@ -1,3 +1,5 @@
+// The basic GL check: a real, current offscreen context can be had, and the renderer the other GL
+// tests run against is logged.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>

@@ -1,3 +1,5 @@
+// Tests of the picture readers: every bitmap variant to the right pixels, run-length skips, reader
+// choice by extension, damaged and oversized files refused, icons and metafiles.
 #include <gtest/gtest.h>
 
 #include <cstdint>

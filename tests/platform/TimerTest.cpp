@@ -1,3 +1,5 @@
+// Tests of the timer: ticks until disabled, none without interval or handler, and a throwing handler
+// shown while the timer goes on.
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,3 +1,4 @@
+// Tests of the window-system choice from a table of session environments.
 #include <gtest/gtest.h>
 
 #include "toolkit/WindowSystem.h"

@@ -1,3 +1,5 @@
+// Writes Windows bitmap files of every common depth, header and compression byte by byte, so tests
+// and fuzz seeds need no image files from elsewhere.
 #pragma once
 
 // Writes Windows bitmap files of the common kinds, byte by byte, so tests and

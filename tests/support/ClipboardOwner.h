@@ -1,3 +1,5 @@
+// Another program owning the X clipboard (xclip serving one file as one type), which can be paused
+// to play an owner that stops answering; shared by clipboard tests and the paste benchmark.
 #pragma once
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// A fixed-size colour renderbuffer bound as the current context's draw and read target, for test
+// and benchmark frames larger than any window on the screen.
 #pragma once
 
 #include <GL/gl.h>

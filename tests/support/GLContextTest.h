@@ -1,3 +1,5 @@
+// The base of test suites that need one real GL context, current throughout with the entry points
+// loaded as the tool loads them; a machine without one fails rather than skips.
 #pragma once
 
 #include <GL/gl.h>

@@ -1,8 +1,7 @@
-#pragma once
-
 // PNG files decoded by libspng on its own, as a reference outside the
 // program's decoders: no code of ours between the file and the pixels but
 // the rounding to 8 bits.
+#pragma once
 
 #include <string>
 

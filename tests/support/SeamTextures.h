@@ -1,3 +1,5 @@
+// Synthetic textures whose seam scores are known in advance, shared by the score's tests and the
+// command line's seam report tests.
 #pragma once
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The test programs' main: brings the toolkit up around the run and makes death tests re-run the
+// program, since forking would copy the toolkit's threads half-way.
 #include <gtest/gtest.h>
 
 #include "toolkit/Application.h"

@@ -1,3 +1,5 @@
+// Runs the real tessellon binary as a user would, with no display at all, and captures its exit
+// status, standard output and standard error.
 #pragma once
 
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+// Tests of TDynArray (growth steps, copies, ownership of elements) and of string splitting into it.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,5 @@
+// Tests of the whole-file operations on real files: exact bytes, failures, copies onto themselves,
+// partial targets, read-only bits and the refusal of files of 2 GiB and more.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>

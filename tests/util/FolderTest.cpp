@@ -1,3 +1,5 @@
+// Tests of folder creation, listing and picking, including drive names, paths through files, and
+// the picker answered automatically.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Tests of the form conveniences: modal forms centred on their owner and closed from their own event
+// loop, and full-row selection before and after the list has a window.
 #include <gtest/gtest.h>
 
 #include <functional>

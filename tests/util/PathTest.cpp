@@ -1,3 +1,4 @@
+// Tests of path splitting and normalisation, from tables of paths in both separator styles.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,5 @@
+// Tests of TString and its helpers: empty forms, deep copies, embedded NULs, moves, clamped slices,
+// attached buffers, number and size texts, and time stamps.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// TBitmap's Qt inside, for the platform layer only: the QImage it holds, the conversion from toolkit
+// images, and a guard that lifts Qt's image allocation cap while a large picture is read.
 #pragma once
 
 // Inside of TBitmap, for the platform layer only (it shows Qt types). Code

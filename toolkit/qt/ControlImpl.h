@@ -1,3 +1,5 @@
+// The toolkit side of TWinControl, for the layer's own sources only: the window handle record and
+// the paint and geometry bookkeeping kept across a native window's life.
 #pragma once
 
 // The toolkit side of TWinControl. Included by the layer's own sources only.

@@ -1,3 +1,5 @@
+// What a device context holds (window, selected objects, last GL context), for the layer's own
+// sources only; the window may go while a device context is still held.
 #pragma once
 
 // What a device context holds. Included by the layer's own sources only.

@@ -1,3 +1,5 @@
+// The GL surface child window: passes input and exposure on to its control, and routes keys to an
+// open popup menu where the window system would not.
 #include "toolkit/qt/GLSurfaceWindow.h"
 
 #include <QApplication>

@@ -1,3 +1,5 @@
+// TGLSurfaceWindow, the native OpenGL child window covering a control's window, for the layer's own
+// sources only.
 #pragma once
 
 // Included by the layer's own sources only.

@@ -1,3 +1,5 @@
+// The native window of a control: turns Qt's paint, resize, move, close and state events into window
+// messages, and holds the GL surface and the GDI-style drawing surface.
 #include "toolkit/qt/NativeWidget.h"
 
 #include <QCloseEvent>

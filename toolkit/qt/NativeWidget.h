@@ -1,3 +1,4 @@
+// TNativeWidget, the QWidget behind a TWinControl's window, for the layer's own sources only.
 #pragma once
 
 // The native window of a TWinControl. Included by the layer's own sources only.

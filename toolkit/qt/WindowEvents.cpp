@@ -1,3 +1,5 @@
+// Turns Qt key and mouse events into window messages with Windows shift states and packing, and
+// delivers messages so an exception from a handler is shown rather than escaping.
 #include "toolkit/qt/WindowEvents.h"
 
 #include <QKeyEvent>

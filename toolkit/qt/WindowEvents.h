@@ -1,3 +1,5 @@
+// Toolkit events to control messages, shared by the native widget and the GL surface; for the
+// layer's own sources only.
 #pragma once
 
 // Toolkit events to control messages, shared by the native widget and the GL
