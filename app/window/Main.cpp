@@ -2,26 +2,16 @@
 // and the listener that turns the picture feed's outcomes into the title, a box and a redraw.
 #include "app/window/Main.h"
 
-#include <GL/gl.h>
 #include <algorithm>
 #include <filesystem>
 
 #include "app/intake/ClipboardPaste.h"
 #include "app/intake/DroppedPicture.h"
-#include "gl/EntryPoints.h"
 #include "platform/DropTarget.h"
 #include "platform/PictureDialog.h"
-#include "toolkit/Bitmap.h"
-#include "toolkit/GLContext.h"
 #include "toolkit/MessageBox.h"
 
 TMain *Main = nullptr;
-
-namespace {
-
-constexpr int32_t NoColourKey = -1;
-
-} // namespace
 
 TMain::TMain(TComponent *Owner) : TForm(Owner)
 {
@@ -127,33 +117,9 @@ void TMain::FormClose(TObject *, TCloseAction &)
     HeatTexture.Release();
 }
 
-void TMain::FirstRenderSetUp()
-{
-    InitGLEntryPoints();
-    TBitmap placeholder;
-    DrawPlaceholder(placeholder);
-    Texture.UploadBitmap(&placeholder, NoColourKey);
-    FirstRender = false;
-}
-
-bool TMain::MakeGLReady()
-{
-    if (!glv->MakeCurrent() || !CurrentGLContext()) {
-        // No paint has made the context yet.
-        glv->DestroyContext();
-        glv->CreateContext();
-        if (!glv->MakeCurrent() || !CurrentGLContext())
-            return false;
-    }
-    if (FirstRender)
-        FirstRenderSetUp();
-    return GLEntryPointsReady();
-}
-
 void TMain::glvRender(TObject *)
 {
-    if (FirstRender)
-        FirstRenderSetUp();
+    ViewGL.SetUpOnce();
     HeatTexture.Update(Preview.Heat, Texture, Title.HasSeamScore ? &Seams : nullptr);
     const TShownFrame frame = ShownFrame();
     RenderPreview(frame.State, frame.Texture, frame.ClientWidth, frame.ClientHeight);

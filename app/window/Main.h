@@ -13,6 +13,7 @@
 #include "app/window/Placeholder.h"
 #include "app/window/WindowTitle.h"
 #include "app/window/PreviewNavigation.h"
+#include "app/window/ViewportGL.h"
 #include "app/preview/PreviewCommands.h"
 #include "app/preview/PreviewRenderer.h"
 #include "app/preview/PreviewState.h"
@@ -145,12 +146,6 @@ private:
     void MakeMenuItems(std::initializer_list<TMenuItem *TMain::*> Items);
     // Puts every menu item into PopupMenu1, in the table's order.
     void FillPopupMenu();
-    // Makes the viewport's context current, creating it if no paint has yet,
-    // and runs the first render's set-up. False when there is no context or
-    // the GL entry points could not be loaded.
-    bool MakeGLReady();
-    // Loads the GL entry points and uploads the placeholder; once.
-    void FirstRenderSetUp();
     // What the feed says about a picture: a new one shows, or why not.
     void PictureOutcome(const TPictureOutcome &Outcome);
     // The caption, from the title's pieces and the feed's busy text: the one
@@ -173,10 +168,11 @@ private:
     TPreviewState Preview;
     CPreviewNavigation Navigation;
     CTexture Texture;
+    // The viewport's context, made ready for a paint or a picture.
+    CViewportGL ViewGL{glv, Texture};
     // The seam heat of the texture shown, made when first asked for.
     TSeamScore Seams;
     CTextureHeat HeatTexture;
-    bool FirstRender = true;
     // What the last frame showed; no frame is drawn yet while RedrawWanted
     // has never been cleared.
     TShownFrame LastShown;
@@ -189,7 +185,7 @@ private:
     TWindowTitle Title;
     // Every picture reaches Texture through the feed; the sources hand it
     // their requests.
-    CPictureFeed Feed{[this] { return MakeGLReady(); }, Texture};
+    CPictureFeed Feed{[&gl = ViewGL] { return gl.MakeReady(); }, Texture};
     TFileSource Files{Feed};
     TClipboardFollower Follower{Feed};
 };
