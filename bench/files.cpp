@@ -166,8 +166,7 @@ void BM_ReloadDecode(benchmark::State &state)
         return;
     }
     const std::atomic<bool> cancel{false};
-    int error = 0;
-    const TIntakeSource read = FileSource(path, cancel, error);
+    const TIntakeSource read = FileSource(path, cancel);
     for (auto _ : state) {
         state.PauseTiming();
         TIntakeSource source;

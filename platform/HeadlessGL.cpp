@@ -103,3 +103,13 @@ std::vector<unsigned char> THeadlessGLContext::ReadRGBA() const
         std::memcpy(rgba.data() + rowBytes * size_t(y), bottomUp.data() + rowBytes * size_t(FHeight - 1 - y), rowBytes);
     return rgba;
 }
+
+int HeadlessMaxTextureSize()
+{
+    THeadlessGLContext context;
+    if (!context.Create(1, 1))
+        return 0;
+    GLint size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    return size;
+}

@@ -33,3 +33,7 @@ private:
     int FHeight = 0;
     std::string FError;
 };
+
+// GL's largest texture side as a headless context of its own tells it; 0
+// when no such context can be made. Makes and drops a context: ask once.
+int HeadlessMaxTextureSize();

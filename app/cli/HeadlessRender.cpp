@@ -9,7 +9,6 @@
 #include "app/cli/CommandLine.h"
 #include "app/intake/PictureProblem.h"
 #include "app/intake/PictureRead.h"
-#include "app/intake/PictureUpload.h"
 #include "app/preview/PreviewRenderer.h"
 #include "gl/EntryPoints.h"
 #include "toolkit/FileSystem.h"
@@ -30,16 +29,6 @@ std::string RenderOutputPath(const std::string &output, bool toFolder, const std
     return folder + "/" + title + ".png";
 }
 
-int HeadlessMaxTextureSize()
-{
-    THeadlessGLContext context;
-    if (!context.Create(1, 1))
-        return 0;
-    GLint size = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
-    return size;
-}
-
 namespace {
 
 // Draws the frame of one picture file; the problem, or empty when drawn.
@@ -52,8 +41,7 @@ std::string RenderOne(const TRenderSettings &settings, const std::string &input,
     // (mipmaps included), so that every filter setting samples the same
     // texels; an upload that fails is worded as the window words it.
     CTexture texture;
-    CPictureUpload upload;
-    if (!upload.Show(read.Result, texture)) {
+    if (!texture.UploadImage(std::move(read.Result.Image))) {
         texture.Release();
         read.Result.Status = isUnreadable;
         return PictureProblem(read.Result, poFile);

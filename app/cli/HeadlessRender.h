@@ -19,9 +19,5 @@ struct TRenderSettings;
 // could be drawn.
 int RenderPreviews(const TRenderSettings &settings, const std::vector<std::string> &inputs, std::ostream &err);
 
-// GL's largest texture side as a headless context of its own tells it; 0
-// when no such context can be made.
-int HeadlessMaxTextureSize();
-
 // Where the frame of `input` goes.
 std::string RenderOutputPath(const std::string &output, bool toFolder, const std::string &input);

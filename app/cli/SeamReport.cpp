@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <ostream>
 
-#include "app/cli/HeadlessRender.h"
 #include "app/intake/PictureRead.h"
 #include "image/SeamScore.h"
+#include "platform/HeadlessGL.h"
 
 namespace {
 

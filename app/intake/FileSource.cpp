@@ -30,14 +30,12 @@ std::string Absolute(const std::string &path)
 
 } // namespace
 
-TIntakeSource FileSource(const std::string &Path, const std::atomic<bool> &Cancel, int &Error)
+TIntakeSource FileSource(const std::string &Path, const std::atomic<bool> &Cancel)
 {
     TIntakeSource source;
-    Error = 0;
     auto unreachable = [&] {
-        Error = errno ? errno : EIO;
         source.Status = isUnreachable;
-        source.Error = Error;
+        source.Error = errno ? errno : EIO;
         source.Bytes.clear();
         return std::move(source);
     };
@@ -122,10 +120,7 @@ void TFileSource::Load(const std::string &Path, bool Quiet)
     request.Path = Path;
     if (Quiet)
         request.TitleNote = "not reloaded: ";
-    request.Fetch = [Path](const std::atomic<bool> &cancel) {
-        int error = 0;
-        return FileSource(Path, cancel, error);
-    };
+    request.Fetch = [Path](const std::atomic<bool> &cancel) { return FileSource(Path, cancel); };
     Feed.Request(std::move(request));
 }
 

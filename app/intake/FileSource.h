@@ -13,10 +13,10 @@
 
 
 // The fetch step of a file load: the file's bytes, read on the worker.
-// Error receives the system's error number when the file cannot be read
-// (status isUnreachable), else 0. A file too large to hold any picture the
+// A file that cannot be read ends it as isUnreachable, with the system's
+// error number in the source's Error. A file too large to hold any picture the
 // decoders take is refused unread (isTooLarge).
-TIntakeSource FileSource(const std::string &Path, const std::atomic<bool> &Cancel, int &Error);
+TIntakeSource FileSource(const std::string &Path, const std::atomic<bool> &Cancel);
 
 // The picture file the window shows, and its live reload. Opening a file
 // applies the paste's rules and says what is wrong in a message box; once a

@@ -17,12 +17,17 @@ std::string TooLargeProblem(int Width, int Height, int Limit)
     return text;
 }
 
+namespace {
+
+// Why a file cannot be read at all, from the system's error number.
 std::string ReadProblem(int Error)
 {
     if (Error == ENOENT)
         return "The file is missing";
     return std::string("Cannot read the file: ") + std::strerror(Error);
 }
+
+} // namespace
 
 std::string PictureProblem(const TIntakeResult &Result, TPictureOrigin Origin)
 {

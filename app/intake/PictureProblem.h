@@ -14,13 +14,11 @@ enum TPictureOrigin {
 
 // What the user is told when a picture cannot be shown: the paste's
 // messages ("Bitmap size is not power of two", "Bitmap is too large to
-// paste: ...", ...), worded for where it came from. Empty for isOk.
+// paste: ...", ...), worded for where it came from; a file that cannot be
+// read at all (isUnreachable with the system's error number) is "The file
+// is missing" or "Cannot read the file: " and the system's words. Empty for
+// isOk.
 std::string PictureProblem(const TIntakeResult &Result, TPictureOrigin Origin);
-
-// What the user is told when a picture file cannot be read at all, from the
-// system's error number: "The file is missing" (ENOENT), else "Cannot read
-// the file: " and the system's words for it.
-std::string ReadProblem(int Error);
 
 // "Bitmap is too large to paste: W x H pixels", with GL's largest size when
 // that was the limit (Limit > 0).

@@ -21,10 +21,9 @@ TPictureRead ReadPictureFile(const std::string &Path, TTextureLimit &MaxTextureS
 {
     TPictureRead read;
     TIntakeResult &result = read.Result;
-    // Nothing stops a read but the first need of GL's limit (below).
+    // Nothing stops a read but a picture found larger than GL's limit (below).
     std::atomic<bool> stop{false};
-    bool again = false;
-    int width = 0, height = 0;
+    int width = 0, height = 0, overLimit = 0;
     const bool known = MaxTextureSize.Known();
     const int limit = known ? MaxTextureSize.Size() : 0;
     const auto sized = [&](int w, int h) {
@@ -32,28 +31,26 @@ TPictureRead ReadPictureFile(const std::string &Path, TTextureLimit &MaxTextureS
         height = h;
         if (known)
             return;
-        // The picture has passed every check but GL's. One that passes the
-        // limit is read again with the limit known, so that the window's
-        // own check refuses it, in the window's words.
+        // The picture has passed every check but GL's, which is asked for
+        // now; one beyond it is refused before its pixels are decoded.
         const int asked = MaxTextureSize.Size();
         if (asked > 0 && (w > asked || h > asked)) {
-            again = true;
+            overLimit = asked;
             stop = true;
         }
     };
     try {
-        int error = 0;
-        TIntakeSource source = FileSource(Path, stop, error);
-        if (error) {
-            result.Status = isUnreachable;
-            read.Problem = ReadProblem(error);
-            return read;
-        }
-        result = CImageIntake::Decode(std::move(source), limit > 0 ? limit : INT_MAX, stop, sized);
-        if (again)
-            return ReadPictureFile(Path, MaxTextureSize);
-        if (result.Status == isOk)
+        result = CImageIntake::Decode(FileSource(Path, stop), limit > 0 ? limit : INT_MAX, stop, sized);
+        if (overLimit) {
+            // What the window's own check says of it.
+            result = TIntakeResult();
+            result.Status = isTooLarge;
+            result.Width = width;
+            result.Height = height;
+            result.Limit = overLimit;
+        } else if (result.Status == isOk) {
             MeasureImageSeams(result);
+        }
     } catch (const std::bad_alloc &) {
         // What the window calls pixels it could not make room for.
         result = TIntakeResult();

@@ -39,5 +39,5 @@ struct TPictureRead {
 // Reads the picture file at Path on the calling thread: FileSource, then
 // CImageIntake::Decode with the paste's checks, the seams measured as the
 // window's worker measures them, the problem worded as the window words a
-// file's (ReadProblem, PictureProblem with poFile).
+// file's (PictureProblem with poFile).
 TPictureRead ReadPictureFile(const std::string &Path, TTextureLimit &MaxTextureSize);
