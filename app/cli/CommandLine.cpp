@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/cli/TextureChecks.h"
+
 const char *const UsageHint = "Try 'tessellon --help' for more information.";
 const char *const VersionText = "Texture Tessellon 1.0";
 
@@ -18,9 +20,15 @@ void SetMode(TCommandLine &line, TRunMode mode)
 {
     if (line.Mode == TRunMode::Help || (line.Mode == TRunMode::Version && mode != TRunMode::Help))
         return;
-    const auto report = [](TRunMode m) { return m == TRunMode::Seams || m == TRunMode::Render; };
-    if (report(line.Mode) && report(mode) && line.Mode != mode)
-        line.Error = "--seams and --render do not go together";
+    // The report modes, in the order a refusal names them.
+    static const std::pair<TRunMode, const char *> reports[] = {
+        {TRunMode::Seams, "--seams"}, {TRunMode::Render, "--render"}, {TRunMode::Check, "--check"}};
+    const char *first = nullptr, *second = nullptr;
+    for (const auto &[m, name] : reports)
+        if (m == line.Mode || m == mode)
+            (first ? second : first) = name;
+    if (first && second)
+        line.Error = std::string(first) + " and " + second + " do not go together";
     line.Mode = mode;
 }
 
@@ -38,6 +46,17 @@ bool ParseInt(const std::string &text, int low, int high, int &value)
 bool ParseFloat(const std::string &text, float low, float high, float &value)
 {
     float parsed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed) || parsed < low ||
+        parsed > high)
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool ParseDouble(const std::string &text, double low, double high, double &value)
+{
+    double parsed = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed) || parsed < low ||
         parsed > high)
@@ -116,7 +135,52 @@ const std::vector<TOption> Options = {
     {"--seams", nullptr, nullptr,
      "print each FILE's seam scores (x, y) and exit",
      [](TCommandLine &line, const std::string &) { SetMode(line, TRunMode::Seams); }},
-    {"--json", nullptr, nullptr, "with --seams: print a JSON array instead",
+    {"--check", nullptr, nullptr,
+     "judge every picture in each PATH (files, folders searched through); exit 1 if any fails",
+     [](TCommandLine &line, const std::string &) { SetMode(line, TRunMode::Check); }},
+    {"--max-seam", nullptr, "X", "with --check: the largest seam score that passes (2.0)",
+     [](TCommandLine &line, const std::string &value) {
+         line.CheckOptions = true;
+         line.Check.MaxSeamText = value;
+         if (!ParseDouble(value, 0.0, 1e9, line.Check.MaxSeam))
+             Refuse(line, "--max-seam", value, "a number from 0 up");
+     }},
+    {"--max-repetition", nullptr, "X", "with --check: the largest repetition score that passes (off)",
+     [](TCommandLine &line, const std::string &value) {
+         line.CheckOptions = true;
+         line.Check.MaxRepetitionText = value;
+         if (!ParseDouble(value, 0.0, 1e9, line.Check.MaxRepetition))
+             Refuse(line, "--max-repetition", value, "a number from 0 up");
+         else if (!CheckIsMeasured("repetition"))
+             line.Error = "option '--max-repetition': this version measures no repetition score";
+     }},
+    {"--jobs", nullptr, "N", "with --check: pictures checked at once (one per processor)",
+     [](TCommandLine &line, const std::string &value) {
+         line.CheckOptions = true;
+         if (!ParseInt(value, 1, 1024, line.Check.Jobs))
+             Refuse(line, "--jobs", value, "a whole number from 1 to 1024");
+     }},
+    {"--shard", nullptr, "I/N", "with --check: only the I-th of N parts of the sorted file list",
+     [](TCommandLine &line, const std::string &value) {
+         line.CheckOptions = true;
+         const size_t slash = value.find('/');
+         int index = 0, count = 0;
+         if (slash == std::string::npos || !ParseInt(value.substr(0, slash), 1, 1000000, index) ||
+             !ParseInt(value.substr(slash + 1), 1, 1000000, count) || index > count) {
+             Refuse(line, "--shard", value, "I/N with 1 <= I <= N");
+             return;
+         }
+         line.Check.ShardIndex = index;
+         line.Check.ShardCount = count;
+     }},
+    {"--junit", nullptr, "FILE", "with --check: also write a JUnit XML report to FILE",
+     [](TCommandLine &line, const std::string &value) {
+         line.CheckOptions = true;
+         line.Check.JUnitFile = value;
+         if (value.empty())
+             line.Error = "option '--junit' needs a file name";
+     }},
+    {"--json", nullptr, nullptr, "with --seams: a JSON array; with --check: one JSON object a line",
      [](TCommandLine &line, const std::string &) { line.Json = true; }},
     {"--follow-clipboard", nullptr, nullptr, "start with Follow Clipboard on: every picture copied shows by itself",
      [](TCommandLine &line, const std::string &) { line.FollowClipboard = true; }},
@@ -187,8 +251,10 @@ TCommandLine ParseCommandLine(const std::vector<std::string> &args, const std::v
         return answer;
     }
 
-    if (line.Json && line.Mode != TRunMode::Seams)
-        return Failure("--json goes with --seams");
+    if (line.Json && line.Mode != TRunMode::Seams && line.Mode != TRunMode::Check)
+        return Failure("--json goes with --seams or --check");
+    if (line.CheckOptions && line.Mode != TRunMode::Check)
+        return Failure("--max-seam, --max-repetition, --jobs, --shard and --junit go with --check");
     if (line.RenderOptions && line.Mode != TRunMode::Render)
         return Failure("--view, --size, --scale, --tiles, --filter, --offset and --mirror go with --render");
     if (line.FollowClipboard && line.Mode != TRunMode::Window)
@@ -201,6 +267,10 @@ TCommandLine ParseCommandLine(const std::vector<std::string> &args, const std::v
     case TRunMode::Render:
         if (line.Inputs.empty())
             return Failure("--render needs at least one FILE");
+        break;
+    case TRunMode::Check:
+        if (line.Inputs.empty())
+            return Failure("--check needs at least one PATH");
         break;
     case TRunMode::Window:
         if (line.Inputs.size() > 1)
@@ -220,6 +290,7 @@ std::string UsageText()
                        "       tessellon --render OUT.png [RENDER OPTIONS] FILE\n"
                        "       tessellon --render OUTDIR/ [RENDER OPTIONS] FILE...\n"
                        "       tessellon --seams [--json] FILE...\n"
+                       "       tessellon --check [--json] [--junit FILE] [CHECK OPTIONS] PATH...\n"
                        "\n"
                        "Shows a texture tiled edge to edge: flat, on a wall or on a floor. Paste a\n"
                        "picture with Ctrl+V in the window, or name a picture FILE.\n"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/CheckSettings.h"
 #include "app/preview/PreviewState.h"
 
 // What the tool was asked to do on its command line:
@@ -20,6 +21,7 @@ enum class TRunMode {
     Version, // print the version and exit
     Seams,   // print the seam scores of Inputs and exit
     Render,  // draw a preview frame of each of Inputs into a PNG file and exit
+    Check,   // judge every picture under Inputs (files and folders) and exit
 };
 
 // What --render draws: the frame the window would draw at a client area of
@@ -34,9 +36,13 @@ struct TRenderSettings {
 
 struct TCommandLine {
     TRunMode Mode = TRunMode::Window;
-    // With Seams: a JSON array instead of tab-separated lines.
+    // With Seams: a JSON array instead of tab-separated lines; with Check,
+    // one JSON object a line.
     bool Json = false;
     TRenderSettings Render;
+    TCheckSettings Check;
+    // Some option that only --check uses was given.
+    bool CheckOptions = false;
     // Some option that only --render uses was given.
     bool RenderOptions = false;
     // The positional arguments in order: the inputs of the report modes.

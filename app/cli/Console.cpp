@@ -2,8 +2,12 @@
 // and refuses the window early when there is no display to open it on.
 #include "app/cli/Console.h"
 
+#include <unistd.h>
+
+#include <iostream>
 #include <ostream>
 
+#include "app/cli/CheckRun.h"
 #include "app/cli/CommandLine.h"
 #include "app/cli/HeadlessRender.h"
 #include "app/cli/SeamReport.h"
@@ -29,6 +33,15 @@ std::optional<int> RunWithoutWindow(const TCommandLine &line, std::ostream &out,
         return ReportSeams(line.Inputs, line.Json, out, err);
     case TRunMode::Render:
         return RenderPreviews(line.Render, line.Inputs, err);
+    case TRunMode::Check: {
+        TCheckRun run;
+        run.Settings = line.Check;
+        run.Json = line.Json;
+        // Progress only on the program's own error stream, and only when a
+        // person watches it: a CI log or a file gets the records alone.
+        run.Progress = &err == &std::cerr && isatty(STDERR_FILENO);
+        return RunChecks(line.Inputs, run, out, err);
+    }
     case TRunMode::Window:
         break;
     }

@@ -62,7 +62,7 @@ TEST(CommandLine, RefusesWrongLinesWithOneLine)
         {{"--bogus=3"}, "tessellon: unknown option '--bogus'"},
         {{"--help=yes"}, "tessellon: option '--help' takes no value"},
         {{"--seams"}, "tessellon: --seams needs at least one FILE"},
-        {{"--json", "a.png"}, "tessellon: --json goes with --seams"},
+        {{"--json", "a.png"}, "tessellon: --json goes with --seams or --check"},
         {{"--seams", "a.png", "--follow-clipboard"}, "tessellon: --follow-clipboard is for the window"},
         {{"a.png", "b.png"}, "tessellon: the window shows one FILE; 2 were given"},
         // An unknown option is an error even beside help.
@@ -75,6 +75,15 @@ TEST(CommandLine, RefusesWrongLinesWithOneLine)
         {{"--render", "o", "--view", "side", "a"}, "tessellon: option '--view' takes 2d, wall or floor, not 'side'"},
         {{"--render", "o", "--filter", "linear", "a"},
          "tessellon: option '--filter' takes nearest or bilinear, not 'linear'"},
+        {{"--check"}, "tessellon: --check needs at least one PATH"},
+        {{"--check", "--seams", "a"}, "tessellon: --seams and --check do not go together"},
+        {{"--jobs", "2", "a.png"}, "tessellon: --max-seam, --max-repetition, --jobs, --shard and --junit go with --check"},
+        {{"--check", "--jobs", "0", "a"}, "tessellon: option '--jobs' takes a whole number from 1 to 1024, not '0'"},
+        {{"--check", "--max-seam", "-1", "a"}, "tessellon: option '--max-seam' takes a number from 0 up, not '-1'"},
+        {{"--check", "--max-seam", "nan", "a"}, "tessellon: option '--max-seam' takes a number from 0 up, not 'nan'"},
+        {{"--check", "--max-repetition", "0.5", "a"},
+         "tessellon: option '--max-repetition': this version measures no repetition score"},
+        {{"--check", "--junit=", "a"}, "tessellon: option '--junit' needs a file name"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Error);
@@ -127,6 +136,34 @@ TEST(CommandLine, RenderSettings)
     }
 }
 
+TEST(CommandLine, CheckSettings)
+{
+    const TCommandLine plain = ParseCommandLine({"--check", "lib", "x.png"});
+    EXPECT_EQ(plain.Error, "");
+    EXPECT_EQ(plain.Mode, TRunMode::Check);
+    EXPECT_EQ(plain.Inputs, (Args{"lib", "x.png"}));
+    EXPECT_EQ(plain.Check.MaxSeam, 2.0);
+    EXPECT_EQ(plain.Check.Jobs, 0);
+    EXPECT_EQ(plain.Check.ShardCount, 1);
+
+    const TCommandLine full = ParseCommandLine(
+        {"--check", "--json", "--max-seam=1.5", "--jobs", "3", "--shard", "2/5", "--junit", "r.xml", "lib"});
+    EXPECT_EQ(full.Error, "");
+    EXPECT_TRUE(full.Json);
+    EXPECT_EQ(full.Check.MaxSeam, 1.5);
+    EXPECT_EQ(full.Check.MaxSeamText, "1.5");
+    EXPECT_EQ(full.Check.Jobs, 3);
+    EXPECT_EQ(full.Check.ShardIndex, 2);
+    EXPECT_EQ(full.Check.ShardCount, 5);
+    EXPECT_EQ(full.Check.JUnitFile, "r.xml");
+
+    for (const char *shard : {"0/3", "4/3", "3", "1/0", "a/b", "1/2/3", "/2", "-1/2"}) {
+        SCOPED_TRACE(shard);
+        EXPECT_EQ(ParseCommandLine({"--check", "--shard", shard, "lib"}).Error,
+                  std::string("tessellon: option '--shard' takes I/N with 1 <= I <= N, not '") + shard + "'");
+    }
+}
+
 TEST(CommandLine, OptionsWithValues)
 {
     // The tool's table has no valued option of its own yet; one of this
@@ -147,7 +184,8 @@ TEST(CommandLine, UsageNamesEveryOption)
     const std::string usage = UsageText();
     EXPECT_EQ(usage.rfind("Usage: tessellon [OPTIONS] [FILE]\n", 0), 0u);
     for (const char *option : {"--seams", "--json", "--follow-clipboard", "--help", "-h", "--version", "--render", "--view", "--size",
-                               "--scale", "--tiles", "--filter", "--offset", "--mirror"})
+                               "--scale", "--tiles", "--filter", "--offset", "--mirror", "--check", "--max-seam",
+                               "--max-repetition", "--jobs", "--shard", "--junit"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(usage.back(), '\n');
 }
