@@ -18,7 +18,6 @@
 
 #include "app/cli/MarkupText.h"
 #include "app/intake/PictureRead.h"
-#include "platform/HeadlessGL.h"
 
 namespace {
 
@@ -69,21 +68,6 @@ void WriteJUnit(std::ostream &xml, const std::vector<TCaseLine> &cases, size_t f
     xml << "  </testsuite>\n</testsuites>\n";
 }
 
-// GL's largest texture side, asked of a headless context once for all the
-// jobs, by the first picture that needs it.
-class TSharedTextureLimit {
-public:
-    int Size()
-    {
-        std::call_once(Once, [this] { Value = HeadlessMaxTextureSize(); });
-        return Value;
-    }
-
-private:
-    std::once_flag Once;
-    int Value = 0;
-};
-
 } // namespace
 
 int AvailableProcessors()
@@ -120,7 +104,6 @@ int RunChecks(const std::vector<std::string> &Inputs, const TCheckRun &Run, std:
     std::vector<std::optional<TCheckRecord>> records(count);
     std::vector<double> seconds(count, 0.0);
     std::atomic<size_t> next{0};
-    TSharedTextureLimit sharedLimit;
     const auto work = [&] {
         for (size_t i; (i = next++) < count;) {
             const TWalkEntry &entry = entries[i];
@@ -130,7 +113,7 @@ int RunChecks(const std::vector<std::string> &Inputs, const TCheckRun &Run, std:
                 record = WalkRecord(entry.Path, entry.Problem, entry.Warning);
             } else {
                 try {
-                    TTextureLimit limit([&sharedLimit] { return sharedLimit.Size(); });
+                    TTextureLimit limit(LargestTextureSide);
                     const TPictureFacts facts = Run.Read ? Run.Read(entry.Path, limit)
                                                          : ReadPictureFacts(entry.Path, limit);
                     record = JudgePicture(entry.Path, facts, settings);

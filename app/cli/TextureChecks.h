@@ -12,6 +12,12 @@
 
 class TTextureLimit;
 
+// The largest side the size check passes: what the tool takes (GL 4.1
+// guarantees it, and the decoders hold 16384 x 16384), not what this
+// machine's GL says, so every runner of a split check gives the same verdict
+// and none needs GL at all.
+constexpr int LargestTextureSide = 16384;
+
 // What one read of a picture file found: the window's verdict on it, its
 // scores, and what its alpha channel holds.
 struct TPictureFacts {

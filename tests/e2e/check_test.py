@@ -79,6 +79,9 @@ def make_tree(root):
     picture("seamed/gradient.png", False, "seam x ", " > 2.0")
     write_png(os.path.join(root, "sizes/odd.png"), 100, 64, noise(3))
     picture("sizes/odd.png", False, "size 100 x 64: Bitmap size is not power of two")
+    # Larger than the tool takes whatever this machine's GL would: refused from its header.
+    write_png(os.path.join(root, "sizes/wide.png"), 32768, 2, lambda x, y: (0, 0, 0))
+    picture("sizes/wide.png", False, "size: Bitmap is too large to paste: 32768 x 2 pixels (the largest is 16384 x 16384)")
     with open(os.path.join(root, "broken/damaged.png"), "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n" + os.urandom(300))
     picture("broken/damaged.png", False, "decode: Invalid bitmap in the file")
