@@ -46,6 +46,23 @@ def write_png(path, width, height, pixel, channels=3):
     return data
 
 
+def write_tga(path, size, pixel):
+    """An uncompressed 24-bit TGA 2.0 (with its footer), top row first."""
+    header = struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, size, size, 24, 0x20)
+    body = b"".join(bytes(reversed(pixel(x, y))) for y in range(size) for x in range(size))
+    with open(path, "wb") as f:
+        f.write(header + body + struct.pack("<II", 0, 0) + b"TRUEVISION-XFILE.\0")
+
+
+def write_bmp(path, size, pixel):
+    """A 24-bit BMP (rows bottom first, each a multiple of 4 bytes: size is)."""
+    body = b"".join(bytes(reversed(pixel(x, y))) for y in reversed(range(size)) for x in range(size))
+    header = b"BM" + struct.pack("<IHHI", 54 + len(body), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, size, size, 1, 24, 0, len(body), 2835, 2835, 0, 0)
+    with open(path, "wb") as f:
+        f.write(header + info + body)
+
+
 def noise(seed, channels=3):
     r = random.Random(seed)
     table = [tuple(r.randrange(256) for _ in range(channels)) for _ in range(4096)]
@@ -66,6 +83,12 @@ def make_tree(root):
     write_png(os.path.join(root, "good/checker.png"), 256, 256,
               lambda x, y: (255, 255, 255) if (x // 32 + y // 32) % 2 else (0, 0, 0))
     picture("good/checker.png", True, "seam x 1.0, y 1.0")
+    # Types read through the toolkit, several at once with the jobs.
+    squares = lambda x, y: (200, 30, 30) if (x // 8 + y // 8) % 2 else (30, 30, 200)
+    write_tga(os.path.join(root, "good/stone.tga"), 32, squares)
+    picture("good/stone.tga", True, "seam x 1.0, y 1.0")
+    write_bmp(os.path.join(root, "good/tiles.bmp"), 32, squares)
+    picture("good/tiles.bmp", True, "seam x 1.0, y 1.0")
     write_png(os.path.join(root, "good/nested/deeper/noise.png"), 64, 64, noise(1))
     picture("good/nested/deeper/noise.png", True, "seam x ")
     # A PNG without a picture name is still a picture.
