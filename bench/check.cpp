@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -129,8 +130,17 @@ void CheckFolder(benchmark::State &state)
     state.counters["jobs1_peak_MB"] = best[0].PeakMB;
     state.counters["jobs2_peak_MB"] = best[1].PeakMB;
     state.counters["files_per_s_jobs2"] = Textures / best[1].Seconds;
-    if (AvailableProcessors() >= 2 && speedup < 1.6)
-        state.SkipWithError(("two jobs only " + std::to_string(speedup) + " times as fast as one").c_str());
+    // Other work on the machine takes the cores from both runs alike: the
+    // load says how far the speed-up can be trusted.
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1)
+        state.counters["load_avg"] = load[0];
+    if (AvailableProcessors() >= 2 && speedup < 1.6) {
+        char text[160];
+        std::snprintf(text, sizeof text, "two jobs only %.2f times as fast as one (%.2f s, %.2f s; load %.1f)", speedup,
+                      best[0].Seconds, best[1].Seconds, load[0]);
+        state.SkipWithError(text);
+    }
 }
 BENCHMARK(CheckFolder)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
