@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <system_error>
 #include <thread>
 
 #include "app/cli/MarkupText.h"
@@ -110,7 +111,7 @@ int RunChecks(const std::vector<std::string> &Inputs, const TCheckRun &Run, std:
             const TClock::time_point begun = TClock::now();
             TCheckRecord record;
             if (!entry.Problem.empty()) {
-                record = WalkRecord(entry.Path, entry.Problem, entry.Warning);
+                record = ProblemRecord(entry.Path, "walk", entry.Problem, entry.Warning);
             } else {
                 try {
                     TTextureLimit limit(LargestTextureSide);
@@ -119,9 +120,8 @@ int RunChecks(const std::vector<std::string> &Inputs, const TCheckRun &Run, std:
                     record = JudgePicture(entry.Path, facts, settings);
                 } catch (const std::exception &error) {
                     // Never a hole in the output: the file is named with why.
-                    record = WalkRecord(entry.Path, std::string("cannot be checked: ") + error.what(), false);
-                    record.Checks.front().Name = "decode";
-                    record.Checks.front().Problem = std::string("decode: cannot be checked: ") + error.what();
+                    record = ProblemRecord(entry.Path, "decode", std::string("cannot be checked: ") + error.what(),
+                                           false);
                 }
             }
             const double took = std::chrono::duration<double>(TClock::now() - begun).count();
@@ -134,8 +134,15 @@ int RunChecks(const std::vector<std::string> &Inputs, const TCheckRun &Run, std:
     const int jobs = int(std::min<size_t>(size_t(settings.Jobs > 0 ? settings.Jobs : AvailableProcessors()),
                                           std::max<size_t>(count, 1)));
     std::vector<std::thread> workers;
-    for (int j = 0; j < jobs; ++j)
-        workers.emplace_back(work);
+    try {
+        for (int j = 0; j < jobs; ++j)
+            workers.emplace_back(work);
+    } catch (const std::system_error &) {
+        // Fewer threads than asked for do the same work; none at all, and
+        // this thread does it before printing.
+        if (workers.empty())
+            work();
+    }
 
     std::vector<TCaseLine> cases;
     size_t failed = 0;

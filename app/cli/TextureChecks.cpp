@@ -132,12 +132,13 @@ TCheckRecord JudgePicture(const std::string &Path, const TPictureFacts &Facts, c
     return record;
 }
 
-TCheckRecord WalkRecord(const std::string &Path, const std::string &Problem, bool Warning)
+TCheckRecord ProblemRecord(const std::string &Path, const std::string &Check, const std::string &Problem,
+                           bool Warning)
 {
     TCheckRecord record;
     record.Path = Path;
     record.Ok = Warning;
-    record.Checks.push_back({"walk", Warning ? TVerdict::Warn : TVerdict::Fail, "walk: " + Problem});
+    record.Checks.push_back({Check, Warning ? TVerdict::Warn : TVerdict::Fail, Check + ": " + Problem});
     return record;
 }
 

@@ -74,8 +74,10 @@ struct TCheckRecord {
 
 // Every measured check run on Facts, in table order.
 TCheckRecord JudgePicture(const std::string &Path, const TPictureFacts &Facts, const TCheckSettings &Settings);
-// The walk's record of a place: a failed "walk" check, or a warning.
-TCheckRecord WalkRecord(const std::string &Path, const std::string &Problem, bool Warning);
+// The record of a path that only one check speaks of (the walk's word on a
+// place, a read that could not be made): that check failed, or warned.
+TCheckRecord ProblemRecord(const std::string &Path, const std::string &Check, const std::string &Problem,
+                           bool Warning);
 
 // Reads the picture file as the window reads it (the one decode path, its
 // rules and words), and looks at its alpha channel.

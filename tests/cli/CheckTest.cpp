@@ -195,9 +195,9 @@ TEST(CheckVerdicts, LinesAndRecordsFromWhatAReadFound)
         }
     }
     // The walk's records: a failure, or a warning that leaves the run ok.
-    EXPECT_EQ(RecordLine(WalkRecord("gone/", "The folder is missing", false), defaults),
+    EXPECT_EQ(RecordLine(ProblemRecord("gone/", "walk", "The folder is missing", false), defaults),
               "FAIL  gone/  walk: The folder is missing");
-    const TCheckRecord loop = WalkRecord("a/up", "a link back to a", true);
+    const TCheckRecord loop = ProblemRecord("a/up", "walk", "a link back to a", true);
     EXPECT_TRUE(loop.Ok);
     EXPECT_EQ(RecordJson(loop), R"({"path": "a/up", "ok": true, "checks": {"walk": "warn"}, "problems": [], )"
                                 R"("warnings": ["walk: a link back to a"], "width": null, "height": null, )"
