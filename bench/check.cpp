@@ -6,6 +6,11 @@
 // the speed-up and each run's peak memory (the child's largest resident set).
 // Fails when two jobs are not at least 1.6 times as fast as one on a machine
 // with two processors or more, and on any exit status but 0 or 1.
+//
+// CheckMemory: 4096 x 4096 textures checked with --jobs 2, a folder of 3 and
+// one of 9: the peak memory of each run and of one texture's pixels. Memory
+// is held by the pictures in flight, never by the folder, so the larger
+// folder must not need more than a quarter more than the smaller one.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -33,12 +38,12 @@ constexpr int Side = 512;
 
 // A seamless picture with grain: periodic waves with a whole number of
 // periods across the side, so every edge meets its opposite, and noise.
-bool WriteTexture(const std::string &path, uint32_t index)
+bool WriteTexture(const std::string &path, uint32_t index, int Side = ::Side)
 {
-    std::vector<float> wave(Side);
+    std::vector<float> wave(size_t(Side), 0.0f);
     for (int i = 0; i < Side; ++i)
         wave[size_t(i)] = float(std::sin(6.283185307179586 * i / Side));
-    std::vector<unsigned char> rgba(size_t(Side) * Side * 4);
+    std::vector<unsigned char> rgba(size_t(Side) * size_t(Side) * 4);
     uint32_t seed = 2654435761u * (index + 1);
     const int kx = 1 + int(index % 5), ky = 1 + int(index % 3);
     for (int y = 0; y < Side; ++y)
@@ -46,7 +51,7 @@ bool WriteTexture(const std::string &path, uint32_t index)
             seed = seed * 1664525u + 1013904223u;
             const int grain = int(seed >> 27) - 16;
             const float a = wave[size_t(x * kx % Side)], b = wave[size_t(y * ky % Side)];
-            unsigned char *p = &rgba[(size_t(y) * Side + size_t(x)) * 4];
+            unsigned char *p = &rgba[(size_t(y) * size_t(Side) + size_t(x)) * 4];
             p[0] = uint8_t(std::clamp(int(128 + 80 * a) + grain, 0, 255));
             p[1] = uint8_t(std::clamp(int(128 + 80 * b) + grain, 0, 255));
             p[2] = uint8_t(std::clamp(int(128 + 40 * (a + b)) + grain, 0, 255));
@@ -143,5 +148,47 @@ void CheckFolder(benchmark::State &state)
     }
 }
 BENCHMARK(CheckFolder)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void CheckMemory(benchmark::State &state)
+{
+    constexpr int Large = 4096;
+    std::error_code error;
+    const std::string root = (std::filesystem::temp_directory_path() /
+                              ("tt-bench-check-memory-" + std::to_string(getpid())))
+                                 .string();
+    const std::string few = root + "/few", many = root + "/many";
+    std::filesystem::create_directories(few, error);
+    std::filesystem::create_directories(many, error);
+    bool written = WriteTexture(many + "/t0.png", 0, Large);
+    for (int i = 1; written && i < 9; ++i)
+        std::filesystem::copy_file(many + "/t0.png", many + "/t" + std::to_string(i) + ".png", error), written = !error;
+    for (int i = 0; written && i < 3; ++i)
+        std::filesystem::copy_file(many + "/t0.png", few + "/t" + std::to_string(i) + ".png", error), written = !error;
+    if (!written) {
+        state.SkipWithError("cannot write the textures");
+        std::filesystem::remove_all(root, error);
+        return;
+    }
+    TChildRun runs[2];
+    for (auto _ : state)
+        for (int i = 0; i < 2; ++i)
+            runs[i] = RunProgram({TT_TESSELLON, "--check", "--jobs", "2", i ? many : few});
+    std::filesystem::remove_all(root, error);
+    for (const TChildRun &run : runs)
+        if (run.Status != 0 && run.Status != 1) {
+            state.SkipWithError(("tessellon --check ended with status " + std::to_string(run.Status)).c_str());
+            return;
+        }
+    state.counters["texture_MB"] = double(Large) * Large * 3 / (1 << 20);
+    state.counters["peak_MB_3_files"] = runs[0].PeakMB;
+    state.counters["peak_MB_9_files"] = runs[1].PeakMB;
+    if (runs[1].PeakMB > runs[0].PeakMB * 1.25) {
+        char text[160];
+        std::snprintf(text, sizeof text, "memory grows with the folder: %.0f MB for 3 files, %.0f MB for 9",
+                      runs[0].PeakMB, runs[1].PeakMB);
+        state.SkipWithError(text);
+    }
+}
+BENCHMARK(CheckMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
