@@ -37,9 +37,9 @@ TAlphaUse ProbeAlpha(const std::string &Path)
     std::unique_ptr<spng_ctx, TSpngFree> ctx(spng_ctx_new(0));
     if (!ctx || spng_set_png_file(ctx.get(), file.get()) != 0)
         return TAlphaUse::Unknown;
-    // The picture passed the size rules already; these keep a file changed
-    // since from asking for more.
-    spng_set_image_limits(ctx.get(), 1u << 16, 1u << 16);
+    // The picture passed the size rules already (16384 on a side at most);
+    // these keep a file changed since from asking for more.
+    spng_set_image_limits(ctx.get(), 1u << 14, 1u << 14);
     spng_set_chunk_limits(ctx.get(), size_t(64) << 20, size_t(64) << 20);
     spng_ihdr ihdr{};
     if (spng_get_ihdr(ctx.get(), &ihdr) != 0)
