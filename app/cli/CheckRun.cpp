@@ -2,6 +2,7 @@
 // prints each record once every record before it is printed, so output never depends on jobs.
 #include "app/cli/CheckRun.h"
 
+#include <malloc.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -69,6 +70,20 @@ void WriteJUnit(std::ostream &xml, const std::vector<TCaseLine> &cases, size_t f
     xml << "  </testsuite>\n</testsuites>\n";
 }
 
+// Every picture needs the same few blocks of a megabyte or so (the file's
+// bytes, the pixels, the decoder's rows). By default the allocator hands the
+// freed ones back to the system after each picture and the next picture
+// faults every page in again: on a virtual machine that was over half the
+// time of a check, and the page faults of two jobs wait for each other.
+// Kept instead, each job's memory stays at its largest picture's, and
+// pictures too large to be kept (over 32 MB a block) are still mapped and
+// unmapped on their own.
+void KeepFreedPictureMemory()
+{
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
+
 } // namespace
 
 int AvailableProcessors()
@@ -96,6 +111,7 @@ int RunChecks(const std::vector<std::string> &Inputs, const TCheckRun &Run, std:
         }
     }
 
+    KeepFreedPictureMemory();
     const std::vector<TWalkEntry> entries =
         TakeShard(WalkPictures(Inputs, Run.Walk), settings.ShardIndex, settings.ShardCount);
     const size_t count = entries.size();
