@@ -13,6 +13,7 @@ import argparse
 import json
 import os
 import random
+import shlex
 import shutil
 import struct
 import subprocess
@@ -30,17 +31,24 @@ def expect(condition, message):
         raise Failure(message)
 
 
-def write_png(path, width, height, pixel, channels=3):
-    """An 8-bit PNG (RGB, or RGBA with channels 4) whose pixel (x, y) is pixel(x, y)."""
+def write_png(path, width, height, pixel, channels=3, palette=None, transparency=None):
+    """An 8-bit PNG whose pixel (x, y) is pixel(x, y): RGB, RGBA with channels 4, grey and alpha with
+    channels 2, or indices into palette (a list of RGB tuples) with channels 1; transparency is the
+    tRNS chunk's data."""
     rows = b"".join(b"\0" + b"".join(bytes(pixel(x, y)) for x in range(width)) for y in range(height))
 
     def chunk(kind, data):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
-    colour_type = 6 if channels == 4 else 2
+    colour_type = {1: 3, 2: 4, 3: 2, 4: 6}[channels]
+    extra = b""
+    if palette:
+        extra += chunk(b"PLTE", b"".join(bytes(c) for c in palette))
+    if transparency is not None:
+        extra += chunk(b"tRNS", transparency)
     data = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, colour_type, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+            extra + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
     with open(path, "wb") as f:
         f.write(data)
     return data
@@ -121,6 +129,12 @@ def make_tree(root):
     opaque = noise(7)
     write_png(os.path.join(root, "alpha/opaque.png"), 64, 64, lambda x, y: opaque(x, y) + (255,), 4)
     picture("alpha/opaque.png", True, "alpha: the alpha channel is fully opaque")
+    # A palette whose transparency entries are all opaque warns too; grey and alpha that is used does not.
+    colours = [(r, 255 - r, 128) for r in range(0, 256, 16)]
+    write_png(os.path.join(root, "alpha/palette.png"), 32, 32, lambda x, y: ((x + y) % 16,), 1, colours, bytes([255] * 16))
+    picture("alpha/palette.png", True, "alpha: the alpha channel is fully opaque")
+    write_png(os.path.join(root, "alpha/grey.png"), 32, 32, lambda x, y: ((x // 4 + y // 4) % 2 * 255, (x * 37 + y * 11) % 256), 2)
+    picture("alpha/grey.png", True, "seam x ")
     cutout = noise(8, 4)
     write_png(os.path.join(root, "alpha/cutout.png"), 64, 64, cutout, 4)
     picture("alpha/cutout.png", True, "seam x ")
@@ -168,6 +182,7 @@ def main():
     try:
         # Text lines: one per picture, in path order, the summary last.
         status, lines, err = check(root)
+        full_listing = lines
         text = [l.decode("utf-8", errors="replace") for l in lines]
         expect(status == 1, f"exit status {status}, want 1; {err}")
         failed = sum(1 for ok, _ in expected.values() if not ok)
@@ -205,7 +220,11 @@ def main():
         odd = by_record[os.path.join(root, "sizes/odd.png")]
         expect(odd["checks"]["size"] == "fail" and odd["seam_x"] is None, f"odd {odd}")
         opaque = by_record[os.path.join(root, "alpha/opaque.png")]
-        expect(opaque["checks"]["alpha"] == "warn" and opaque["warnings"], f"opaque {opaque}")
+        for name, verdict in [("opaque", "warn"), ("palette", "warn"), ("grey", "pass"), ("cutout", "pass")]:
+            r = by_record[os.path.join(root, f"alpha/{name}.png")]
+            expect(r["checks"]["alpha"] == verdict and bool(r["warnings"]) == (verdict == "warn"), f"{name}: {r}")
+        tga = by_record[os.path.join(root, "good/stone.tga")]
+        expect(tga["checks"]["alpha"] == "skip", f"alpha is not read from a TGA: {tga}")
 
         # A looser limit passes the ramp.
         status, lines, _ = check("--max-seam", "1000", os.path.join(root, "seamed"))
@@ -230,6 +249,19 @@ def main():
         union = [p for part in parts for p in part]
         expect(len(union) == len(set(union)) and set(union) == set(order), f"shards {parts}")
         expect(max(map(len, parts)) - min(map(len, parts)) <= 1, f"uneven shards {list(map(len, parts))}")
+
+        # On a terminal, a progress line on standard error, redrawn in place and cleared at the end;
+        # elsewhere (above) none.
+        expect("\x1b[" not in err, f"terminal codes without a terminal: {err!r}")
+        listing = os.path.join(args.output, "terminal-out.txt")
+        command = " ".join(shlex.quote(a) for a in prefix + [args.runner, args.program, "--check", root]) + \
+            " > " + shlex.quote(listing)
+        terminal = subprocess.run(["script", "-qec", command, "/dev/null"], capture_output=True, timeout=240, env=env)
+        expect(b"\r\x1b[K[1/" in terminal.stdout and terminal.stdout.rstrip(b"\n").endswith(b"\r\x1b[K"),
+               f"progress on the terminal: {terminal.stdout[-300:]!r}")
+        with open(listing, "rb") as f:
+            listed = [l for l in f.read().split(b"\n") if l and not l.startswith(b"sanitized-run:")]
+        expect(listed == full_listing, "the listing differs on a terminal")
 
         # Only good pictures: exit status 0; a wrong command line: 2.
         status, _, err = check(os.path.join(root, "good"))
