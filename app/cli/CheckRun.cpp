@@ -204,6 +204,11 @@ int RunChecks(const std::vector<std::string> &Inputs, const TCheckRun &Run, std:
     const std::string summary = std::to_string(count) + " files: " + std::to_string(count - failed) + " ok, " +
                                 std::to_string(failed) + " failed";
     (Run.Json ? Err : Out) << summary << "\n" << std::flush;
+    // A report lost (a full disk) must not pass for a clean check.
+    if (!Out) {
+        Err << "tessellon: cannot write the report to standard output\n";
+        return 1;
+    }
     if (junit.is_open()) {
         WriteJUnit(junit, cases, failed, std::chrono::duration<double>(TClock::now() - start).count(), settings);
         junit.close();

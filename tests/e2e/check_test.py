@@ -266,6 +266,11 @@ def main():
         # Only good pictures: exit status 0; a wrong command line: 2.
         status, _, err = check(os.path.join(root, "good"))
         expect(status == 0, f"good folder: {status} {err}")
+        # ... unless the report is lost.
+        with open("/dev/full", "wb") as full:
+            lost = subprocess.run(prefix + [args.runner, args.program, "--check", os.path.join(root, "good")],
+                                  stdout=full, stderr=subprocess.PIPE, timeout=240, env=env)
+        expect(lost.returncode == 1 and b"cannot write the report" in lost.stderr, f"report lost: {lost}")
         status, _, err = check("--shard", "4/3", root)
         expect(status == 2 and "--shard" in err, f"bad shard: {status} {err}")
     finally:
