@@ -3,6 +3,7 @@
 #include "glview/OpenGLViewport.h"
 
 #include <GL/gl.h>
+#include <cmath>
 
 #include "toolkit/ComponentRegistry.h"
 #include "toolkit/Exception.h"
@@ -91,6 +92,10 @@ void TOpenGLViewport::DestroyContext()
     }
 }
 
+int TOpenGLViewport::PixelWidth() const { return int(std::lround(Width() * PixelRatio())); }
+
+int TOpenGLViewport::PixelHeight() const { return int(std::lround(Height() * PixelRatio())); }
+
 bool TOpenGLViewport::MakeCurrent() { return MakeGLContextCurrent(FDC, FContext); }
 
 void TOpenGLViewport::Swap() { SwapBuffers(FDC); }
@@ -117,7 +122,7 @@ void TOpenGLViewport::WMPaint(TMessage &Message)
         if (!FContext)
             CreateContext();
         if (MakeCurrent()) {
-            glViewport(0, 0, Width(), Height());
+            glViewport(0, 0, PixelWidth(), PixelHeight());
             if (FOnRender) {
                 FOnRender(this);
             } else {

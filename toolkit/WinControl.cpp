@@ -122,6 +122,16 @@ bool TWinControl::Exposed() const
     return window && window->isExposed();
 }
 
+double TWinControl::PixelRatio() const
+{
+    if (!P->Widget)
+        return 1.0;
+    // The GL surface's own ratio is the one its buffers are made with.
+    if (TGLSurfaceWindow *gl = P->Widget->GLWindow())
+        return gl->devicePixelRatio();
+    return P->Widget->devicePixelRatioF();
+}
+
 bool TWinControl::Focused() const
 {
     if (!P->Widget)

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """End-to-end test of the real program on Wayland, inside a nested weston.
 
-Run under scripts/with-weston (which runs under scripts/with-display): the
-program talks Wayland to weston, keys go to weston's X window with xdotool
+Run under scripts/with-weston (which runs under scripts/with-display), in
+each of its modes: weston bare, and weston as Debian ships it with its
+panel. The program talks Wayland to weston, keys go to weston's X window with xdotool
 and reach the focused Wayland window, images go on the Wayland clipboard
 with wl-copy, and screenshots of weston's X window show what weston shows.
 
-Checks: started with a PNG file, the tiles show and the frame around them
+Checks: started with a PNG file, the tiles show, with no input event to
+wake the window (the pointer rests outside it), and the frame around them
 is opaque black (a see-through frame would show the window's grey
 background); Ctrl+V pastes a PNG put there by wl-copy; a 100 x 64 image is
 refused with a box and does not replace it; keys and the popup menu work;
@@ -229,9 +231,11 @@ def main():
     os.makedirs(args.output, exist_ok=True)
     weston = Weston(os.environ["WESTON_X11_WINDOW"], args.output)
     log(f"weston's window {weston.window}: {weston.width} x {weston.height}")
-    # weston draws the pointer: it rests on the title bar, clear of the
-    # client area.
-    rest = (8, 4)
+    # weston draws the pointer: it rests clear of the client area, so that no
+    # pointer event reaches the window unasked: at the left end of the title
+    # bar, or, with the panel, on the panel's empty middle (its launcher at
+    # the left would put up a tooltip over the title bar).
+    rest = (weston.width // 2, 4) if os.environ.get("WESTON_MODE", "").startswith("desktop") else (8, 4)
     weston.home_pointer()
     weston.pointer(*rest)
 
@@ -295,7 +299,7 @@ def main():
         # be taking the focus back and miss a click; clicking again is
         # harmless.
         for _ in range(6):
-            weston.click(right - 17, top // 2, 1)
+            weston.click(right - 17, top - 16, 1)
             try:
                 status = program.process.wait(timeout=5)
                 break
@@ -340,7 +344,9 @@ def main():
         # focus back, and without it the window gets no clipboard: then a
         # click on the view gives it the focus, as a user's would.
         # (the pointer rests at the left end, the buttons are at the right)
-        title_ink = lambda shot: ink_width(shot, (left + 40, 0, right - 80, top))
+        # (the title bar's rows only: weston's panel, when it has one, sits
+        # above it and its clock changes)
+        title_ink = lambda shot: ink_width(shot, (left + 40, max(top - 28, 0), right - 80, top - 2))
         plain_title = title_ink(weston.shot("followed.png"))
         copy_to_clipboard(odd, clipboard_log)
         # Each further try offers the image again, so a selection lost while

@@ -1,8 +1,9 @@
-// The GL surface child window: passes input and exposure on to its control, and routes keys to an
-// open popup menu where the window system would not.
+// The GL surface child window: passes input and exposure on to its control, routes keys to an
+// open popup menu where the window system would not, and gets a stalled Wayland subsurface shown.
 #include "toolkit/qt/GLSurfaceWindow.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QWidget>
 
 #include "toolkit/Control.h"
@@ -35,4 +36,14 @@ void TGLSurfaceWindow::exposeEvent(QExposeEvent *)
 {
     if (Control && isExposed())
         Control->Invalidate();
+    else if (FrameStalled())
+        Host->window()->update();
+}
+
+bool TGLSurfaceWindow::FrameStalled() const
+{
+    if (isExposed() || !Host || !QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return false;
+    const QWindow *top = Host->window()->windowHandle();
+    return top && top->isExposed();
 }
