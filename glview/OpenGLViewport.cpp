@@ -3,7 +3,6 @@
 #include "glview/OpenGLViewport.h"
 
 #include <GL/gl.h>
-#include <cmath>
 
 #include "toolkit/ComponentRegistry.h"
 #include "toolkit/Exception.h"
@@ -91,10 +90,6 @@ void TOpenGLViewport::DestroyContext()
         FDC = nullptr;
     }
 }
-
-int TOpenGLViewport::PixelWidth() const { return int(std::lround(Width() * PixelRatio())); }
-
-int TOpenGLViewport::PixelHeight() const { return int(std::lround(Height() * PixelRatio())); }
 
 bool TOpenGLViewport::MakeCurrent() { return MakeGLContextCurrent(FDC, FContext); }
 

@@ -35,11 +35,6 @@ public:
     // Makes the context (making the window first if there is none); on
     // failure the viewport is left with neither context nor device context.
     void CreateContext();
-    // The size of the drawing surface in device pixels: the client area's
-    // size times PixelRatio, as the window system sizes the surface's
-    // buffers. A scaled desktop gives more device pixels than logical ones.
-    int PixelWidth() const;
-    int PixelHeight() const;
 
     void DestroyContext();
     bool MakeCurrent();

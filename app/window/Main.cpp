@@ -126,6 +126,11 @@ void TMain::FormClose(TObject *, TCloseAction &)
 void TMain::glvRender(TObject *)
 {
     ViewGL.SetUpOnce();
+    if (glv->PixelRatio() != Title.PixelRatio) {
+        // A window moved to a screen of another scale.
+        Title.PixelRatio = glv->PixelRatio();
+        ShowTitle();
+    }
     HeatTexture.Update(Preview.Heat, Texture, Title.HasSeamScore ? &Seams : nullptr);
     const TShownFrame frame = ShownFrame();
     RenderPreview(frame.State, frame.Texture, frame.ClientWidth, frame.ClientHeight);
