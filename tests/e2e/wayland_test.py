@@ -21,6 +21,7 @@ shows without a key, and a 100 x 64 one does not replace it. Every wait is
 bounded; missing tools or no weston make it fail, never skip.
 """
 import argparse
+import json
 import os
 import shlex
 import shutil
@@ -266,9 +267,9 @@ def main():
 
     start = os.path.join(args.output, "start-file.png")
     write_png(start, START_QUADRANTS)
-    pasted = os.path.join(args.output, "pasted.png")
+    pasted = os.path.join(args.output, "pasted-file.png")
     write_png(pasted)
-    followed = os.path.join(args.output, "followed.png")
+    followed = os.path.join(args.output, "followed-file.png")
     write_png(followed, FOLLOWED_QUADRANTS)
     odd = os.path.join(args.output, "100x64.png")
     write_png(odd, [(255, 0, 255)] * 4, 100, 64)
@@ -398,6 +399,36 @@ def main():
             if not frame(desktop.shot("followed-after.png"), FOLLOWED_TILES):
                 raise Failure("the 100 x 64 image changed the view (see followed-after.png)")
         log("a 100 x 64 image did not replace it; the title says why")
+
+        if compositor == "sway":
+            # A wlroots compositor tells the program every new selection
+            # through its data-control protocol: a copy shows while another
+            # workspace has the focus and the window has none. The window's
+            # title, read through sway's IPC, says when it was taken: the
+            # followed image again clears the problem.
+            def title():
+                tree = json.loads(run(["swaymsg", "-t", "get_tree"]).stdout)
+                def walk(node):
+                    if node.get("pid") and "Texture Tessellon" in (node.get("name") or ""):
+                        return node
+                    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                        found = walk(child)
+                        if found:
+                            return found
+                    return None
+                window = walk(tree)
+                return (window or {}).get("name", ""), bool(window and window.get("focused"))
+            run(["swaymsg", "workspace", "2"])
+            name, focused = title()
+            if focused or "not pasted" not in name:
+                raise Failure(f"before the copy: title {name!r}, focused {focused}")
+            copy_to_clipboard(followed, clipboard_log)
+            wait_for("the title without the problem while another workspace has the focus",
+                     lambda: (lambda t: "not pasted" not in t[0] and not t[1])(title()), timeout=20, interval=0.3)
+            run(["swaymsg", "workspace", "1"])
+            wait_for("the followed image (see unfocused.png)",
+                     lambda: frame(desktop.shot("unfocused.png"), FOLLOWED_TILES), timeout=20, interval=0.3)
+            log("a copy made while another workspace had the focus was taken (data-control)")
     finally:
         program.end()
         clipboard_log.close()

@@ -12,6 +12,9 @@
 TGLSurfaceWindow::TGLSurfaceWindow(TWinControl *control) : Control(control)
 {
     setSurfaceType(QSurface::OpenGLSurface);
+    StallTimer.setSingleShot(true);
+    StallTimer.setInterval(250);
+    QObject::connect(&StallTimer, &QTimer::timeout, this, [this] { Unstall(); });
 }
 
 bool TGLSurfaceWindow::event(QEvent *event)
@@ -34,10 +37,23 @@ bool TGLSurfaceWindow::event(QEvent *event)
 
 void TGLSurfaceWindow::exposeEvent(QExposeEvent *)
 {
-    if (Control && isExposed())
-        Control->Invalidate();
-    else if (FrameStalled())
-        Host->window()->update();
+    if (isExposed()) {
+        StallTimer.stop();
+        if (Control)
+            Control->Invalidate();
+    } else {
+        Unstall();
+    }
+}
+
+void TGLSurfaceWindow::Unstall()
+{
+    if (!FrameStalled())
+        return;
+    Host->window()->update();
+    // A busy compositor may let this commit pass without the repaint that
+    // answers the frame; then the top-level draws again a little later.
+    StallTimer.start();
 }
 
 bool TGLSurfaceWindow::FrameStalled() const

@@ -5,6 +5,7 @@
 // Included by the layer's own sources only.
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -33,11 +34,15 @@ private:
     // takes this window for hidden (unexposed, while the top-level window
     // is exposed) and drops every later frame; the window would stay the
     // top-level's grey until some input made the top-level draw. True in
-    // that state: the top-level window then draws once, which commits it,
+    // that state: the top-level window then draws, which commits it,
     // the compositor repaints, the callback comes and this window is
     // exposed again (and its control repaints).
     bool FrameStalled() const;
+    // While FrameStalled: the top-level window draws, now and every quarter
+    // of a second until this window is exposed again.
+    void Unstall();
 
     TWinControl *Control;
     QPointer<QWidget> Host;
+    QTimer StallTimer;
 };
