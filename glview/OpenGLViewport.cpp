@@ -117,7 +117,7 @@ void TOpenGLViewport::WMPaint(TMessage &Message)
         if (!FContext)
             CreateContext();
         if (MakeCurrent()) {
-            glViewport(0, 0, Width(), Height());
+            glViewport(0, 0, PixelWidth(), PixelHeight());
             if (FOnRender) {
                 FOnRender(this);
             } else {

@@ -18,7 +18,8 @@ public:
     ~TOpenGLViewport() override;
 
     // Called with this viewport as Sender at every run-time paint, with the
-    // context current and glViewport set to the whole client area. It draws
+    // context current and glViewport set to the whole client area in device
+    // pixels (PixelWidth x PixelHeight). It draws
     // into the back buffer; the viewport swaps afterwards. Without a
     // handler the viewport clears to black.
     TNotifyEvent OnRender() const { return FOnRender; }
@@ -34,6 +35,7 @@ public:
     // Makes the context (making the window first if there is none); on
     // failure the viewport is left with neither context nor device context.
     void CreateContext();
+
     void DestroyContext();
     bool MakeCurrent();
     void Swap();

@@ -1,5 +1,6 @@
-// The system clipboard through Qt: image types in order of preference, and large X11 transfers
-// read later on a connection of their own; decoding goes through the one toolkit reader.
+// The system clipboard through Qt: image types in order of preference, large X11 transfers read
+// later on a connection of their own, Wayland's through a device of the program's own; decoding
+// goes through the one toolkit reader.
 #include "platform/Clipboard.h"
 
 #include <QClipboard>
@@ -17,6 +18,7 @@
 
 #include "toolkit/Bitmap.h"
 #include "platform/ImageReader.h"
+#include "platform/WaylandClipboard.h"
 #include "platform/X11Selection.h"
 
 namespace {
@@ -71,12 +73,10 @@ const QStringList &DecodableTypes()
     return types;
 }
 
-QStringList OfferedImageTypes(const QMimeData *data)
+QStringList OfferedImageTypes(const QStringList &formats)
 {
     QStringList offered;
-    if (!data)
-        return offered;
-    for (const QString &format : data->formats())
+    for (const QString &format : formats)
         if (format.startsWith(QLatin1String("image/")) && DecodableTypes().contains(format) &&
             !offered.contains(format))
             offered.append(format);
@@ -91,6 +91,37 @@ QStringList OfferedImageTypes(const QMimeData *data)
     return offered;
 }
 
+QStringList OfferedImageTypes(const QMimeData *data) { return OfferedImageTypes(data ? data->formats() : QStringList()); }
+
+// The Wayland clipboard's types, when the program reads it through a device
+// of its own (off the window's thread); null there is none.
+TWaylandClipboard *OwnWaylandClipboard() { return TWaylandClipboard::Get(); }
+
+QStringList WaylandTypes(TWaylandClipboard *wayland)
+{
+    QStringList formats;
+    for (const std::string &type : wayland->Types())
+        formats.append(QString::fromStdString(type));
+    return formats;
+}
+
+// Reads the image types in turn, most preferred first, until one gives
+// bytes; on the reader's thread.
+std::function<bool(std::vector<uint8_t> &, const std::atomic<bool> &)> WaylandReader(TWaylandClipboard *wayland,
+                                                                                      std::vector<std::string> types)
+{
+    return [wayland, types = std::move(types), next = size_t(0)](std::vector<uint8_t> &bytes,
+                                                                  const std::atomic<bool> &cancel) mutable {
+        // An encoded picture is never much larger than its pixels.
+        const uint64_t limit = MaxClipboardBitmapBytes + (uint64_t(1) << 20);
+        while (next < types.size() && !cancel)
+            if (wayland->Read(types[next++], bytes, cancel, limit))
+                return true;
+        bytes.clear();
+        return false;
+    };
+}
+
 class TSystemClipboard : public TClipboard {
 public:
     bool Open() override
@@ -98,6 +129,10 @@ public:
         QClipboard *clipboard = SystemClipboard();
         if (!clipboard || FOpen)
             return false;
+        if (OwnWaylandClipboard()) {
+            FOpen = true;
+            return true;
+        }
         // An owner that answers offers at least one type; an empty list from
         // a present owner means the request for its types went unanswered.
         const QMimeData *data = clipboard->mimeData(QClipboard::Clipboard);
@@ -112,6 +147,18 @@ public:
     {
         if (!FOpen)
             return false;
+        if (TWaylandClipboard *wayland = OwnWaylandClipboard()) {
+            const QStringList formats = WaylandTypes(wayland);
+            switch (Format) {
+            case CF_BITMAP: return !OfferedImageTypes(formats).isEmpty();
+            case CF_TEXT:
+                return std::any_of(formats.begin(), formats.end(), [](const QString &type) {
+                    return type.startsWith(QLatin1String("text/plain")) || type == QLatin1String("UTF8_STRING") ||
+                           type == QLatin1String("STRING") || type == QLatin1String("TEXT");
+                });
+            default: return false;
+            }
+        }
         const QMimeData *data = SystemMimeData();
         if (!data)
             return false;
@@ -127,6 +174,20 @@ public:
         Width = Height = 0;
         if (!FOpen)
             return crNoImage;
+        if (TWaylandClipboard *wayland = OwnWaylandClipboard()) {
+            std::vector<std::string> types;
+            for (const QString &type : OfferedImageTypes(WaylandTypes(wayland)))
+                types.push_back(type.toStdString());
+            auto next = WaylandReader(wayland, types);
+            const std::atomic<bool> never{false};
+            std::vector<uint8_t> bytes;
+            while (next(bytes, never)) {
+                const TClipboardRead read = DecodeImageData(bytes.data(), bytes.size(), Bitmap, Width, Height);
+                if (read != crNoImage)
+                    return read;
+            }
+            return crNoImage;
+        }
         const QMimeData *data = SystemMimeData();
         if (!data)
             return crNoImage;
@@ -143,6 +204,15 @@ public:
     std::shared_ptr<TClipboardImage> TakeImage() override
     {
         auto image = std::make_shared<TClipboardImage>();
+        if (TWaylandClipboard *wayland = FOpen ? OwnWaylandClipboard() : nullptr) {
+            // The bytes come through a pipe, read on the reader's thread.
+            std::vector<std::string> types;
+            for (const QString &type : OfferedImageTypes(WaylandTypes(wayland)))
+                types.push_back(type.toStdString());
+            if (!types.empty())
+                image->NextBytes = WaylandReader(wayland, std::move(types));
+            return image;
+        }
         const QMimeData *data = FOpen ? SystemMimeData() : nullptr;
         if (!data)
             return image;

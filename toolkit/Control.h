@@ -167,6 +167,16 @@ public:
     // The X11 window id of the native window, 0 without one; for tools that
     // address windows from outside (xdotool, screen grabs).
     unsigned long NativeWindowId() const;
+    // Device pixels per unit of the control's size and positions (which are
+    // in the desktop's logical units): 2 on a screen scaled by 2, 1.5 at
+    // 150%. 1 while there is no window.
+    double PixelRatio() const;
+    // The size of the window's drawing surface in device pixels, exactly as
+    // the window system made it (on a scaled screen an odd number of device
+    // pixels has no whole number of logical ones); Width() and Height()
+    // times PixelRatio() while there is no window.
+    int PixelWidth() const;
+    int PixelHeight() const;
 
     void SetVisible(bool Value) override;
     void SetEnabled(bool Value) override;

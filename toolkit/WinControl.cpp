@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QWindow>
+#include <qpa/qplatformwindow.h>
 #include <algorithm>
 
 #include "toolkit/qt/ControlImpl.h"
@@ -120,6 +122,48 @@ bool TWinControl::Exposed() const
         return gl->isExposed();
     QWindow *window = P->Widget->windowHandle();
     return window && window->isExposed();
+}
+
+double TWinControl::PixelRatio() const
+{
+    if (!P->Widget)
+        return 1.0;
+    // The GL surface's own ratio is the one its buffers are made with.
+    if (TGLSurfaceWindow *gl = P->Widget->GLWindow())
+        return gl->devicePixelRatio();
+    return P->Widget->devicePixelRatioF();
+}
+
+namespace {
+
+// The device pixels of a window's buffers: its platform window's geometry is
+// in the window system's units, which a Wayland buffer scale multiplies.
+// Invalid without a platform window.
+QSize DevicePixels(TNativeWidget *widget)
+{
+    QWindow *window = widget ? widget->GLWindow() : nullptr;
+    if (!window && widget)
+        window = widget->windowHandle();
+    const QPlatformWindow *platform = window ? window->handle() : nullptr;
+    if (!platform)
+        return QSize();
+    const QSize native = platform->geometry().size();
+    const qreal scale = platform->devicePixelRatio();
+    return QSize(qRound(native.width() * scale), qRound(native.height() * scale));
+}
+
+} // namespace
+
+int TWinControl::PixelWidth() const
+{
+    const QSize size = DevicePixels(P->Widget);
+    return size.isValid() ? size.width() : qRound(Width() * PixelRatio());
+}
+
+int TWinControl::PixelHeight() const
+{
+    const QSize size = DevicePixels(P->Widget);
+    return size.isValid() ? size.height() : qRound(Height() * PixelRatio());
 }
 
 bool TWinControl::Focused() const

@@ -3,6 +3,7 @@
 #include "app/window/Main.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "app/intake/ClipboardPaste.h"
@@ -61,24 +62,29 @@ TMain::TMain(TComponent *Owner) : TForm(Owner)
 
 TMain::~TMain() = default;
 
+// The pointer comes in the desktop's logical units; the preview pans and
+// scales in the device pixels it draws, so that a drag moves the picture with
+// the pointer on a scaled screen too.
+int TMain::DevicePixels(int Logical) const { return int(std::floor(Logical * glv->PixelRatio())); }
+
 void TMain::glvMouseDown(TObject *, TMouseButton Button, TShiftState Shift, int X, int Y)
 {
-    Navigation.MouseDown(Preview, Button, Shift, X, Y);
+    Navigation.MouseDown(Preview, Button, Shift, DevicePixels(X), DevicePixels(Y));
 }
 
 void TMain::glvMouseMove(TObject *, TShiftState Shift, int X, int Y)
 {
-    Navigation.MouseMove(Preview, Shift, X, Y, glv->Height());
+    Navigation.MouseMove(Preview, Shift, DevicePixels(X), DevicePixels(Y), glv->PixelHeight());
 }
 
 void TMain::glvMouseUp(TObject *, TMouseButton Button, TShiftState Shift, int X, int Y)
 {
-    Navigation.MouseUp(Preview, Button, Shift, X, Y, glv->Height());
+    Navigation.MouseUp(Preview, Button, Shift, DevicePixels(X), DevicePixels(Y), glv->PixelHeight());
 }
 
 void TMain::glvMouseWheel(TObject *, TShiftState, int Delta, int X, int Y)
 {
-    Navigation.Wheel(Preview, Delta, X, Y, glv->Width(), glv->Height());
+    Navigation.Wheel(Preview, Delta, DevicePixels(X), DevicePixels(Y), glv->PixelWidth(), glv->PixelHeight());
 }
 
 TPreviewState TMain::GetPreviewState() const { return Preview; }
@@ -90,8 +96,8 @@ TMain::TShownFrame TMain::ShownFrame() const
     frame.Texture = {Texture.GetId(), Texture.GetWidth(), Texture.GetHeight(),
                      Preview.Heat ? HeatTexture.GetId() : 0u};
     frame.TextureRevision = Texture.GetRevision();
-    frame.ClientWidth = glv->Width();
-    frame.ClientHeight = glv->Height();
+    frame.ClientWidth = glv->PixelWidth();
+    frame.ClientHeight = glv->PixelHeight();
     return frame;
 }
 
@@ -120,6 +126,11 @@ void TMain::FormClose(TObject *, TCloseAction &)
 void TMain::glvRender(TObject *)
 {
     ViewGL.SetUpOnce();
+    if (glv->PixelRatio() != Title.PixelRatio) {
+        // A window moved to a screen of another scale.
+        Title.PixelRatio = glv->PixelRatio();
+        ShowTitle();
+    }
     HeatTexture.Update(Preview.Heat, Texture, Title.HasSeamScore ? &Seams : nullptr);
     const TShownFrame frame = ShownFrame();
     RenderPreview(frame.State, frame.Texture, frame.ClientWidth, frame.ClientHeight);

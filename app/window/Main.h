@@ -152,8 +152,8 @@ private:
     // place that writes it.
     void ShowTitle();
 
-    // What a frame shows. A tick draws only when this differs from what the
-    // last frame showed.
+    // What a frame shows, the client size in device pixels. A tick draws
+    // only when this differs from what the last frame showed.
     struct TShownFrame {
         TPreviewState State;
         TPreviewTexture Texture;
@@ -163,6 +163,8 @@ private:
         bool operator==(const TShownFrame &) const = default;
     };
     TShownFrame ShownFrame() const;
+    // A pointer coordinate in device pixels, as the frame is drawn.
+    int DevicePixels(int Logical) const;
 
     // Everything but the texture that the next frame shows.
     TPreviewState Preview;

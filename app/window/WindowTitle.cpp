@@ -18,5 +18,10 @@ std::string TWindowTitle::Text() const
         std::snprintf(score, sizeof(score), " - seam x %.1f, y %.1f", double(SeamX), double(SeamY));
         text += score;
     }
+    if (PixelRatio != 1.0) {
+        char ratio[64];
+        std::snprintf(ratio, sizeof(ratio), " - pixel ratio %g", PixelRatio);
+        text += ratio;
+    }
     return text;
 }

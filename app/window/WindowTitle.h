@@ -9,7 +9,7 @@
 // test can find the tool whatever it shows; the other pieces follow in a
 // fixed order, each only when it has something to say:
 //
-//   Texture Tessellon - NAME (W x H) - PROBLEM - BUSY - seam x 1.0, y 3.4
+//   Texture Tessellon - NAME (W x H) - PROBLEM - BUSY - seam x 1.0, y 3.4 - pixel ratio 2
 //
 // Each source of news (file loading, pasting, analysis) fills its own piece
 // and asks for Text() again, so that no piece overwrites another's.
@@ -29,6 +29,10 @@ struct TWindowTitle {
     bool HasSeamScore = false;
     float SeamX = 0.0f;
     float SeamY = 0.0f;
+    // Device pixels per logical pixel of the window; said only when it is
+    // not 1, so that on a scaled screen the user knows that Scale 1 shows one
+    // texel per device pixel, not per logical one.
+    double PixelRatio = 1.0;
 
     std::string Text() const;
 };

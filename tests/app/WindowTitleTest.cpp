@@ -30,6 +30,10 @@ TEST(WindowTitle, PiecesAppearInTheirOrderAndOnlyWhenSet)
     scored.HasSeamScore = true;
     scored.SeamX = 1.04f;
     scored.SeamY = 3.36f;
+    TWindowTitle scaled = scored;
+    scaled.PixelRatio = 2.0;
+    TWindowTitle fractional;
+    fractional.PixelRatio = 1.25;
     TWindowTitle all = failed;
     all.Busy = "pasting 8 x 8...";
     all.HasSeamScore = true;
@@ -42,7 +46,9 @@ TEST(WindowTitle, PiecesAppearInTheirOrderAndOnlyWhenSet)
         {"failed reload", failed,
          "Texture Tessellon - brick.png (256 x 256) - not reloaded: Bitmap size is not power of two"},
         {"busy paste", busy, "Texture Tessellon - pasting 4096 x 4096..."},
-        {"seam score last", scored, "Texture Tessellon - brick.png (256 x 128) - seam x 1.0, y 3.4"},
+        {"seam score", scored, "Texture Tessellon - brick.png (256 x 128) - seam x 1.0, y 3.4"},
+        {"pixel ratio last", scaled, "Texture Tessellon - brick.png (256 x 128) - seam x 1.0, y 3.4 - pixel ratio 2"},
+        {"fractional pixel ratio", fractional, "Texture Tessellon - pixel ratio 1.25"},
         {"everything", all,
          "Texture Tessellon - brick.png (256 x 256) - not reloaded: Bitmap size is not power of two - "
          "pasting 8 x 8... - seam x 12.0, y 1.0"},

@@ -31,11 +31,12 @@ def strip_texel(u, v):
     return (u, 40 + 60 * v, 255 - u)
 
 
-def strip_mismatch(shot):
-    """None when the 4 x 4 tiles of the strip sit exactly in the middle at
-    scale 1 with black above and below; else what is wrong."""
+def strip_mismatch(shot, origin=None):
+    """None when the 4 x 4 tiles of the strip sit exactly in the middle (or
+    with their top-left corner at origin) at scale 1 with black above and
+    below; else what is wrong."""
     width, height, _ = shot
-    left, top = width // 2 - 2 * STRIP_WIDTH, height // 2 - 2 * STRIP_HEIGHT
+    left, top = origin or (width // 2 - 2 * STRIP_WIDTH, height // 2 - 2 * STRIP_HEIGHT)
     for y in range(4 * STRIP_HEIGHT):
         v = y % STRIP_HEIGHT
         for x in range(4 * STRIP_WIDTH):

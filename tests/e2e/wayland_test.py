@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """End-to-end test of the real program on Wayland, inside a nested weston.
 
-Run under scripts/with-weston (which runs under scripts/with-display): the
-program talks Wayland to weston, keys go to weston's X window with xdotool
+Run under scripts/with-weston in each of its modes (weston bare, weston as
+Debian ships it with its panel, and that with pixman), or under
+scripts/with-sway (sway as Debian ships it, the program run as sway's
+unprivileged user); both under scripts/with-display. Below, "weston" stands
+for either. The program talks Wayland to weston, keys go to weston's X window with xdotool
 and reach the focused Wayland window, images go on the Wayland clipboard
 with wl-copy, and screenshots of weston's X window show what weston shows.
 
-Checks: started with a PNG file, the tiles show and the frame around them
+Checks: started with a PNG file, the tiles show, with no input event to
+wake the window (the pointer rests outside it), and the frame around them
 is opaque black (a see-through frame would show the window's grey
 background); Ctrl+V pastes a PNG put there by wl-copy; a 100 x 64 image is
 refused with a box and does not replace it; keys and the popup menu work;
@@ -17,7 +21,9 @@ shows without a key, and a 100 x 64 one does not replace it. Every wait is
 bounded; missing tools or no weston make it fail, never skip.
 """
 import argparse
+import json
 import os
+import shlex
 import shutil
 import signal
 import subprocess
@@ -35,8 +41,9 @@ WHITE = (255, 255, 255)
 PLACEHOLDER = 32
 
 
-class Weston:
-    """weston's X window: what it shows, and input sent through it."""
+class Nested:
+    """The nested compositor's X window: what it shows, and input sent
+    through it."""
 
     def __init__(self, window, output):
         self.window = window
@@ -152,6 +159,20 @@ def ink_width(shot, area):
     return inked[-1] - inked[0] + 1 if inked else 0
 
 
+def title_band(shot, left, top, right):
+    """The title bar's rows of one plain colour above the client area, as
+    (first, last + 1): those of a column right of the title's middle, left
+    of any buttons, that have the colour found just above the client
+    area's border."""
+    column = right - 90
+    last = top - 3
+    colour = pixel(shot, column, last)
+    first = last
+    while first > 0 and pixel(shot, column, first - 1) == colour:
+        first -= 1
+    return first, last + 1
+
+
 def light_pixels(shot, area):
     """How many pixels of the area are white or light grey, as boxes and
     menus are (the pasted image has neither)."""
@@ -175,7 +196,7 @@ def copy_to_clipboard(path, log_file, mime_type="image/png"):
         raise Failure(f"wl-copy failed ({result.returncode})")
 
 
-def repeat_until(weston, action, what, condition, name, tries=6):
+def repeat_until(desktop, action, what, condition, name, tries=6):
     """Does the action until the screen shows the condition. wl-copy sets
     the clipboard through a surface of its own that takes the keyboard focus
     for a moment, and weston does not always give it back, so a key pressed
@@ -184,21 +205,23 @@ def repeat_until(weston, action, what, condition, name, tries=6):
     for _ in range(tries):
         action()
         try:
-            return wait_for(what, lambda: condition(weston.shot(name)), timeout=4, interval=0.3)
+            return wait_for(what, lambda: condition(desktop.shot(name)), timeout=4, interval=0.3)
         except Failure:
             pass
     raise Failure(f"{what} never showed after {tries} tries (see {name})")
 
 
-def press_until(weston, keys, what, condition, name):
-    repeat_until(weston, lambda: weston.press(keys), what, condition, name)
+def press_until(desktop, keys, what, condition, name):
+    repeat_until(desktop, lambda: desktop.press(keys), what, condition, name)
 
 
 class Program:
     def __init__(self, args, env, name, arguments):
         self.stdout = open(os.path.join(args.output, f"{name}.stdout"), "wb")
         self.stderr = open(os.path.join(args.output, f"{name}.stderr"), "wb")
-        self.process = subprocess.Popen([args.runner, args.program] + arguments, stdout=self.stdout,
+        # As the compositor's user where it runs as one of its own (sway).
+        run_as = shlex.split(os.environ.get("NESTED_RUN_AS", ""))
+        self.process = subprocess.Popen(run_as + [args.runner, args.program] + arguments, stdout=self.stdout,
                                         stderr=self.stderr, env=env)
 
     def end(self):
@@ -220,26 +243,33 @@ def main():
     parser.add_argument("--output", required=True)
     args = parser.parse_args()
 
-    for variable in ["DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "WESTON_X11_WINDOW"]:
+    for variable in ["DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "NESTED_X11_WINDOW", "NESTED_COMPOSITOR"]:
         if not os.environ.get(variable):
-            raise Failure(f"{variable} is not set (run under scripts/with-display scripts/with-weston)")
+            raise Failure(f"{variable} is not set (run under scripts/with-display and scripts/with-weston or "
+                          "scripts/with-sway)")
     for tool in ["xdotool", "wl-copy", "import", "convert"]:
         if not shutil.which(tool):
             raise Failure(f"{tool} is missing (scripts/install-deps installs it)")
     os.makedirs(args.output, exist_ok=True)
-    weston = Weston(os.environ["WESTON_X11_WINDOW"], args.output)
-    log(f"weston's window {weston.window}: {weston.width} x {weston.height}")
-    # weston draws the pointer: it rests on the title bar, clear of the
-    # client area.
-    rest = (8, 4)
-    weston.home_pointer()
-    weston.pointer(*rest)
+    compositor = os.environ["NESTED_COMPOSITOR"]
+    desktop = Nested(os.environ["NESTED_X11_WINDOW"], args.output)
+    log(f"{compositor} ({os.environ.get('WESTON_MODE', 'as shipped')}), its X window {desktop.window}: "
+        f"{desktop.width} x {desktop.height}")
+    # The compositor draws the pointer: it rests clear of the client area, so
+    # that no pointer event reaches the window unasked: at the left end of
+    # bare weston's title bar, or on the empty middle of the panel or bar at
+    # the top (weston's launcher at the left would put up a tooltip over the
+    # title bar).
+    bare = compositor == "weston" and os.environ.get("WESTON_MODE") == "bare"
+    rest = (8, 4) if bare else (desktop.width // 2, 4)
+    desktop.home_pointer()
+    desktop.pointer(*rest)
 
     start = os.path.join(args.output, "start-file.png")
     write_png(start, START_QUADRANTS)
-    pasted = os.path.join(args.output, "pasted.png")
+    pasted = os.path.join(args.output, "pasted-file.png")
     write_png(pasted)
-    followed = os.path.join(args.output, "followed.png")
+    followed = os.path.join(args.output, "followed-file.png")
     write_png(followed, FOLLOWED_QUADRANTS)
     odd = os.path.join(args.output, "100x64.png")
     write_png(odd, [(255, 0, 255)] * 4, 100, 64)
@@ -249,7 +279,7 @@ def main():
     program = Program(args, env, "program", [start])
     try:
         area = wait_for("the start file in a black frame (see start.png)",
-                        lambda: frame(weston.shot("start.png"), START_TILES), timeout=30, interval=0.3)
+                        lambda: frame(desktop.shot("start.png"), START_TILES), timeout=30, interval=0.3)
         left, top, right, bottom = area
         log(f"the start file shows in a black client area {right - left} x {bottom - top} at ({left}, {top})")
         if windows_named(TITLE):
@@ -257,7 +287,7 @@ def main():
 
         # Ctrl+V pastes what wl-copy put on the clipboard.
         copy_to_clipboard(pasted, clipboard_log)
-        press_until(weston, ["ctrl+v"], "the pasted image in a black frame",
+        press_until(desktop, ["ctrl+v"], "the pasted image in a black frame",
                     lambda s: frame(s, PASTED_TILES), "pasted.png")
         log("Ctrl+V pasted the PNG from wl-copy; the frame is black around it")
 
@@ -265,48 +295,54 @@ def main():
         def floor_shows(shot):
             return pixel(shot, (left + right) // 2, bottom - 4) != BLACK and not frame(shot, PASTED_TILES)
 
-        press_until(weston, ["3"], "the floor view", floor_shows, "floor.png")
-        press_until(weston, ["1"], "the 2D view again", lambda s: frame(s, PASTED_TILES), "back-to-2d.png")
+        press_until(desktop, ["3"], "the floor view", floor_shows, "floor.png")
+        press_until(desktop, ["1"], "the 2D view again", lambda s: frame(s, PASTED_TILES), "back-to-2d.png")
         log("keys 3 and 1 switch the views")
 
         # The popup menu opens where the right button was pressed and
         # Escape closes it.
         menu_area = (left + 100, top + 100, left + 300, top + 300)
-        weston.click(left + 100, top + 100, 3)
-        wait_for("the popup menu (see menu.png)", lambda: light_pixels(weston.shot("menu.png"), menu_area) > 2000,
+        desktop.click(left + 100, top + 100, 3)
+        wait_for("the popup menu (see menu.png)", lambda: light_pixels(desktop.shot("menu.png"), menu_area) > 2000,
                  timeout=10, interval=0.3)
-        weston.pointer(*rest)
-        press_until(weston, ["Escape"], "the menu to close", lambda s: frame(s, PASTED_TILES), "menu-closed.png")
+        desktop.pointer(*rest)
+        press_until(desktop, ["Escape"], "the menu to close", lambda s: frame(s, PASTED_TILES), "menu-closed.png")
         log("the popup menu opens and closes")
 
         # A 100 x 64 image is refused with a box and leaves the texture alone.
         copy_to_clipboard(odd, clipboard_log)
-        press_until(weston, ["ctrl+v"], "the message box",
+        press_until(desktop, ["ctrl+v"], "the message box",
                     lambda s: not frame(s, PASTED_TILES) and light_pixels(s, area) > 1000, "box.png")
         log("the 100 x 64 image brought up a box")
-        press_until(weston, ["Return"], "the box to close, the pasted image still there",
+        press_until(desktop, ["Return"], "the box to close, the pasted image still there",
                     lambda s: frame(s, PASTED_TILES), "after-box.png")
         if program.process.poll() is not None:
             raise Failure(f"the program ended with the box (status {program.process.returncode})")
         log("the box closed; the pasted image was not replaced")
 
-        # The close button at the right end of the title bar ends the
-        # program with status 0. Right after the box the window may still
-        # be taking the focus back and miss a click; clicking again is
-        # harmless.
+        # Closing the window ends the program with status 0: weston's title
+        # bar (drawn by the toolkit) has a close button at its right end;
+        # sway's has none, and its default key for closing is Super+Shift+Q.
+        # Right after the box the window may still be taking the focus back
+        # and miss a click; clicking again is harmless.
+        def close():
+            if compositor == "sway":
+                desktop.press(["super+shift+q"])
+            else:
+                desktop.click(right - 17, top - 16, 1)
         for _ in range(6):
-            weston.click(right - 17, top // 2, 1)
+            close()
             try:
                 status = program.process.wait(timeout=5)
                 break
             except subprocess.TimeoutExpired:
                 pass
         else:
-            raise Failure("the window's close button did not end the program (see after-box.png)")
-        weston.pointer(*rest)
+            raise Failure("closing the window did not end the program (see after-box.png)")
+        desktop.pointer(*rest)
         if status != 0:
             raise Failure(f"exit status {status} (see program.stderr)")
-        log("closed with the title bar's button, exit status 0")
+        log("closed, exit status 0")
     finally:
         program.end()
 
@@ -321,7 +357,7 @@ def main():
     program = Program(args, env, "follow", ["--follow-clipboard"])
     try:
         wait_for("the placeholder (see follow-start.png)",
-                 lambda: frame(weston.shot("follow-start.png"), PLACEHOLDER_TILES), timeout=30, interval=0.3)
+                 lambda: frame(desktop.shot("follow-start.png"), PLACEHOLDER_TILES), timeout=30, interval=0.3)
         if windows_named(TITLE):
             raise Failure("in a Wayland session the program opened an X11 window")
         log("without QT_QPA_PLATFORM a Wayland session gets a Wayland window")
@@ -330,7 +366,7 @@ def main():
         # focus; weston gives it to the new window.
         copy_to_clipboard(followed, clipboard_log)
         wait_for("the followed image without a key (see followed.png)",
-                 lambda: frame(weston.shot("followed.png"), FOLLOWED_TILES), timeout=20, interval=0.3)
+                 lambda: frame(desktop.shot("followed.png"), FOLLOWED_TILES), timeout=20, interval=0.3)
         log("an image put with wl-copy shows without a key")
 
         # A 100 x 64 image is not taken: the followed image stays, no box
@@ -339,27 +375,60 @@ def main():
         # makes it several times longer. wl-copy does not always give the
         # focus back, and without it the window gets no clipboard: then a
         # click on the view gives it the focus, as a user's would.
-        # (the pointer rests at the left end, the buttons are at the right)
-        title_ink = lambda shot: ink_width(shot, (left + 40, 0, right - 80, top))
-        plain_title = title_ink(weston.shot("followed.png"))
+        # (the pointer rests at the left end or above, the buttons are at the
+        # right; only the title bar's plain rows count: a panel or bar above
+        # it has a clock that changes, and its edges are lines)
+        band = title_band(desktop.shot("followed.png"), left, top, right)
+        title_ink = lambda shot: ink_width(shot, (left + 40, band[0], right - 80, band[1]))
+        plain_title = title_ink(desktop.shot("followed.png"))
         copy_to_clipboard(odd, clipboard_log)
         # Each further try offers the image again, so a selection lost while
         # the focus moved is set anew, then gives the window the focus.
         def offer_again():
             copy_to_clipboard(odd, clipboard_log)
-            weston.click(left + 40, bottom - 40, 1)
-            weston.pointer(*rest)
+            desktop.click(left + 40, bottom - 40, 1)
+            desktop.pointer(*rest)
         clicks = iter([lambda: None] + [offer_again] * 5)
-        repeat_until(weston, lambda: next(clicks)(), "the problem in the title, the followed image still there",
+        repeat_until(desktop, lambda: next(clicks)(), "the problem in the title, the followed image still there",
                      lambda shot: frame(shot, FOLLOWED_TILES) and title_ink(shot) > 1.8 * plain_title,
                      "followed-odd.png", tries=6)
         # The title also grows while the picture is being read; the view
         # must stay as it is after that too.
         deadline = time.monotonic() + 3
         while time.monotonic() < deadline:
-            if not frame(weston.shot("followed-after.png"), FOLLOWED_TILES):
+            if not frame(desktop.shot("followed-after.png"), FOLLOWED_TILES):
                 raise Failure("the 100 x 64 image changed the view (see followed-after.png)")
         log("a 100 x 64 image did not replace it; the title says why")
+
+        if compositor == "sway":
+            # A wlroots compositor tells the program every new selection
+            # through its data-control protocol: a copy shows while another
+            # workspace has the focus and the window has none. The window's
+            # title, read through sway's IPC, says when it was taken: the
+            # followed image again clears the problem.
+            def title():
+                tree = json.loads(run(["swaymsg", "-t", "get_tree"]).stdout)
+                def walk(node):
+                    if node.get("pid") and "Texture Tessellon" in (node.get("name") or ""):
+                        return node
+                    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                        found = walk(child)
+                        if found:
+                            return found
+                    return None
+                window = walk(tree)
+                return (window or {}).get("name", ""), bool(window and window.get("focused"))
+            run(["swaymsg", "workspace", "2"])
+            name, focused = title()
+            if focused or "not pasted" not in name:
+                raise Failure(f"before the copy: title {name!r}, focused {focused}")
+            copy_to_clipboard(followed, clipboard_log)
+            wait_for("the title without the problem while another workspace has the focus",
+                     lambda: (lambda t: "not pasted" not in t[0] and not t[1])(title()), timeout=20, interval=0.3)
+            run(["swaymsg", "workspace", "1"])
+            wait_for("the followed image (see unfocused.png)",
+                     lambda: frame(desktop.shot("unfocused.png"), FOLLOWED_TILES), timeout=20, interval=0.3)
+            log("a copy made while another workspace had the focus was taken (data-control)")
     finally:
         program.end()
         clipboard_log.close()

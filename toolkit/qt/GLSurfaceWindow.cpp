@@ -1,8 +1,9 @@
-// The GL surface child window: passes input and exposure on to its control, and routes keys to an
-// open popup menu where the window system would not.
+// The GL surface child window: passes input and exposure on to its control, routes keys to an
+// open popup menu where the window system would not, and gets a stalled Wayland subsurface shown.
 #include "toolkit/qt/GLSurfaceWindow.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QWidget>
 
 #include "toolkit/Control.h"
@@ -11,6 +12,9 @@
 TGLSurfaceWindow::TGLSurfaceWindow(TWinControl *control) : Control(control)
 {
     setSurfaceType(QSurface::OpenGLSurface);
+    StallTimer.setSingleShot(true);
+    StallTimer.setInterval(250);
+    QObject::connect(&StallTimer, &QTimer::timeout, this, [this] { Unstall(); });
 }
 
 bool TGLSurfaceWindow::event(QEvent *event)
@@ -33,6 +37,29 @@ bool TGLSurfaceWindow::event(QEvent *event)
 
 void TGLSurfaceWindow::exposeEvent(QExposeEvent *)
 {
-    if (Control && isExposed())
-        Control->Invalidate();
+    if (isExposed()) {
+        StallTimer.stop();
+        if (Control)
+            Control->Invalidate();
+    } else {
+        Unstall();
+    }
+}
+
+void TGLSurfaceWindow::Unstall()
+{
+    if (!FrameStalled())
+        return;
+    Host->window()->update();
+    // A busy compositor may let this commit pass without the repaint that
+    // answers the frame; then the top-level draws again a little later.
+    StallTimer.start();
+}
+
+bool TGLSurfaceWindow::FrameStalled() const
+{
+    if (isExposed() || !Host || !QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return false;
+    const QWindow *top = Host->window()->windowHandle();
+    return top && top->isExposed();
 }

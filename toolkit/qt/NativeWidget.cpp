@@ -35,6 +35,7 @@ bool TNativeWidget::MakeGLSurface(int number, const QSurfaceFormat &format)
     QWidget *container = QWidget::createWindowContainer(window, this);
     container->setGeometry(rect());
     container->show();
+    window->SetHost(container);
     if (!window->handle())
         window->create();
     GLSurface = window;
