@@ -27,17 +27,17 @@ uint8_t AlphaAt(int u) { return uint8_t(std::vector<int>{0, 64, 127, 128, 255}[s
 uint32_t ColourAt(int u, int v) { return uint32_t(20 + u * 12) << 16 | uint32_t(200 - v * 10) << 8 | 40; }
 
 struct TShadingTest : GLContextTest {
-    TTestImage Draw(const TPreviewState &state, const CTexture &texture)
+    TTestImage Draw(const TPreviewState &state, const CTexture &texture, int size = Frame)
     {
         TFramebuffer framebuffer;
-        EXPECT_TRUE(framebuffer.Create(Frame, Frame));
+        EXPECT_TRUE(framebuffer.Create(size, size));
         RenderPreview(state, {texture.GetId(), texture.GetWidth(), texture.GetHeight(), 0, texture.GetHasAlpha()},
-                      Frame, Frame);
+                      size, size);
         glFinish();
-        return ReadFramebuffer(0, 0, Frame, Frame);
+        return ReadFramebuffer(0, 0, size, size);
     }
 
-    static void Upload(CTexture &texture, bool alpha)
+    static void Upload(CTexture &texture, bool alpha, uint8_t (*alphaAt)(int u) = AlphaAt)
     {
         TPixelImage image;
         ASSERT_TRUE(image.Allocate(Side, Side, alpha));
@@ -49,7 +49,7 @@ struct TShadingTest : GLContextTest {
                 p[1] = uint8_t(c >> 8);
                 p[2] = uint8_t(c);
                 if (alpha)
-                    p[3] = AlphaAt(u);
+                    p[3] = alphaAt(u);
             }
         ASSERT_TRUE(texture.UploadImage(image));
     }
@@ -121,22 +121,23 @@ TEST_F(TShadingTest, APictureWithoutAlphaLooksTheSameInEveryMode)
 }
 
 // On the wall and floor the checker lies on the surface: where the texels
-// are transparent the checker's greys show, in squares that shrink with
-// the distance, and nothing else shows them.
+// are transparent the checker's greys show, and nothing else shows them.
 TEST_F(TShadingTest, WallAndFloorShowEachDisplay)
 {
     CTexture texture;
-    Upload(texture, true);
+    // The left half transparent, the right half opaque.
+    Upload(texture, true, [](int u) { return uint8_t(u < Side / 2 ? 0 : 255); });
+    constexpr int size = 256;
     for (TTileMode view : {tmTileWall, tmTileFloor}) {
         for (TAlphaMode mode : {amChecker, amCutout, amOpaque, amChannel}) {
             SCOPED_TRACE("view " + std::to_string(int(view)) + ", mode " + std::to_string(int(mode)));
             TPreviewState state;
             state.TileMode = view;
             state.Alpha = mode;
-            const TTestImage frame = Draw(state, texture);
+            const TTestImage frame = Draw(state, texture, size);
             int light = 0, dark = 0, coloured = 0;
-            for (int y = 0; y < Frame; ++y)
-                for (int x = 0; x < Frame; ++x) {
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x) {
                     const uint32_t c = frame.Rgb(x, y);
                     const int r = int(c >> 16), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
                     light += c == 0xCCCCCCu;

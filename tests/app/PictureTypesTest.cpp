@@ -135,8 +135,8 @@ TEST(PictureTypes, BadInputIsRefusedWithItsMessage)
 {
     TTgaLayout layout;
     std::vector<uint8_t> huge = EncodeTga(4, 4, layout, Pattern);
-    huge[12] = huge[14] = 0; // 65536 does not fit the field: the largest is 65535
-    huge[13] = huge[15] = 0xFF;
+    // 65536 does not fit the fields: 65535 is the largest a TGA can claim.
+    huge[12] = huge[13] = huge[14] = huge[15] = 0xFF;
     std::vector<uint8_t> header = EncodeTga(2, 2, layout, Pattern);
     header.resize(18 + 5); // two pixels of four
     TTempFolder folder;

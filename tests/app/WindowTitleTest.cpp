@@ -35,6 +35,8 @@ TEST(WindowTitle, PiecesAppearInTheirOrderAndOnlyWhenSet)
     all.HasSeamScore = true;
     all.SeamX = 12.0f;
     all.SeamY = 1.0f;
+    all.HasAlpha = true;
+    all.Exposure = -3.0f;
 
     const TitleCase cases[] = {
         {"nothing to say", TWindowTitle{}, "Texture Tessellon"},
@@ -44,8 +46,8 @@ TEST(WindowTitle, PiecesAppearInTheirOrderAndOnlyWhenSet)
         {"busy paste", busy, "Texture Tessellon - pasting 4096 x 4096..."},
         {"seam score last", scored, "Texture Tessellon - brick.png (256 x 128) - seam x 1.0, y 3.4"},
         {"everything", all,
-         "Texture Tessellon - brick.png (256 x 256) - not reloaded: Bitmap size is not power of two - "
-         "pasting 8 x 8... - seam x 12.0, y 1.0"},
+         "Texture Tessellon - brick.png (256 x 256) - alpha - exposure -3 - not reloaded: Bitmap size is not power "
+         "of two - pasting 8 x 8... - seam x 12.0, y 1.0"},
     };
     for (const TitleCase &c : cases)
         EXPECT_EQ(c.Title.Text(), c.Expected) << c.Name;
