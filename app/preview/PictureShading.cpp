@@ -30,8 +30,10 @@ void main()
     vec2 cell = OnSurface ? floor(gl_TexCoord[0].st * SquaresPerTile) : floor(gl_FragCoord.xy / Square);
     float checker = mod(cell.x + cell.y, 2.0) < 0.5 ? Greys.x : Greys.y;
     vec3 colour = clamp(texel.rgb * Gain, 0.0, 1.0);
+    // Written out rather than mix(): exact at alpha 0 and 1, so that an
+    // opaque texel shows exactly as the fixed pipeline shows it.
     if (Mode == 0)
-        colour = mix(vec3(checker), colour, texel.a);
+        colour = colour * texel.a + vec3(checker) * (1.0 - texel.a);
     else if (Mode == 1)
         colour = texel.a >= 0.5 ? colour : vec3(checker);
     else if (Mode == 3)
@@ -129,12 +131,12 @@ GLuint MakeProgram(const TShaderApi &gl)
 
 } // namespace
 
-bool NeedsPictureShading(const TPreviewState &State, const TPreviewTexture &Texture)
+bool NeedsPictureShading(const TPreviewState &State, const TShadedTexture &Texture)
 {
     return (Texture.HasAlpha && State.Alpha != amOpaque) || State.Exposure != 0.0f;
 }
 
-bool BeginPictureShading(const TPreviewState &State, const TPreviewTexture &Texture)
+bool BeginPictureShading(const TPreviewState &State, const TShadedTexture &Texture)
 {
     if (!NeedsPictureShading(State, Texture))
         return false;

@@ -328,7 +328,7 @@ void RenderPreview(const TPreviewState &State, const TPreviewTexture &Texture, i
     if (!SetUpFrame(State, Texture, ClientWidth, ClientHeight))
         return;
     const TPreviewExtent extent = PreviewExtent(State);
-    const bool shaded = BeginPictureShading(State, Texture);
+    const bool shaded = BeginPictureShading(State, {Texture.Width, Texture.Height, Texture.HasAlpha});
     DrawExtentQuad(State, extent);
     if (shaded)
         EndPictureShading();
@@ -378,7 +378,7 @@ void RenderPreviewPerTile(const TPreviewState &State, const TPreviewTexture &Tex
     if (!SetUpFrame(State, Texture, ClientWidth, ClientHeight))
         return;
     const TPreviewExtent extent = PreviewExtent(State);
-    const bool shaded = BeginPictureShading(State, Texture);
+    const bool shaded = BeginPictureShading(State, {Texture.Width, Texture.Height, Texture.HasAlpha});
     glBegin(GL_QUADS);
     for (int r = extent.Y0; r < extent.Y1; ++r)
         for (const TPiece &y : TilePieces(State, r, -1.0f))

@@ -559,9 +559,10 @@ TEST_F(KeyTest, EveryShortcutRunsItsCommand)
         {"f", {.Scale = 0.125f, .ExtraTiles = 1, .Bilinear = true}},
         {"o m x y g h", {.Scale = 0.125f, .ExtraTiles = 1, .Bilinear = true, .Offset = true, .Mirror = true,
                          .TileAcross = false, .TileDown = false, .Borders = true, .Heat = true}},
+        {"3 r", {}},
         {"a a", {.Alpha = amOpaque}},
         {"period period comma period", {.Alpha = amOpaque, .Exposure = 2.0f}},
-        {"3 r", {}},
+        {"r", {}},
     };
     for (const TKeyCase &c : cases) {
         SCOPED_TRACE(c.Keys);
@@ -642,7 +643,7 @@ TEST_F(KeyTest, FTogglesFilteringWithoutOpeningTheMenu)
     EXPECT_TRUE(Form->mBilinearFiltering->Checked()) << "the popup handler ran";
     Press("f");
     const std::vector<TPopupMenu::TShownItem> shown = ShownWhenOpened(Form);
-    ASSERT_EQ(shown.size(), 25u);
+    ASSERT_EQ(shown.size(), 33u);
     EXPECT_TRUE(shown[15].Checked);
 }
 
@@ -660,7 +661,7 @@ TEST_F(KeyTest, ARightClickOpensTheMenuAtTheMouse)
             return;
         sawOpen = true;
         const auto shown = Form->PopupMenu1->ShownItems();
-        checkedWhenOpen = shown.size() == 25 && shown[15].Checked;
+        checkedWhenOpen = shown.size() == 33 && shown[15].Checked;
         Form->PopupMenu1->CloseMenu();
     });
     closer.SetEnabled(true);
