@@ -59,7 +59,7 @@ bench: deps
 	scripts/with-display scripts/run-benchmarks $(BENCH_BUILD_DIR)
 
 # Builds the fuzz targets with clang (a build folder of their own) and runs
-# the bitmap loader's fuzzer for FUZZ_TIME seconds from a generated seed
+# the bitmap loader's and the picture decoders' fuzzers for FUZZ_TIME seconds each from a generated seed
 # corpus. Any crash or sanitizer report fails; the input that caused it is
 # kept in $(FUZZ_BUILD_DIR)/artifacts.
 fuzz: deps
@@ -71,6 +71,11 @@ fuzz: deps
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	scripts/with-display $(FUZZ_BUILD_DIR)/bin/fuzz_bitmap_load -max_total_time=$(FUZZ_TIME) -print_final_stats=1 \
 	  -artifact_prefix=$(FUZZ_BUILD_DIR)/artifacts/ $(FUZZ_BUILD_DIR)/corpus $(FUZZ_BUILD_DIR)/seeds
+	mkdir -p $(FUZZ_BUILD_DIR)/picture-corpus
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	$(FUZZ_BUILD_DIR)/bin/fuzz_picture_decode -max_total_time=$(FUZZ_TIME) -print_final_stats=1 \
+	  -artifact_prefix=$(FUZZ_BUILD_DIR)/artifacts/ $(FUZZ_BUILD_DIR)/picture-corpus $(FUZZ_BUILD_DIR)/seeds
 
 clean:
 	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(BENCH_BUILD_DIR) $(FUZZ_BUILD_DIR) $(PACKAGE_BUILD_DIR)

@@ -26,6 +26,11 @@
 // longest_block_ms is the longest the event loop was held in one pass
 // while the paste ran: how long the window could fail to answer a key.
 //
+// PasteKind/<kind>/<size>: the paste latency, as above, of a PNG of each
+// kind the pixels keep (0: 8-bit RGB, 1: 8-bit RGBA, 2: 16-bit RGB) in the
+// same run; "vs_rgb" is the latency over 8-bit RGB's at the same size. An
+// 8-bit RGBA paste slower than 1.3 times RGB fails the benchmark.
+//
 // PastePeakMemory/16384: the peak resident memory of the process while one
 // 16384 x 16384 paste runs, after a small paste has freed any large texture.
 #include <benchmark/benchmark.h>
@@ -36,6 +41,7 @@
 #include <cstdio>
 #include <fstream>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -249,18 +255,21 @@ struct TPasteSource {
     std::string Error;
 };
 
-// One clipboard owner at a time, serving the size asked for last. xclip
-// holds the file's bytes once it serves them, so the file goes then.
-TPasteSource &PasteSource(int size)
+// One clipboard owner at a time, serving the size (and kind: -1 the
+// grainy RGBA picture, else a kind of WriteTexturePngKind) asked for last.
+// xclip holds the file's bytes once it serves them, so the file goes then.
+TPasteSource &PasteSource(int size, int kind = -1)
 {
     static TPasteSource source;
-    static int served = 0;
-    if (served == size)
+    static int served = 0, servedKind = -1;
+    if (served == size && servedKind == kind)
         return source;
     source.Owner.reset();
     source.Error.clear();
     served = size;
-    const std::string file = WriteTexturePng(size);
+    servedKind = kind;
+    const std::string file = kind < 0 ? WriteTexturePng(size)
+                                      : WriteTexturePngKind(size, kind == 1 ? 4 : 3, kind == 2 ? 16 : 8);
     if (file.empty()) {
         source.Error = "cannot write the PNG";
         return source;
@@ -272,14 +281,14 @@ TPasteSource &PasteSource(int size)
     return source;
 }
 
-bool PasteReady(benchmark::State &state, int size)
+bool PasteReady(benchmark::State &state, int size, int kind = -1)
 {
     TBench &bench = Bench();
     if (!bench.Ready) {
         state.SkipWithError(bench.Error.c_str());
         return false;
     }
-    TPasteSource &source = PasteSource(size);
+    TPasteSource &source = PasteSource(size, kind);
     if (!source.Error.empty()) {
         state.SkipWithError(source.Error.c_str());
         return false;
@@ -321,7 +330,7 @@ bool StreamRows(const std::vector<uint8_t> &bytes)
     if (stream.Open(bytes.data(), bytes.size()) != CPngRowStream::rsOk)
         return false;
     const uint32_t rows = std::min<uint32_t>(64, stream.Height());
-    std::vector<uint8_t> band(size_t(stream.Width()) * rows * 3);
+    std::vector<uint8_t> band(size_t(stream.Width()) * rows * stream.Format().BytesPerPixel());
     for (uint32_t y = 0; y < stream.Height(); y += rows)
         if (stream.ReadRows(band.data(), std::min(rows, stream.Height() - y)) != CPngRowStream::rsOk)
             return false;
@@ -440,6 +449,38 @@ void BM_PasteLatency(benchmark::State &state)
         state.counters["context_upload_ms"] = context / n;
 }
 
+void BM_PasteKind(benchmark::State &state)
+{
+    const int kind = int(state.range(0)), size = int(state.range(1));
+    if (!PasteReady(state, size, kind))
+        return;
+    // 8-bit RGB's latency at each size, measured first in the run.
+    static std::map<int, double> rgb;
+    TMain *form = Bench().Form;
+    std::string error;
+    double latency = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        if (!PasteOnce(form, size, error))
+            break;
+        const double ms = Milliseconds(Clock::now() - t0);
+        latency += ms;
+        state.SetIterationTime(ms / 1000.0);
+    }
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const double mean = latency / double(state.iterations());
+    if (kind == 0)
+        rgb[size] = mean;
+    if (rgb.count(size)) {
+        state.counters["vs_rgb"] = mean / rgb[size];
+        if (kind == 1 && mean > 1.3 * rgb[size])
+            state.SkipWithError("8-bit RGBA pastes more than 1.3 times slower than RGB");
+    }
+}
+
 // Resident memory of this process, now and at its peak since the last
 // ResetPeakMemory, in megabytes (from /proc/self/status).
 double MemoryMB(const char *field)
@@ -486,6 +527,11 @@ void BM_PastePeakMemory(benchmark::State &state)
 
 BENCHMARK(BM_PasteLatency)->Arg(1024)->Arg(4096)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PasteLatency)->Arg(8192)->Arg(16384)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PasteKind)
+    ->ArgsProduct({{0, 1, 2}, {4096, 8192}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_PastePeakMemory)->Arg(16384)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -53,7 +53,7 @@ double DecodeSeconds(const std::vector<uint8_t> &bytes, uint64_t wholeLimit, boo
     png.WholeImageLimit = wholeLimit;
     TPixelImage image;
     if (png.Open(bytes.data(), bytes.size()) != CPngDecoder::psOk ||
-        !image.Allocate(png.Width(), png.Height(), false) || png.DecodeRGB(image) != CPngDecoder::psOk)
+        !image.Allocate(png.Width(), png.Height(), png.Format()) || png.Decode(image) != CPngDecoder::psOk)
         return -1;
     if (whole)
         *whole = png.DecodedWhole();
@@ -72,7 +72,7 @@ void StreamSeconds(const std::vector<uint8_t> &bytes, double &wall, double &cpu)
     if (stream.Open(bytes.data(), bytes.size()) != CPngRowStream::rsOk)
         return;
     const uint32_t bandRows = 64;
-    std::vector<uint8_t> band(size_t(stream.Width()) * 3 * bandRows);
+    std::vector<uint8_t> band(size_t(stream.Width()) * stream.Format().BytesPerPixel() * bandRows);
     while (stream.RowsRead() < stream.Height())
         if (stream.ReadRows(band.data(), std::min(bandRows, stream.Height() - stream.RowsRead())) !=
             CPngRowStream::rsOk)

@@ -1,5 +1,7 @@
-// Writes the fuzzer's seed corpus into the folder named on the command line:
-// one small bitmap file of each kind the picture reader takes.
+// Writes the fuzzers' seed corpus into the folder named on the command line:
+// one small bitmap file of each kind the picture reader takes, and for the
+// picture decoders' fuzzer a TGA of several kinds and a Radiance picture,
+// each after the byte that picks its type.
 
 #include <cstdint>
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "support/BmpFile.h"
+#include "support/PictureWriters.h"
 
 namespace {
 
@@ -59,9 +62,27 @@ int main(int argc, char **argv)
         {"argb32_fields", Layout(32, 4, 2, TBmpLayout::Info, TBmpLayout::BitFields)},
         {"argb32_v5", Layout(32, 4, 2, TBmpLayout::V5, TBmpLayout::BitFields, true)},
     };
-    for (const auto &seed : seeds) {
-        const std::string path = std::string(argv[1]) + "/" + seed.Name + ".bmp";
-        const std::string bytes = EncodeBmp(seed.Layout);
+    const auto colour = [](int x, int y) { return uint32_t(x * 40 + y) * 0x01030507u; };
+    const auto picture = [](uint8_t type, const std::vector<uint8_t> &bytes) {
+        std::string out(1, char(type));
+        out.append(bytes.begin(), bytes.end());
+        return out;
+    };
+    const std::vector<std::pair<std::string, std::string>> pictures = {
+        {"tga24", picture(1, EncodeTga(4, 2, {2, 24, false, false, false}, colour))},
+        {"tga32_rle_footer", picture(1, EncodeTga(4, 2, {2, 32, true, true, true}, colour))},
+        {"tga16_rle", picture(1, EncodeTga(4, 2, {2, 16, true, false, false}, colour))},
+        {"tga_grey_rle", picture(1, EncodeTga(4, 2, {3, 8, true, false, false}, colour))},
+        {"tga_mapped", picture(1, EncodeTga(4, 2, {1, 24, false, false, false}, colour))},
+        {"radiance", picture(2, EncodeHdr(4, 2, 130, colour))},
+    };
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto &seed : seeds)
+        files.emplace_back(std::string(seed.Name) + ".bmp", EncodeBmp(seed.Layout));
+    for (const auto &[name, bytes] : pictures)
+        files.emplace_back("picture_" + name, bytes);
+    for (const auto &[name, bytes] : files) {
+        const std::string path = std::string(argv[1]) + "/" + name;
         std::FILE *file = std::fopen(path.c_str(), "wb");
         bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
         if (file && std::fclose(file) != 0)

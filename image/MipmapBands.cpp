@@ -13,9 +13,10 @@ uint32_t LevelSize(uint32_t size, int level) { return std::max(1u, size >> level
 
 } // namespace
 
-CMipmapBands::CMipmapBands(uint32_t Width, uint32_t Height, size_t Bpp, size_t BandBytes)
-    : FWidth(Width), FHeight(Height), FBpp(Bpp)
+CMipmapBands::CMipmapBands(uint32_t Width, uint32_t Height, TPixelFormat Format, size_t BandBytes)
+    : FWidth(Width), FHeight(Height), FFormat(Format), FBpp(Format.BytesPerPixel())
 {
+    const size_t Bpp = FBpp;
     const bool powersOfTwo = (Width & (Width - 1)) == 0 && (Height & (Height - 1)) == 0;
     const size_t rowBytes = size_t(Width) * Bpp;
     if (!powersOfTwo)
@@ -43,7 +44,7 @@ void CMipmapBands::AddBand(const uint8_t *Rows, const TEmit &Emit)
     uint32_t width = FWidth, rows = FBandRows;
     for (int level = 1; level <= FBandLevels; ++level) {
         uint8_t *below = FScratch[(level - 1) % 2].data();
-        HalveImage(above, width, rows, FBpp, below);
+        HalveImage(above, width, rows, FFormat, below);
         width = std::max(1u, width / 2);
         rows /= 2;
         Emit({level, FBands * rows, width, rows, below});
@@ -62,7 +63,7 @@ void CMipmapBands::Finish(const TEmit &Emit)
     std::vector<uint8_t> above = std::move(FTail), below;
     for (int level = FBandLevels + 1; level < int(FLevels); ++level) {
         below.resize(size_t(std::max(1u, width / 2)) * std::max(1u, height / 2) * FBpp);
-        HalveImage(above.data(), width, height, FBpp, below.data());
+        HalveImage(above.data(), width, height, FFormat, below.data());
         width = std::max(1u, width / 2);
         height = std::max(1u, height / 2);
         Emit({level, 0, width, height, below.data()});

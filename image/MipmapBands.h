@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "image/PixelFormat.h"
+
 // Builds the mipmap chain of an image that arrives a band of rows at a time,
 // top band first, so that no level has to be held whole: each band of
 // BandRows() rows of level 0 gives the rows of levels 1, 2, ... that lie
@@ -30,7 +32,12 @@ public:
     // Width and Height powers of two (or any size above 0: a band then must
     // hold the whole image), Bpp bytes a pixel. Bands are the largest power
     // of two of rows that keeps a band of level 0 within about BandBytes.
-    CMipmapBands(uint32_t Width, uint32_t Height, size_t Bpp, size_t BandBytes = size_t(4) << 20);
+    CMipmapBands(uint32_t Width, uint32_t Height, TPixelFormat Format, size_t BandBytes = size_t(4) << 20);
+    // 8-bit samples, 3 or 4 bytes a pixel.
+    CMipmapBands(uint32_t Width, uint32_t Height, size_t Bpp, size_t BandBytes = size_t(4) << 20)
+        : CMipmapBands(Width, Height, Bpp == 4 ? Rgba8 : Rgb8, BandBytes)
+    {
+    }
 
     uint32_t BandRows() const { return FBandRows; }
 
@@ -42,6 +49,7 @@ public:
 
 private:
     uint32_t FWidth, FHeight;
+    TPixelFormat FFormat;
     size_t FBpp;
     uint32_t FBandRows = 1;
     int FBandLevels = 0;   // levels made within a band

@@ -5,10 +5,10 @@
 
 void TPixelImage::TFree::operator()(uint8_t *Data) const { FreeLargeBuffer(Data); }
 
-bool TPixelImage::Allocate(uint32_t Width, uint32_t Height, bool HasAlpha)
+bool TPixelImage::Allocate(uint32_t Width, uint32_t Height, TPixelFormat Format)
 {
     Clear();
-    const uint64_t bytes = uint64_t(Width) * uint64_t(Height) * (HasAlpha ? 4u : 3u);
+    const uint64_t bytes = uint64_t(Width) * uint64_t(Height) * Format.BytesPerPixel();
     if (Width == 0 || Height == 0 || bytes > SIZE_MAX)
         return false;
     FData.reset(static_cast<uint8_t *>(AllocateLargeBuffer(size_t(bytes))));
@@ -16,7 +16,7 @@ bool TPixelImage::Allocate(uint32_t Width, uint32_t Height, bool HasAlpha)
         return false;
     FWidth = Width;
     FHeight = Height;
-    FHasAlpha = HasAlpha;
+    FFormat = Format;
     return true;
 }
 
@@ -24,5 +24,5 @@ void TPixelImage::Clear()
 {
     FData.reset();
     FWidth = FHeight = 0;
-    FHasAlpha = false;
+    FFormat = TPixelFormat();
 }

@@ -35,6 +35,22 @@ bool ReadPngHeader(const uint8_t *Data, size_t Size, TPngHeader &Header)
     return true;
 }
 
+bool PngHasTransparencyChunk(const uint8_t *Data, size_t Size)
+{
+    for (size_t at = 8; at <= Size && Size - at >= 12;) {
+        const uint8_t *chunk = Data + at;
+        const uint32_t length = PngBigEndian32(chunk);
+        if (IsChunk(chunk + 4, "IDAT"))
+            return false;
+        if (IsChunk(chunk + 4, "tRNS"))
+            return true;
+        if (length > 0x7FFFFFFFu || Size - at - 12 < length)
+            return true;
+        at += 12 + size_t(length);
+    }
+    return true;
+}
+
 CPngImageData::TPart CPngImageData::Next(const uint8_t *&Part, size_t &Bytes)
 {
     while (!FEnded) {

@@ -28,6 +28,12 @@ struct TPngHeader {
 // the verdict to libspng.
 bool ReadPngHeader(const uint8_t *Data, size_t Size, TPngHeader &Header);
 
+// Whether a tRNS chunk (a colour key, or a palette's alphas) stands before
+// the image data. Chunks are walked by their lengths only; a walk that runs
+// off the data answers true, so that a damaged file goes to the decoder
+// that gives the verdict.
+bool PngHasTransparencyChunk(const uint8_t *Data, size_t Size);
+
 // The image data of a PNG, its IDAT chunks' contents in order, each checked
 // against its CRC as it is reached, so that the data can be inflated while
 // the walk goes on.

@@ -1,5 +1,6 @@
 // The PNG decoder: common 8-bit files inflated whole by libdeflate and unfiltered straight into the
-// image, the rest through libspng row by row, with chunk allocations bounded against hostile files.
+// image, the rest (16 bits, colour keys, palettes, grey, interlace) through libspng row by row, with
+// chunk allocations bounded against hostile files.
 #include "image/PngDecoder.h"
 
 #include <cstring>
@@ -18,10 +19,6 @@ namespace {
 // them while it reads: bound what a hostile file can make it allocate.
 constexpr size_t ChunkLimit = size_t(64) << 20;
 constexpr size_t ChunkCacheLimit = size_t(128) << 20;
-
-// 16-bit to 8-bit the way the toolkit rounds: x / 257 to the nearest
-// (never a tie).
-inline uint8_t To8(uint16_t x) { return uint8_t((uint32_t(x) * 255 + 32895) >> 16); }
 
 bool Cancelled(const std::atomic<bool> *cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
 
@@ -45,8 +42,8 @@ bool ImageData(const uint8_t *data, size_t size, std::vector<std::pair<const uin
 } // namespace
 
 // Whole-image decoding of the common kinds (8-bit RGB or RGBA, not
-// interlaced): all the image data inflated by libdeflate in one call, then
-// unfiltered straight into the RGB rows. About twice as fast as libspng's
+// interlaced, no colour key): all the image data inflated by libdeflate in
+// one call, then unfiltered straight into the image's rows. About twice as fast as libspng's
 // row-by-row inflate, at the price of one buffer of the filtered rows, so it
 // is only taken while that buffer stays under WholeImageLimit.
 namespace {
@@ -88,20 +85,12 @@ CPngDecoder::TStatus DecodeWhole(const uint8_t *data, size_t size, const spng_ih
     for (size_t y = 0; y < height; ++y) {
         if ((y & 63) == 0 && Cancelled(cancel))
             return CPngDecoder::psCancelled;
-        uint8_t *in = filtered.get() + y * stride;
+        const uint8_t *in = filtered.get() + y * stride;
         uint8_t *out = image.Row(uint32_t(y));
-        if (bpp == 3) {
-            // RGB rows unfilter straight into the image, against the image's
-            // row above.
-            if (!UnfilterPngRow(in[0], in + 1, y ? out - rowBytes : nullptr, out, rowBytes, 3))
-                return CPngDecoder::psInvalid;
-        } else {
-            // RGBA rows unfilter in place (the next row needs the alpha
-            // above it), then lose their alpha.
-            if (!UnfilterPngRow(in[0], in + 1, y ? in + 1 - stride : nullptr, in + 1, rowBytes, 4))
-                return CPngDecoder::psInvalid;
-            RGBAToRGB(in + 1, out, width);
-        }
+        // Rows unfilter straight into the image, against the image's row
+        // above.
+        if (!UnfilterPngRow(in[0], in + 1, y ? out - rowBytes : nullptr, out, rowBytes, bpp))
+            return CPngDecoder::psInvalid;
     }
     return CPngDecoder::psOk;
 }
@@ -113,6 +102,7 @@ struct CPngDecoder::Impl {
     size_t Size = 0;
     spng_ctx *Ctx = nullptr;
     spng_ihdr Header{};
+    bool Keyed = false;
 };
 
 CPngDecoder::CPngDecoder() : P(new Impl) {}
@@ -142,8 +132,14 @@ CPngDecoder::TStatus CPngDecoder::Open(const void *Data, size_t Size)
     spng_set_image_limits(P->Ctx, 0x7FFFFFFF, 0x7FFFFFFF);
     if (spng_set_png_buffer(P->Ctx, Data, Size) != 0 || spng_get_ihdr(P->Ctx, &P->Header) != 0)
         return psInvalid;
-    if (P->Header.bit_depth == 16 && P->Header.interlace_method != SPNG_INTERLACE_NONE)
-        return psNotPng;
+    // tRNS, when there is one, stands before the image data: libspng reads
+    // up to it here.
+    spng_trns trns{};
+    const bool keyed = spng_get_trns(P->Ctx, &trns) == 0;
+    const uint8_t type = P->Header.color_type;
+    FFormat.HasAlpha = keyed || type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA || type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+    FFormat.Sample = P->Header.bit_depth == 16 ? stUnorm16 : stUnorm8;
+    P->Keyed = keyed;
     P->Data = static_cast<const uint8_t *>(Data);
     P->Size = Size;
     FWidth = P->Header.width;
@@ -151,13 +147,13 @@ CPngDecoder::TStatus CPngDecoder::Open(const void *Data, size_t Size)
     return psOk;
 }
 
-CPngDecoder::TStatus CPngDecoder::DecodeRGB(TPixelImage &Image, const std::atomic<bool> *Cancel)
+CPngDecoder::TStatus CPngDecoder::Decode(TPixelImage &Image, const std::atomic<bool> *Cancel)
 {
     FDecodedWhole = false;
-    if (!P->Ctx || Image.Empty() || Image.HasAlpha() || Image.Width() != FWidth || Image.Height() != FHeight)
+    if (!P->Ctx || Image.Empty() || Image.Format() != FFormat || Image.Width() != FWidth || Image.Height() != FHeight)
         return psInvalid;
     const spng_ihdr &h = P->Header;
-    if (h.bit_depth == 8 && h.interlace_method == SPNG_INTERLACE_NONE &&
+    if (h.bit_depth == 8 && h.interlace_method == SPNG_INTERLACE_NONE && !P->Keyed &&
         (h.color_type == SPNG_COLOR_TYPE_TRUECOLOR || h.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA)) {
         const uint64_t filtered =
             (uint64_t(h.width) * (h.color_type == SPNG_COLOR_TYPE_TRUECOLOR ? 3 : 4) + 1) * h.height;
@@ -168,15 +164,34 @@ CPngDecoder::TStatus CPngDecoder::DecodeRGB(TPixelImage &Image, const std::atomi
                 return status;
         }
     }
-    const bool wide = P->Header.bit_depth == 16;
-    // Eight bits a channel go straight into the image's rows (libspng drops
-    // alpha itself); sixteen bits come a row at a time through a small
-    // buffer, rounded as the toolkit rounds.
-    const int format = wide ? SPNG_FMT_RGBA16 : SPNG_FMT_RGB8;
-    if (spng_decode_image(P->Ctx, nullptr, 0, format, SPNG_DECODE_PROGRESSIVE) != 0)
+    // Straight into the image's rows, libspng making every kind RGB8, RGBA8
+    // or RGBA16 and the colour key alpha; 16-bit RGB alone comes a row at a
+    // time through a small buffer that loses the alpha libspng adds.
+    const bool wide = FFormat.Sample == stUnorm16;
+    const bool narrowed = wide && !FFormat.HasAlpha;
+    const int format = wide ? SPNG_FMT_RGBA16 : FFormat.HasAlpha ? SPNG_FMT_RGBA8 : SPNG_FMT_RGB8;
+    if (narrowed && h.interlace_method != SPNG_INTERLACE_NONE) {
+        // An interlaced row comes once a pass, each pass's pixels in their
+        // places in the row: the whole image at once is simpler, and these
+        // files are rare and small.
+        size_t bytes = 0;
+        if (spng_decoded_image_size(P->Ctx, format, &bytes) != 0)
+            return psInvalid;
+        std::unique_ptr<uint8_t, TFreeLargeBuffer> whole(static_cast<uint8_t *>(AllocateLargeBuffer(bytes)));
+        if (!whole || spng_decode_image(P->Ctx, whole.get(), bytes, format, SPNG_DECODE_TRNS) != 0)
+            return psInvalid;
+        for (uint32_t y = 0; y < FHeight; ++y) {
+            const uint8_t *in = whole.get() + size_t(y) * FWidth * 8;
+            uint8_t *out = Image.Row(y);
+            for (uint32_t x = 0; x < FWidth; ++x)
+                std::memcpy(out + size_t(x) * 6, in + size_t(x) * 8, 6);
+        }
+        return Cancelled(Cancel) ? psCancelled : psOk;
+    }
+    if (spng_decode_image(P->Ctx, nullptr, 0, format, SPNG_DECODE_PROGRESSIVE | SPNG_DECODE_TRNS) != 0)
         return psInvalid;
     const size_t rowBytes = Image.RowBytes();
-    std::vector<uint16_t> wideRow(wide ? size_t(FWidth) * 4 : 0);
+    std::vector<uint8_t> wideRow(narrowed ? size_t(FWidth) * 8 : 0);
     for (;;) {
         if (Cancelled(Cancel))
             return psCancelled;
@@ -187,18 +202,15 @@ CPngDecoder::TStatus CPngDecoder::DecodeRGB(TPixelImage &Image, const std::atomi
         if (error != 0 || info.row_num >= FHeight)
             return psInvalid;
         uint8_t *row = Image.Row(info.row_num);
-        if (!wide) {
+        if (!narrowed) {
             // Interlaced rows are visited once a pass; libspng puts each
             // pass's pixels in their places in the whole row.
             error = spng_decode_row(P->Ctx, row, rowBytes);
         } else {
-            error = spng_decode_row(P->Ctx, wideRow.data(), wideRow.size() * 2);
+            error = spng_decode_row(P->Ctx, wideRow.data(), wideRow.size());
             if (error == 0 || error == SPNG_EOI)
-                for (uint32_t x = 0; x < FWidth; ++x) {
-                    row[x * 3] = To8(wideRow[x * 4]);
-                    row[x * 3 + 1] = To8(wideRow[x * 4 + 1]);
-                    row[x * 3 + 2] = To8(wideRow[x * 4 + 2]);
-                }
+                for (uint32_t x = 0; x < FWidth; ++x)
+                    std::memcpy(row + size_t(x) * 6, wideRow.data() + size_t(x) * 8, 6);
         }
         if (error == SPNG_EOI)
             return psOk;

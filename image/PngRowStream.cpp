@@ -242,7 +242,7 @@ CPngRowStream::TStatus CPngRowStream::Open(const void *Data, size_t Size, const 
     const uint8_t *data = static_cast<const uint8_t *>(Data);
     TPngHeader header;
     if (!ReadPngHeader(data, Size, header) || header.BitDepth != 8 || header.Interlaced ||
-        (header.ColourType != 2 && header.ColourType != 6))
+        (header.ColourType != 2 && header.ColourType != 6) || PngHasTransparencyChunk(data, Size))
         return rsNotMine;
     P = std::make_unique<Impl>(data, Size, header, Cancel);
     return rsOk;
@@ -250,6 +250,7 @@ CPngRowStream::TStatus CPngRowStream::Open(const void *Data, size_t Size, const 
 
 uint32_t CPngRowStream::Width() const { return P ? P->Width : 0; }
 uint32_t CPngRowStream::Height() const { return P ? P->Height : 0; }
+TPixelFormat CPngRowStream::Format() const { return P && P->Bpp == 4 ? Rgba8 : Rgb8; }
 uint32_t CPngRowStream::RowsRead() const { return P ? P->Row : 0; }
 bool CPngRowStream::Threaded() const { return P && P->Threaded; }
 
@@ -268,7 +269,7 @@ CPngRowStream::TStatus CPngRowStream::ReadRows(uint8_t *Out, uint32_t Count)
         return rsOk;
     if (!s.Started && !s.Start())
         return s.Verdict = rsInvalid;
-    const size_t outBytes = size_t(s.Width) * 3;
+    const size_t outBytes = s.RowBytes;
     for (uint32_t i = 0; i < Count; ++i, ++s.Row) {
         const uint32_t band = s.Row / s.BandRows, inBand = s.Row % s.BandRows;
         if (inBand == 0) {
@@ -278,26 +279,14 @@ CPngRowStream::TStatus CPngRowStream::ReadRows(uint8_t *Out, uint32_t Count)
             if (status != rsOk)
                 return s.Verdict = status;
         }
-        uint8_t *in = s.SlotOf(band) + size_t(inBand) * s.Stride;
+        const uint8_t *in = s.SlotOf(band) + size_t(inBand) * s.Stride;
         uint8_t *out = Out + i * outBytes;
-        if (s.Bpp == 3) {
-            // RGB rows unfilter straight into the caller's rows, against
-            // the row above: the caller's too, but for a read's first row.
-            const uint8_t *above = s.Row == 0 ? nullptr : i > 0 ? out - outBytes : s.Above;
-            if (!UnfilterPngRow(in[0], in + 1, above, out, s.RowBytes, 3))
-                return s.Verdict = rsInvalid;
-        } else {
-            // RGBA rows unfilter in place (the next row needs the alpha
-            // above it), then lose their alpha.
-            const uint8_t *above = s.Row == 0 ? nullptr : inBand > 0 ? in + 1 - s.Stride : s.Above;
-            if (!UnfilterPngRow(in[0], in + 1, above, in + 1, s.RowBytes, 4))
-                return s.Verdict = rsInvalid;
-            RGBAToRGB(in + 1, out, s.Width);
-            if (inBand + 1 == s.BandRows)
-                std::memcpy(s.Above, in + 1, s.RowBytes);
-        }
+        // Rows unfilter straight into the caller's rows, against the row
+        // above: the caller's too, but for a read's first row.
+        const uint8_t *above = s.Row == 0 ? nullptr : i > 0 ? out - outBytes : s.Above;
+        if (!UnfilterPngRow(in[0], in + 1, above, out, s.RowBytes, s.Bpp))
+            return s.Verdict = rsInvalid;
     }
-    if (s.Bpp == 3)
-        std::memcpy(s.Above, Out + size_t(Count - 1) * outBytes, s.RowBytes);
+    std::memcpy(s.Above, Out + size_t(Count - 1) * outBytes, s.RowBytes);
     return rsOk;
 }

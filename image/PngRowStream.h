@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <memory>
 
-// The rows of a PNG held in memory, handed out a few at a time in the RGB
-// layout textures take (3 bytes a pixel, packed, alpha dropped the way
-// CPngDecoder drops it), so that a large image never needs a full-size copy:
-// the stream holds a few bands of filtered rows, a few MB, whatever the
-// image's size. It takes the common kind, 8-bit RGB or RGBA without
-// interlace, and leaves the rest to CPngDecoder.
+#include "image/PixelFormat.h"
+
+// The rows of a PNG held in memory, handed out a few at a time in the
+// layout textures take (8-bit RGB, or RGBA with the alpha kept, packed), so
+// that a large image never needs a full-size copy: the stream holds a few
+// bands of filtered rows, a few MB, whatever the image's size. It takes the
+// common kind, 8-bit RGB or RGBA without interlace or colour key, and leaves
+// the rest to CPngDecoder.
 //
 // Images of more than a megabyte of image data are inflated on a thread of
 // the stream's own, a few bands ahead of the rows read, so that on two cores
@@ -45,12 +47,14 @@ public:
     TStatus Open(const void *Data, size_t Size, const std::atomic<bool> *Cancel = nullptr);
     uint32_t Width() const;
     uint32_t Height() const;
+    // Rgb8 or Rgba8: the layout of the rows handed out.
+    TPixelFormat Format() const;
     // Rows handed out so far.
     uint32_t RowsRead() const;
     // Whether the image data is inflated on a thread of the stream's own.
     bool Threaded() const;
 
-    // Writes the next Count rows, top first, Width() * 3 bytes each, packed,
+    // Writes the next Count rows, top first, Width() pixels of Format() each, packed,
     // to Out. rsInvalid, with nothing written, when Count passes the rows
     // left or the stream is not open. After a read that returns anything but
     // rsOk, every later read returns the same.

@@ -10,11 +10,16 @@
 
 namespace {
 
+// The types read by readers of the tool's own rather than the toolkit's.
+const char *const OwnTypes[] = {"exr", "hdr", "tga"};
+
 QStringList Patterns()
 {
     QStringList patterns;
     for (const QByteArray &format : QImageReader::supportedImageFormats())
         patterns.append(QStringLiteral("*.") + QString::fromLatin1(format).toLower());
+    for (const char *type : OwnTypes)
+        patterns.append(QStringLiteral("*.") + QString::fromLatin1(type));
     patterns.removeDuplicates();
     patterns.sort();
     return patterns;
@@ -49,6 +54,10 @@ bool ShowOpenPictureDialog(const std::string &Folder, std::string &Path)
 
 bool IsPictureFile(const std::string &Path)
 {
-    QImageReader reader(QFile::decodeName(QByteArray::fromStdString(Path)));
+    const QString name = QFile::decodeName(QByteArray::fromStdString(Path));
+    for (const char *type : OwnTypes)
+        if (name.endsWith(QStringLiteral(".") + QString::fromLatin1(type), Qt::CaseInsensitive))
+            return true;
+    QImageReader reader(name);
     return reader.canRead();
 }

@@ -16,6 +16,7 @@
 #include "toolkit/Bitmap.h"
 #include "toolkit/ImageList.h"
 #include "texture/BitmapPixels.h"
+#include "texture/GLFormat.h"
 #include "image/Mipmaps.h"
 #include "image/PixelImage.h"
 #include "texture/Thumbnail.h"
@@ -70,30 +71,31 @@ bool SoftwareRenderer()
 // above on the processor, in the way GLU does it (so the chain is GLU's),
 // without GLU's copies of each level. False when the memory for the levels
 // cannot be had; nothing is uploaded then.
-bool UploadHalvedChain(GLenum format, uint32_t width, uint32_t height, size_t bpp, const uint8_t *pixels,
+bool UploadHalvedChain(TPixelFormat pixelFormat, uint32_t width, uint32_t height, const uint8_t *pixels,
                        TPixelImage *release)
 {
+    const size_t bpp = pixelFormat.BytesPerPixel();
+    const TGLFormat gl = GLFormatOf(pixelFormat);
     const uint64_t firstBytes = uint64_t(std::max(1u, width / 2)) * std::max(1u, height / 2) * bpp;
     const uint64_t secondBytes = uint64_t(std::max(1u, width / 4)) * std::max(1u, height / 4) * bpp;
     std::unique_ptr<uint8_t[]> first(new (std::nothrow) uint8_t[size_t(firstBytes)]);
     std::unique_ptr<uint8_t[]> second(new (std::nothrow) uint8_t[size_t(secondBytes)]);
     if (!first || !second)
         return false;
-    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), GLsizei(width), GLsizei(height), 0, format, GL_UNSIGNED_BYTE,
-                 pixels);
+    glTexImage2D(GL_TEXTURE_2D, 0, gl.Internal, GLsizei(width), GLsizei(height), 0, gl.Format, gl.Type, pixels);
     const uint8_t *above = pixels;
     uint8_t *buffers[2] = {first.get(), second.get()};
     for (int level = 1; width > 1 || height > 1; ++level) {
         uint8_t *below = buffers[(level - 1) % 2];
-        HalveImage(above, width, height, bpp, below);
+        HalveImage(above, width, height, pixelFormat, below);
         // GL holds level 0 and level 1 is made: the caller's image is no
         // longer needed, and a large one goes before GL copies the rest.
         if (level == 1 && release)
             release->Clear();
         width = std::max(1u, width / 2);
         height = std::max(1u, height / 2);
-        glTexImage2D(GL_TEXTURE_2D, level, GLint(format), GLsizei(width), GLsizei(height), 0, format,
-                     GL_UNSIGNED_BYTE, below);
+        glTexImage2D(GL_TEXTURE_2D, level, gl.Internal, GLsizei(width), GLsizei(height), 0, gl.Format, gl.Type,
+                     below);
         above = below;
     }
     return true;
@@ -109,16 +111,16 @@ CTexture::CTexture(const TString<char> &name) : Name(name) {}
 
 void CTexture::UploadPixels(uint32_t width, uint32_t height, bool hasAlpha, bool mipmaps, const uint8_t *pixels)
 {
-    Upload(width, height, hasAlpha, mipmaps, pixels);
+    Upload(width, height, hasAlpha ? Rgba8 : Rgb8, mipmaps, pixels);
 }
 
-bool CTexture::Upload(uint32_t width, uint32_t height, bool hasAlpha, bool mipmaps, const uint8_t *pixels,
+bool CTexture::Upload(uint32_t width, uint32_t height, TPixelFormat pixelFormat, bool mipmaps, const uint8_t *pixels,
                       TPixelImage *release)
 {
     if (!pixels || !GLEntryPointsReady() || !FitsTexture(width, height))
         return false;
     // Made first: the pixels may be gone once GL has them.
-    TBitmap *thumbnail = MakeThumbnail(width, height, hasAlpha ? 4 : 3, pixels);
+    TBitmap *thumbnail = MakeThumbnail(width, height, pixelFormat, pixels);
     if (Id == 0) {
         pglGenTextures(1, &Id);
         if (Id == 0) {
@@ -135,26 +137,26 @@ bool CTexture::Upload(uint32_t width, uint32_t height, bool hasAlpha, bool mipma
     GLint previousAlignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &previousAlignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    const GLenum format = hasAlpha ? GL_RGBA : GL_RGB;
+    const TGLFormat gl = GLFormatOf(pixelFormat);
     TMipmapBuilder builder = mipmaps ? MipmapBuilder : mbGlu;
+    // GLU takes 8 bits and 16 but no halves: those go through the processor.
+    if (builder == mbGlu && mipmaps && pixelFormat.Sample == stHalf)
+        builder = mbProcessor;
     if (builder == mbFastest)
         builder = SoftwareRenderer() ? mbProcessor : mbContext;
     const bool software = mipmaps && builder == mbProcessor;
     const TGenerateMipmap generateMipmap = mipmaps && builder == mbContext ? GenerateMipmapOfContext() : nullptr;
     if (generateMipmap) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), GLsizei(width), GLsizei(height), 0, format,
-                     GL_UNSIGNED_BYTE, pixels);
+        glTexImage2D(GL_TEXTURE_2D, 0, gl.Internal, GLsizei(width), GLsizei(height), 0, gl.Format, gl.Type, pixels);
         generateMipmap(GL_TEXTURE_2D);
-    } else if (software && UploadHalvedChain(format, width, height, hasAlpha ? 4 : 3, pixels, release)) {
+    } else if (software && UploadHalvedChain(pixelFormat, width, height, pixels, release)) {
     } else if (mipmaps)
-        gluBuild2DMipmaps(GL_TEXTURE_2D, GLint(format), GLint(width), GLint(height), format, GL_UNSIGNED_BYTE,
-                          pixels);
+        gluBuild2DMipmaps(GL_TEXTURE_2D, gl.Internal, GLint(width), GLint(height), gl.Format, gl.Type, pixels);
     else
-        glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), GLsizei(width), GLsizei(height), 0, format,
-                     GL_UNSIGNED_BYTE, pixels);
+        glTexImage2D(GL_TEXTURE_2D, 0, gl.Internal, GLsizei(width), GLsizei(height), 0, gl.Format, gl.Type, pixels);
     glPixelStorei(GL_UNPACK_ALIGNMENT, previousAlignment);
 
-    Adopt(Id, width, height, hasAlpha, thumbnail);
+    Adopt(Id, width, height, pixelFormat, thumbnail);
     if (release)
         release->Clear();
     return true;
@@ -162,12 +164,12 @@ bool CTexture::Upload(uint32_t width, uint32_t height, bool hasAlpha, bool mipma
 
 bool CTexture::UploadImage(const TPixelImage &image)
 {
-    return !image.Empty() && Upload(image.Width(), image.Height(), image.HasAlpha(), true, image.Data());
+    return !image.Empty() && Upload(image.Width(), image.Height(), image.Format(), true, image.Data());
 }
 
 bool CTexture::UploadImage(TPixelImage &&image)
 {
-    return !image.Empty() && Upload(image.Width(), image.Height(), image.HasAlpha(), true, image.Data(), &image);
+    return !image.Empty() && Upload(image.Width(), image.Height(), image.Format(), true, image.Data(), &image);
 }
 
 bool CTexture::UploadBitmap(const TBitmap *bitmap, int32_t key)
@@ -181,7 +183,7 @@ bool CTexture::UploadBitmap(const TBitmap *bitmap, int32_t key)
     TPixelImage pixels;
     if (!pixels.Allocate(uint32_t(width), uint32_t(height), keyed) || !ReadBitmapPixels(*bitmap, key, pixels))
         return false;
-    return Upload(uint32_t(width), uint32_t(height), keyed, true, pixels.Data());
+    return Upload(uint32_t(width), uint32_t(height), pixels.Format(), true, pixels.Data());
 }
 
 bool CTexture::UploadImageListItem(const TImageList *imageList, int32_t index)
@@ -193,14 +195,14 @@ bool CTexture::UploadImageListItem(const TImageList *imageList, int32_t index)
     return UploadBitmap(&bitmap, Magenta);
 }
 
-void CTexture::Adopt(uint32_t id, uint32_t width, uint32_t height, bool hasAlpha, TBitmap *thumbnail)
+void CTexture::Adopt(uint32_t id, uint32_t width, uint32_t height, TPixelFormat format, TBitmap *thumbnail)
 {
     if (Id != 0 && Id != id && GLEntryPointsReady())
         pglDeleteTextures(1, &Id);
     Id = id;
     Width = width;
     Height = height;
-    HasAlpha = hasAlpha;
+    Format = format;
     ++Revision;
     delete Thumbnail;
     Thumbnail = thumbnail;
@@ -215,6 +217,6 @@ void CTexture::Release()
     Thumbnail = nullptr;
     Height = 0;
     Width = 0;
-    HasAlpha = false;
+    Format = TPixelFormat();
     ++Revision;
 }

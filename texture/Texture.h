@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "image/PixelFormat.h"
 #include "util/String.h"
 
 class TBitmap;
@@ -35,7 +36,9 @@ public:
     uint32_t GetId() const { return Id; }
     uint32_t GetWidth() const { return Width; }
     uint32_t GetHeight() const { return Height; }
-    bool GetHasAlpha() const { return HasAlpha; }
+    bool GetHasAlpha() const { return Format.HasAlpha; }
+    // The channels and depth the texture holds.
+    TPixelFormat GetFormat() const { return Format; }
     const TBitmap *GetThumbnail() const { return Thumbnail; }
     const TString<char> &GetName() const { return Name; }
     // Changes with every upload and every release: whoever shows the texture
@@ -83,19 +86,19 @@ private:
     // Takes GL texture `id` (its own, or one made elsewhere in this context,
     // and then its own is deleted) holding an image of this size and kind,
     // and `thumbnail`, which it then owns.
-    void Adopt(uint32_t id, uint32_t width, uint32_t height, bool hasAlpha, TBitmap *thumbnail);
+    void Adopt(uint32_t id, uint32_t width, uint32_t height, TPixelFormat format, TBitmap *thumbnail);
 
     // UploadPixels that tells whether it uploaded.
     // With release, that image's memory is given back once GL needs it no
     // more.
-    bool Upload(uint32_t width, uint32_t height, bool hasAlpha, bool mipmaps, const uint8_t *pixels,
+    bool Upload(uint32_t width, uint32_t height, TPixelFormat format, bool mipmaps, const uint8_t *pixels,
                 TPixelImage *release = nullptr);
 
     TString<char> Name;
     uint32_t Id = 0;
     uint32_t Width = 0;
     uint32_t Height = 0;
-    bool HasAlpha = false;
+    TPixelFormat Format;
     TBitmap *Thumbnail = nullptr;
     uint64_t Revision = 0;
 };

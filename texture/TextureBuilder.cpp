@@ -8,6 +8,7 @@
 
 #include "gl/EntryPoints.h"
 #include "image/PixelImage.h"
+#include "texture/GLFormat.h"
 #include "texture/Texture.h"
 #include "texture/Thumbnail.h"
 
@@ -65,9 +66,9 @@ void CopyParameters(uint32_t from, uint32_t to)
 
 } // namespace
 
-bool CTextureBuilder::Begin(uint32_t width, uint32_t height, bool hasAlpha)
+bool CTextureBuilder::Begin(uint32_t width, uint32_t height, TPixelFormat format)
 {
-    if (Id != 0 && width == Width && height == Height && hasAlpha == HasAlpha)
+    if (Id != 0 && width == Width && height == Height && format == Format)
         return true;
     Abort();
     GLint limit = 0;
@@ -84,17 +85,16 @@ bool CTextureBuilder::Begin(uint32_t width, uint32_t height, bool hasAlpha)
     // then again, with a copy, when level 1 arrives.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    const GLenum format = hasAlpha ? GL_RGBA : GL_RGB;
+    const TGLFormat gl = GLFormatOf(format);
     for (int level = 0;; ++level) {
         const uint32_t w = LevelSize(width, level), h = LevelSize(height, level);
-        glTexImage2D(GL_TEXTURE_2D, level, GLint(format), GLsizei(w), GLsizei(h), 0, format, GL_UNSIGNED_BYTE,
-                     nullptr);
+        glTexImage2D(GL_TEXTURE_2D, level, gl.Internal, GLsizei(w), GLsizei(h), 0, gl.Format, gl.Type, nullptr);
         if (w == 1 && h == 1)
             break;
     }
     Width = width;
     Height = height;
-    HasAlpha = hasAlpha;
+    Format = format;
     return true;
 }
 
@@ -114,8 +114,8 @@ void CTextureBuilder::PutRows(int Level, uint32_t FirstRow, uint32_t Rows, const
     GLint previousAlignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &previousAlignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, Level, 0, GLint(FirstRow), GLsizei(w), GLsizei(Rows), HasAlpha ? GL_RGBA : GL_RGB,
-                    GL_UNSIGNED_BYTE, Pixels);
+    const TGLFormat gl = GLFormatOf(Format);
+    glTexSubImage2D(GL_TEXTURE_2D, Level, 0, GLint(FirstRow), GLsizei(w), GLsizei(Rows), gl.Format, gl.Type, Pixels);
     glPixelStorei(GL_UNPACK_ALIGNMENT, previousAlignment);
 }
 
@@ -124,17 +124,17 @@ bool CTextureBuilder::Commit(CTexture &Target, const TPixelImage &Thumbnail)
     if (Id == 0)
         return false;
     TBitmap *thumbnail =
-        Thumbnail.Empty() ? nullptr : MakeThumbnail(Thumbnail.Width(), Thumbnail.Height(), Thumbnail.BytesPerPixel(),
+        Thumbnail.Empty() ? nullptr : MakeThumbnail(Thumbnail.Width(), Thumbnail.Height(), Thumbnail.Format(),
                                                     Thumbnail.Data());
     // What the views left on the texture shown stays on the picture that
     // replaces it. The texture is left bound, as an upload leaves it.
     if (Target.GetId() != 0)
         CopyParameters(Target.GetId(), Id);
     pglBindTexture(GL_TEXTURE_2D, Id);
-    Target.Adopt(Id, Width, Height, HasAlpha, thumbnail);
+    Target.Adopt(Id, Width, Height, Format, thumbnail);
     Id = 0;
     Width = Height = 0;
-    HasAlpha = false;
+    Format = TPixelFormat();
     return true;
 }
 
@@ -144,5 +144,5 @@ void CTextureBuilder::Abort()
         pglDeleteTextures(1, &Id);
     Id = 0;
     Width = Height = 0;
-    HasAlpha = false;
+    Format = TPixelFormat();
 }

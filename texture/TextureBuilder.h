@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "image/PixelFormat.h"
+
 class CTexture;
 class TPixelImage;
 
@@ -22,16 +24,18 @@ public:
     CTextureBuilder(const CTextureBuilder &) = delete;
     CTextureBuilder &operator=(const CTextureBuilder &) = delete;
 
-    // Makes the storage of every level of a Width x Height texture (RGB, or
-    // RGBA with HasAlpha). Storage of the same size and kind already begun
+    // Makes the storage of every level of a Width x Height texture of the
+    // pixel format's channels and depth (8-bit RGB or RGBA for the bool). Storage of the same size and kind already begun
     // is kept (a picture started over); any other is dropped. False when
     // the size is beyond the GL implementation's limit or GL gives no
     // texture.
-    bool Begin(uint32_t Width, uint32_t Height, bool HasAlpha);
+    bool Begin(uint32_t Width, uint32_t Height, TPixelFormat Format);
+    bool Begin(uint32_t Width, uint32_t Height, bool HasAlpha) { return Begin(Width, Height, HasAlpha ? Rgba8 : Rgb8); }
     bool Begun() const { return Id != 0; }
     uint32_t GetWidth() const { return Width; }
     uint32_t GetHeight() const { return Height; }
-    bool GetHasAlpha() const { return HasAlpha; }
+    bool GetHasAlpha() const { return Format.HasAlpha; }
+    TPixelFormat GetFormat() const { return Format; }
 
     // Rows FirstRow .. FirstRow + Rows - 1 of a level, Width pixels each,
     // packed. Rows outside the level are not written. Leaves the texture
@@ -50,5 +54,5 @@ private:
     uint32_t Id = 0;
     uint32_t Width = 0;
     uint32_t Height = 0;
-    bool HasAlpha = false;
+    TPixelFormat Format;
 };

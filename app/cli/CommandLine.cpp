@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "app/cli/TextureChecks.h"
 
@@ -132,6 +133,25 @@ const std::vector<TOption> Options = {
          line.RenderOptions = true;
          line.Render.State.Mirror = true;
      }},
+    {"--alpha", nullptr, "checker|cutout|opaque|channel",
+     "with --render: how alpha shows: over a checker, cut out at one half, ignored, or as grey (checker)",
+     [](TCommandLine &line, const std::string &value) {
+         line.RenderOptions = true;
+         static const std::pair<const char *, TAlphaMode> modes[] = {
+             {"checker", amChecker}, {"cutout", amCutout}, {"opaque", amOpaque}, {"channel", amChannel}};
+         for (const auto &[name, mode] : modes)
+             if (value == name) {
+                 line.Render.State.Alpha = mode;
+                 return;
+             }
+         Refuse(line, "--alpha", value, "checker, cutout, opaque or channel");
+     }},
+    {"--exposure", nullptr, "STOPS", "with --render: colours scaled by 2^STOPS, then clipped (0)",
+     [](TCommandLine &line, const std::string &value) {
+         line.RenderOptions = true;
+         if (!ParseFloat(value, -24.0f, 24.0f, line.Render.State.Exposure))
+             Refuse(line, "--exposure", value, "a number of stops from -24 to 24");
+     }},
     {"--seams", nullptr, nullptr,
      "print each FILE's seam scores (x, y) and exit",
      [](TCommandLine &line, const std::string &) { SetMode(line, TRunMode::Seams); }},
@@ -256,7 +276,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string> &args, const std::v
     if (line.CheckOptions && line.Mode != TRunMode::Check)
         return Failure("--max-seam, --max-repetition, --jobs, --shard and --junit go with --check");
     if (line.RenderOptions && line.Mode != TRunMode::Render)
-        return Failure("--view, --size, --scale, --tiles, --filter, --offset and --mirror go with --render");
+        return Failure("--view, --size, --scale, --tiles, --filter, --offset, --mirror, --alpha and --exposure go "
+                       "with --render");
     if (line.FollowClipboard && line.Mode != TRunMode::Window)
         return Failure("--follow-clipboard is for the window");
     switch (line.Mode) {

@@ -47,8 +47,8 @@ std::string RenderOne(const TRenderSettings &settings, const std::string &input,
         return PictureProblem(read.Result, poFile);
     }
     glViewport(0, 0, settings.Width, settings.Height);
-    RenderPreview(settings.State, {texture.GetId(), texture.GetWidth(), texture.GetHeight()}, settings.Width,
-                  settings.Height);
+    RenderPreview(settings.State, {texture.GetId(), texture.GetWidth(), texture.GetHeight(), 0, texture.GetHasAlpha()},
+                  settings.Width, settings.Height);
     glFinish();
     texture.Release();
     return std::string();

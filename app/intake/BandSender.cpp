@@ -25,9 +25,10 @@ TIntakeBand::TLevelRows Copy(int level, uint32_t firstRow, uint32_t rows, const 
 
 } // namespace
 
-CBandSender::CBandSender(uint32_t Width, uint32_t Height, bool HasAlpha, const std::atomic<bool> &Cancel, TPost Post)
-    : Width(Width), Height(Height), HasAlpha(HasAlpha), Bpp(HasAlpha ? 4 : 3), Cancel(Cancel), Post(std::move(Post)),
-      Mipmaps(Width, Height, HasAlpha ? 4 : 3)
+CBandSender::CBandSender(uint32_t Width, uint32_t Height, TPixelFormat Format, const std::atomic<bool> &Cancel,
+                         TPost Post)
+    : Width(Width), Height(Height), Format(Format), Bpp(Format.BytesPerPixel()), Cancel(Cancel), Post(std::move(Post)),
+      Mipmaps(Width, Height, Format)
 {
 }
 
@@ -35,7 +36,7 @@ bool CBandSender::Send(std::shared_ptr<TIntakeBand> Band)
 {
     Band->Width = Width;
     Band->Height = Height;
-    Band->HasAlpha = HasAlpha;
+    Band->Format = Format;
     {
         // The wait looks at Cancel now and then: a window that closes drops
         // the bands still queued without taking them.
@@ -64,7 +65,7 @@ bool CBandSender::AddBand(const uint8_t *Rows)
         return false;
     const uint32_t rows = Mipmaps.BandRows();
     const uint32_t firstRow = Sent * rows;
-    SampleThumbnailRows(Rows, firstRow, rows, Width, Height, Bpp, Thumbnail);
+    SampleThumbnailRows(Rows, firstRow, rows, Width, Height, Format, Thumbnail);
     auto band = std::make_shared<TIntakeBand>();
     band->First = Sent == 0;
     band->Levels.push_back(Copy(0, firstRow, rows, Rows, size_t(Width) * rows * Bpp));

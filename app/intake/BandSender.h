@@ -20,7 +20,7 @@ struct TIntakeBand {
     // The picture's size and kind.
     uint32_t Width = 0;
     uint32_t Height = 0;
-    bool HasAlpha = false;
+    TPixelFormat Format;
     // The first band of the picture: the texture to fill is (re)begun.
     bool First = false;
     struct TLevelRows {
@@ -44,7 +44,7 @@ public:
     // the band has been dealt with, or dropped.
     using TPost = std::function<bool(std::shared_ptr<TIntakeBand> Band, std::function<void()> Taken)>;
 
-    CBandSender(uint32_t Width, uint32_t Height, bool HasAlpha, const std::atomic<bool> &Cancel, TPost Post);
+    CBandSender(uint32_t Width, uint32_t Height, TPixelFormat Format, const std::atomic<bool> &Cancel, TPost Post);
 
     uint32_t BandRows() const { return Mipmaps.BandRows(); }
     // Sends the next BandRows() rows of level 0, packed; false when the
@@ -67,7 +67,7 @@ private:
         int InFlight = 0;
     };
     uint32_t Width, Height;
-    bool HasAlpha;
+    TPixelFormat Format;
     size_t Bpp;
     const std::atomic<bool> &Cancel;
     TPost Post;

@@ -2,14 +2,19 @@
 // seam measurement off the UI thread, with newer requests superseding older ones.
 #include "app/intake/ImageIntake.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "image/PowerOfTwo.h"
 #include "platform/ImageReader.h"
 #include "platform/ThreadPriority.h"
 #include "platform/UiThread.h"
 #include "texture/BitmapPixels.h"
+#include "image/ExrPicture.h"
 #include "image/PngDecoder.h"
 #include "image/PngRowStream.h"
 #include "image/SeamScore.h"
+#include "image/StbPicture.h"
 
 struct CImageIntake::TJob {
     uint64_t Number = 0;
@@ -22,13 +27,18 @@ namespace {
 
 // The paste's rules in its order: what no decoder holds, then the power of
 // two, then what GL takes.
-TIntakeStatus Check(int width, int height, int maxTextureSize, int &limit)
+TIntakeStatus Check(int width, int height, TPixelFormat format, int maxTextureSize, int &limit)
 {
     limit = 0;
     if (width <= 0 || height <= 0)
         return isInvalid;
     if (uint64_t(width) * uint64_t(height) * 4 > MaxBitmapBytes)
         return isTooLarge;
+    // Two bytes a sample: twice the memory on the way and in GL.
+    if (format.SampleBytes() > 1 && (width > WideSampleSide || height > WideSampleSide)) {
+        limit = WideSampleSide;
+        return isTooLarge;
+    }
     if (!IsPowerOfTwo(width) || !IsPowerOfTwo(height))
         return isNotPowerOfTwo;
     if (width > maxTextureSize || height > maxTextureSize) {
@@ -50,10 +60,11 @@ TIntakeResult Ended(TIntakeStatus status, int width = 0, int height = 0, int lim
 
 // The paste's checks on a size known from the header, then the size
 // announced: an isOk result to fill, or why not.
-TIntakeResult Admit(int width, int height, int maxTextureSize, const std::function<void(int, int)> &sized)
+TIntakeResult Admit(int width, int height, TPixelFormat format, int maxTextureSize,
+                    const std::function<void(int, int)> &sized)
 {
     int limit = 0;
-    const TIntakeStatus status = Check(width, height, maxTextureSize, limit);
+    const TIntakeStatus status = Check(width, height, format, maxTextureSize, limit);
     if (status != isOk)
         return Ended(status, width, height, limit);
     if (sized)
@@ -74,11 +85,11 @@ TIntakeResult CImageIntake::Decode(TIntakeSource Source, int MaxTextureSize, con
 {
     // Admitted, and the pixels' room taken: an isOk result to decode into,
     // or why not.
-    auto Start = [&](int width, int height) {
-        TIntakeResult result = Admit(width, height, MaxTextureSize, Sized);
+    auto Start = [&](int width, int height, TPixelFormat format) {
+        TIntakeResult result = Admit(width, height, format, MaxTextureSize, Sized);
         if (result.Status != isOk)
             return result;
-        if (!result.Image.Allocate(uint32_t(width), uint32_t(height), false))
+        if (!result.Image.Allocate(uint32_t(width), uint32_t(height), format))
             return Ended(isOutOfMemory, width, height);
         return result;
     };
@@ -92,7 +103,7 @@ TIntakeResult CImageIntake::Decode(TIntakeSource Source, int MaxTextureSize, con
         if (Source.Bitmap) {
             width = Source.Bitmap->Width();
             height = Source.Bitmap->Height();
-            TIntakeResult result = Start(width, height);
+            TIntakeResult result = Start(width, height, Rgb8);
             if (result.Status != isOk)
                 return result;
             if (!ReadBitmapPixels(*Source.Bitmap, -1, result.Image))
@@ -105,25 +116,47 @@ TIntakeResult CImageIntake::Decode(TIntakeSource Source, int MaxTextureSize, con
         if (opened == CPngDecoder::psOk) {
             width = int(std::min<uint32_t>(png.Width(), INT32_MAX));
             height = int(std::min<uint32_t>(png.Height(), INT32_MAX));
-            TIntakeResult result = Start(width, height);
+            TIntakeResult result = Start(width, height, png.Format());
             if (result.Status != isOk)
                 return result;
-            const CPngDecoder::TStatus decoded = png.DecodeRGB(result.Image, &Cancel);
+            const CPngDecoder::TStatus decoded = png.Decode(result.Image, &Cancel);
             if (decoded == CPngDecoder::psOk)
                 return result;
             if (decoded == CPngDecoder::psCancelled)
                 return Ended(isInvalid);
         } else if (opened == CPngDecoder::psNotPng) {
-            // Every other type, and the rare PNGs left to the toolkit.
-            auto bitmap = std::make_unique<TBitmap>();
-            switch (ReadImageBytes(Source.Bytes.data(), Source.Bytes.size(), Source.Format, MaxBitmapBytes, *bitmap,
-                                   width, height)) {
-            case irOk:
-                Release(Source.Bytes);
-                Source.Bitmap = std::move(bitmap);
-                continue;
-            case irTooLarge: return Ended(isTooLarge, width, height);
-            case irInvalid: break;
+            // The types with readers of their own, told by their bytes or
+            // their name; a reader that takes the bytes gives the verdict.
+            CExrPicture exr;
+            CStbPicture stb;
+            CPictureDecoder *reader = nullptr;
+            CPictureDecoder::TStatus status = CPictureDecoder::dsNotMine;
+            for (CPictureDecoder *candidate : {static_cast<CPictureDecoder *>(&exr), static_cast<CPictureDecoder *>(&stb)})
+                if ((status = candidate->Open(Source.Bytes.data(), Source.Bytes.size(), Source.Format)) !=
+                    CPictureDecoder::dsNotMine) {
+                    reader = candidate;
+                    break;
+                }
+            if (reader) {
+                if (status == CPictureDecoder::dsOk) {
+                    width = int(std::min<uint32_t>(reader->Width(), INT32_MAX));
+                    height = int(std::min<uint32_t>(reader->Height(), INT32_MAX));
+                    TIntakeResult result = Start(width, height, reader->Format());
+                    if (result.Status != isOk || reader->Decode(result.Image) == CPictureDecoder::dsOk)
+                        return result;
+                }
+            } else {
+                // Every other type, through the toolkit.
+                auto bitmap = std::make_unique<TBitmap>();
+                switch (ReadImageBytes(Source.Bytes.data(), Source.Bytes.size(), Source.Format, MaxBitmapBytes,
+                                       *bitmap, width, height)) {
+                case irOk:
+                    Release(Source.Bytes);
+                    Source.Bitmap = std::move(bitmap);
+                    continue;
+                case irTooLarge: return Ended(isTooLarge, width, height);
+                case irInvalid: break;
+                }
             }
         }
         // These bytes do not decode: the source's next offer, if any.
@@ -142,7 +175,22 @@ TIntakeResult CImageIntake::Decode(TIntakeSource Source, int MaxTextureSize, con
 void MeasureImageSeams(TIntakeResult &Result)
 {
     const TPixelImage &image = Result.Image;
-    Result.Seams = MeasureSeams(image.Data(), image.Width(), image.Height(), uint32_t(image.BytesPerPixel()));
+    const TPixelFormat format = image.Format();
+    const uint32_t channels = uint32_t(format.Channels());
+    if (format.Sample == stUnorm8) {
+        Result.Seams = MeasureSeams(image.Data(), image.Width(), image.Height(), channels);
+    } else {
+        // Deeper samples are measured at 8 bits, a band of rows at a time.
+        CSeamMeter meter(image.Width(), image.Height(), channels);
+        constexpr uint32_t bandRows = 64;
+        std::vector<uint8_t> band(size_t(image.Width()) * bandRows * channels);
+        for (uint32_t y = 0; y < image.Height(); y += bandRows) {
+            const uint32_t rows = std::min(bandRows, image.Height() - y);
+            PixelsTo8(image.Data() + image.RowBytes() * y, format, size_t(image.Width()) * rows, band.data());
+            meter.AddRows(band.data(), rows);
+        }
+        Result.Seams = meter.Finish();
+    }
     Result.HasSeams = true;
 }
 
@@ -155,7 +203,7 @@ TIntakeResult SendWhole(TIntakeResult result, const std::atomic<bool> &cancel, c
         return result;
     MeasureImageSeams(result);
     TPixelImage &image = result.Image;
-    std::unique_ptr<CBandSender> sender = bands(image.Width(), image.Height());
+    std::unique_ptr<CBandSender> sender = bands(image.Width(), image.Height(), image.Format());
     if (!sender || !sender->SendImage(image))
         return Ended(isInvalid);
     image.Clear();
@@ -169,12 +217,13 @@ TIntakeResult SendWhole(TIntakeResult result, const std::atomic<bool> &cancel, c
 CPngRowStream::TStatus SendStream(CPngRowStream &stream, TIntakeResult &result, const CImageIntake::TBandsFor &bands)
 {
     const uint32_t width = stream.Width(), height = stream.Height();
-    std::unique_ptr<CBandSender> sender = bands(width, height);
+    const TPixelFormat format = stream.Format();
+    std::unique_ptr<CBandSender> sender = bands(width, height, format);
     if (!sender)
         return CPngRowStream::rsInvalid;
-    CSeamMeter meter(width, height, 3);
+    CSeamMeter meter(width, height, uint32_t(format.Channels()));
     const uint32_t rows = sender->BandRows();
-    std::vector<uint8_t> band(size_t(width) * rows * 3);
+    std::vector<uint8_t> band(size_t(width) * rows * format.BytesPerPixel());
     for (uint32_t y = 0; y < height; y += rows) {
         const CPngRowStream::TStatus status = stream.ReadRows(band.data(), rows);
         if (status != CPngRowStream::rsOk)
@@ -205,7 +254,7 @@ TIntakeResult CImageIntake::DecodeBands(TIntakeSource Source, int MaxTextureSize
         return SendWhole(Decode(std::move(Source), MaxTextureSize, Cancel, Sized), Cancel, Bands);
     const int width = int(std::min<uint32_t>(stream->Width(), INT32_MAX));
     const int height = int(std::min<uint32_t>(stream->Height(), INT32_MAX));
-    TIntakeResult result = Admit(width, height, MaxTextureSize, Sized);
+    TIntakeResult result = Admit(width, height, stream->Format(), MaxTextureSize, Sized);
     if (result.Status != isOk)
         return result;
     switch (SendStream(*stream, result, Bands)) {
@@ -299,7 +348,7 @@ void CImageIntake::Work()
         TIntakeResult result;
         if (job->Cancel) {
         } else if (job->Request.Band) {
-            auto bands = [this, job](uint32_t width, uint32_t height) {
+            auto bands = [this, job](uint32_t width, uint32_t height, TPixelFormat format) {
                 auto post = [this, job](std::shared_ptr<TIntakeBand> band, std::function<void()> taken) {
                     return Poster->Post([this, job, band = std::move(band), taken = std::move(taken)] {
                         if (job->Number == Newest && !job->Cancel)
@@ -307,7 +356,7 @@ void CImageIntake::Work()
                         taken();
                     });
                 };
-                return std::make_unique<CBandSender>(width, height, false, job->Cancel, post);
+                return std::make_unique<CBandSender>(width, height, format, job->Cancel, post);
             };
             result = DecodeBands(std::move(source), job->Request.MaxTextureSize, job->Cancel, sized, bands);
         } else {

@@ -63,7 +63,8 @@ struct TIntakeResult {
     int Limit = 0;
     // With isUnreachable: the system's error number, when there is one.
     int Error = 0;
-    // With isOk: the pixels, opaque RGB, top row first.
+    // With isOk: the pixels, top row first, in the picture's own format
+    // (its channels and depth).
     TPixelImage Image;
     // With isOk from a request: the image's seam scores, measured on the
     // worker before the result is handed over.
@@ -125,7 +126,8 @@ public:
                                 const std::function<void(int, int)> &Sized = nullptr);
     // The same, with the pixels sent through a CBandSender that Bands makes
     // for the image's size; the result is then Banded, its Image empty.
-    using TBandsFor = std::function<std::unique_ptr<CBandSender>(uint32_t Width, uint32_t Height)>;
+    using TBandsFor =
+        std::function<std::unique_ptr<CBandSender>(uint32_t Width, uint32_t Height, TPixelFormat Format)>;
     static TIntakeResult DecodeBands(TIntakeSource Source, int MaxTextureSize, const std::atomic<bool> &Cancel,
                                      const std::function<void(int, int)> &Sized, const TBandsFor &Bands);
 
@@ -145,6 +147,10 @@ private:
     std::unique_ptr<TUiThreadPoster> Poster;
     std::thread Worker;
 };
+
+// The longest side of a picture held at two bytes a sample (16-bit or half
+// float): beyond it such a picture is refused as too large.
+constexpr int WideSampleSide = 8192;
 
 // Measures the seams of a decoded isOk result's Image into its Seams.
 void MeasureImageSeams(TIntakeResult &Result);

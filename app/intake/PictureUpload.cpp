@@ -7,7 +7,7 @@ void CPictureUpload::Begin(int Width, int Height) { Builder.Begin(uint32_t(Width
 
 void CPictureUpload::PutBand(const TIntakeBand &Band)
 {
-    if (Band.First && !Builder.Begin(Band.Width, Band.Height, Band.HasAlpha))
+    if (Band.First && !Builder.Begin(Band.Width, Band.Height, Band.Format))
         return;
     for (const TIntakeBand::TLevelRows &rows : Band.Levels)
         Builder.PutRows(rows.Level, rows.FirstRow, rows.Rows, rows.Pixels.data());

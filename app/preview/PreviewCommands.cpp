@@ -40,4 +40,28 @@ TPreviewState Toggled(TPreviewState State, bool TPreviewState::*Setting)
     return State;
 }
 
+TPreviewState WithAlphaMode(TPreviewState State, TAlphaMode Mode)
+{
+    State.Alpha = Mode;
+    return State;
+}
+
+TPreviewState NextAlphaMode(TPreviewState State)
+{
+    State.Alpha = TAlphaMode((int(State.Alpha) + 1) % 4);
+    return State;
+}
+
+TPreviewState ExposureUp(TPreviewState State)
+{
+    State.Exposure = std::min(State.Exposure + 1.0f, ExposureLimit);
+    return State;
+}
+
+TPreviewState ExposureDown(TPreviewState State)
+{
+    State.Exposure = std::max(State.Exposure - 1.0f, -ExposureLimit);
+    return State;
+}
+
 TPreviewState ResetPreview(TPreviewState) { return TPreviewState{}; }

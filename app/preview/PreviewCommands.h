@@ -26,6 +26,15 @@ TPreviewState LessTiles(TPreviewState State);
 // One of the state's on/off settings turned the other way:
 // Toggled(State, &TPreviewState::Bilinear).
 TPreviewState Toggled(TPreviewState State, bool TPreviewState::*Setting);
+// The alpha display chosen; and the next one in the menu's order (over
+// checker, cutout, ignore alpha, alpha only, then over checker again).
+TPreviewState WithAlphaMode(TPreviewState State, TAlphaMode Mode);
+TPreviewState NextAlphaMode(TPreviewState State);
+// One stop brighter or darker. Kept within +-ExposureLimit stops.
+constexpr float ExposureLimit = 24.0f;
+TPreviewState ExposureUp(TPreviewState State);
+TPreviewState ExposureDown(TPreviewState State);
 // Everything back to the start: view, scale, tiles, filtering, the seam
-// tools, the pan and the camera.
+// tools, the alpha display (over checker), the exposure (0), the pan and the
+// camera.
 TPreviewState ResetPreview(TPreviewState State);

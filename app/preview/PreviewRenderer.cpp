@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gl/EntryPoints.h"
+#include "app/preview/PictureShading.h"
 #include "math/Camera.h"
 
 namespace {
@@ -133,6 +134,7 @@ void SetDrawingState(int ClientWidth, int ClientHeight)
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    EndPictureShading();
 }
 
 // Everything before the geometry: the clear, the matrices, the texture and
@@ -326,7 +328,10 @@ void RenderPreview(const TPreviewState &State, const TPreviewTexture &Texture, i
     if (!SetUpFrame(State, Texture, ClientWidth, ClientHeight))
         return;
     const TPreviewExtent extent = PreviewExtent(State);
+    const bool shaded = BeginPictureShading(State, {Texture.Width, Texture.Height, Texture.HasAlpha});
     DrawExtentQuad(State, extent);
+    if (shaded)
+        EndPictureShading();
     DrawOverlays(State, Texture, extent, ClientWidth, ClientHeight);
 }
 
@@ -373,6 +378,7 @@ void RenderPreviewPerTile(const TPreviewState &State, const TPreviewTexture &Tex
     if (!SetUpFrame(State, Texture, ClientWidth, ClientHeight))
         return;
     const TPreviewExtent extent = PreviewExtent(State);
+    const bool shaded = BeginPictureShading(State, {Texture.Width, Texture.Height, Texture.HasAlpha});
     glBegin(GL_QUADS);
     for (int r = extent.Y0; r < extent.Y1; ++r)
         for (const TPiece &y : TilePieces(State, r, -1.0f))
@@ -388,5 +394,7 @@ void RenderPreviewPerTile(const TPreviewState &State, const TPreviewTexture &Tex
                     glVertex2f(x.G0, y.G1);
                 }
     glEnd();
+    if (shaded)
+        EndPictureShading();
     DrawOverlays(State, Texture, extent, ClientWidth, ClientHeight);
 }

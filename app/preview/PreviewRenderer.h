@@ -15,6 +15,8 @@ struct TPreviewTexture {
     // The seam heat overlay: an alpha texture laid over the texture with
     // the same coordinates (any size); 0 when there is none.
     uint32_t HeatId = 0;
+    // The picture has alpha: it is shown as the state's alpha mode says.
+    bool HasAlpha = false;
 
     bool operator==(const TPreviewTexture &) const = default;
 };

@@ -11,6 +11,15 @@ enum TTileMode : uint8_t {
     tmTileFloor = 2, // a floor seen in perspective
 };
 
+// How a picture's alpha is shown. A picture without alpha looks the same in
+// every mode.
+enum TAlphaMode : uint8_t {
+    amChecker = 0, // blended over a checker of two greys
+    amCutout = 1,  // alpha of one half or more drawn as it is, the rest shows the checker
+    amOpaque = 2,  // the colour as stored, alpha ignored
+    amChannel = 3, // the alpha channel as grey
+};
+
 // How far the artist has moved the wall or floor camera from where the view
 // puts it, as the camera's own motions: an orbit about the world's origin
 // (radians, the turn about x first), then a move in the camera's own axes,
@@ -50,6 +59,11 @@ struct TPreviewState {
     // The wrap edges' texels tinted by how far they exceed the texture's
     // own detail (needs the heat texture).
     bool Heat = false;
+    // How the picture's alpha is shown.
+    TAlphaMode Alpha = amChecker;
+    // Exposure in stops: the colour is scaled by 2^Exposure and then clipped
+    // to the display's range.
+    float Exposure = 0.0f;
     // 2D: the grid moved by this many pixels, right and down.
     float PanX = 0.0f;
     float PanY = 0.0f;

@@ -20,6 +20,13 @@ bool PreviewSetting(TMain &Form)
 
 bool FollowingClipboard(TMain &Form) { return Form.GetFollower().Enabled(); }
 
+// The mark of one alpha display: on for the one chosen.
+template <TAlphaMode Mode>
+bool AlphaShown(TMain &Form)
+{
+    return Form.GetPreviewState().Alpha == Mode;
+}
+
 // Bilinear Filtering is made checked although filtering starts off, as the
 // form was laid out; Tile Across and Tile Down start on and are made checked.
 const TCommand Rows[] = {
@@ -54,6 +61,18 @@ const TCommand Rows[] = {
      PreviewSetting<&TPreviewState::Borders>},
     {&TMain::mSeamHeat, "mSeamHeat", "Seam &Heat", ShortCut('H', 0), &TMain::mSeamHeatClick,
      PreviewSetting<&TPreviewState::Heat>},
+    {&TMain::mBar7, "mBar7", "-"},
+    {&TMain::mAlphaChecker, "mAlphaChecker", "Alpha: Over &Checker", scNone, &TMain::mAlphaCheckerClick,
+     AlphaShown<amChecker>, true},
+    {&TMain::mAlphaCutout, "mAlphaCutout", "&Cutout", scNone, &TMain::mAlphaCutoutClick, AlphaShown<amCutout>},
+    {&TMain::mAlphaOpaque, "mAlphaOpaque", "&Ignore Alpha", scNone, &TMain::mAlphaOpaqueClick, AlphaShown<amOpaque>},
+    {&TMain::mAlphaChannel, "mAlphaChannel", "Alpha &Only", scNone, &TMain::mAlphaChannelClick,
+     AlphaShown<amChannel>},
+    {&TMain::mNextAlpha, "mNextAlpha", "Next Alpha Display", ShortCut('A', 0), &TMain::mNextAlphaClick},
+    {&TMain::mBar8, "mBar8", "-"},
+    {&TMain::mExposureUp, "mExposureUp", "Exposure Up", ShortCut(VK_OEM_PERIOD, 0), &TMain::mExposureUpClick},
+    {&TMain::mExposureDown, "mExposureDown", "Exposure Down", ShortCut(VK_OEM_COMMA, 0),
+     &TMain::mExposureDownClick},
     {&TMain::mBar5, "mBar5", "-"},
     {&TMain::mAbout, "mAbout", "&About...", scNone, &TMain::mAboutClick},
 };
@@ -128,7 +147,34 @@ void TMain::mBordersClick(TObject *) { Preview = Toggled(Preview, &TPreviewState
 
 void TMain::mSeamHeatClick(TObject *) { Preview = Toggled(Preview, &TPreviewState::Heat); }
 
+void TMain::mAlphaCheckerClick(TObject *) { Preview = WithAlphaMode(Preview, amChecker); }
+
+void TMain::mAlphaCutoutClick(TObject *) { Preview = WithAlphaMode(Preview, amCutout); }
+
+void TMain::mAlphaOpaqueClick(TObject *) { Preview = WithAlphaMode(Preview, amOpaque); }
+
+void TMain::mAlphaChannelClick(TObject *) { Preview = WithAlphaMode(Preview, amChannel); }
+
+void TMain::mNextAlphaClick(TObject *) { Preview = NextAlphaMode(Preview); }
+
+// The title says the exposure.
+void TMain::mExposureUpClick(TObject *)
+{
+    Preview = ExposureUp(Preview);
+    ShowTitle();
+}
+
+void TMain::mExposureDownClick(TObject *)
+{
+    Preview = ExposureDown(Preview);
+    ShowTitle();
+}
+
 // Everything but the texture goes back to the start.
-void TMain::mResetClick(TObject *) { Preview = ResetPreview(Preview); }
+void TMain::mResetClick(TObject *)
+{
+    Preview = ResetPreview(Preview);
+    ShowTitle();
+}
 
 void TMain::mAboutClick(TObject *) { ShowMessage(AboutMessage(Title)); }

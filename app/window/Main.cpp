@@ -54,6 +54,11 @@ TMain::TMain(TComponent *Owner) : TForm(Owner)
                    &TMain::mBilinearFiltering, &TMain::mReset, &TMain::mAbout, &TMain::mBar5, &TMain::mBar6,
                    &TMain::mOffset, &TMain::mMirror, &TMain::mTileAcross, &TMain::mTileDown, &TMain::mBorders,
                    &TMain::mSeamHeat, &TMain::mOpen, &TMain::mFollowClipboard});
+    MakeMenuItems({&TMain::mBar7, &TMain::mAlphaChecker, &TMain::mAlphaCutout, &TMain::mAlphaOpaque,
+                   &TMain::mAlphaChannel, &TMain::mNextAlpha, &TMain::mBar8, &TMain::mExposureUp,
+                   &TMain::mExposureDown});
+    // Key A only: the menu shows the four displays themselves.
+    mNextAlpha->SetVisible(false);
     FillPopupMenu();
 
     SetPopupMenu(PopupMenu1);
@@ -94,7 +99,7 @@ TMain::TShownFrame TMain::ShownFrame() const
     TShownFrame frame;
     frame.State = GetPreviewState();
     frame.Texture = {Texture.GetId(), Texture.GetWidth(), Texture.GetHeight(),
-                     Preview.Heat ? HeatTexture.GetId() : 0u};
+                     Preview.Heat ? HeatTexture.GetId() : 0u, Texture.GetHasAlpha()};
     frame.TextureRevision = Texture.GetRevision();
     frame.ClientWidth = glv->PixelWidth();
     frame.ClientHeight = glv->PixelHeight();
@@ -145,6 +150,7 @@ void TMain::mPasteClick(TObject *) { PasteClipboard(Feed); }
 void TMain::ShowTitle()
 {
     Title.Busy = Feed.BusyText();
+    Title.Exposure = Preview.Exposure;
     SetCaption(Title.Text());
 }
 
@@ -165,6 +171,7 @@ void TMain::PictureOutcome(const TPictureOutcome &Outcome)
     Title.Width = Outcome.Width;
     Title.Height = Outcome.Height;
     Title.Problem.clear();
+    Title.HasAlpha = Texture.GetHasAlpha();
     Title.HasSeamScore = Outcome.HasSeams;
     Seams = Outcome.HasSeams ? Outcome.Seams : TSeamScore{};
     Title.SeamX = Outcome.HasSeams ? float(Outcome.Seams.X) : 0.0f;

@@ -69,6 +69,15 @@ public:
     TMenuItem *mBar6;
     TMenuItem *mOpen;
     TMenuItem *mFollowClipboard;
+    TMenuItem *mBar7;
+    TMenuItem *mAlphaChecker;
+    TMenuItem *mAlphaCutout;
+    TMenuItem *mAlphaOpaque;
+    TMenuItem *mAlphaChannel;
+    TMenuItem *mNextAlpha;
+    TMenuItem *mBar8;
+    TMenuItem *mExposureUp;
+    TMenuItem *mExposureDown;
 
     // Event handlers. None of them reads Sender. The menu's and the preview
     // commands' are in Commands.cpp.
@@ -99,6 +108,13 @@ public:
     void glvMouseWheel(TObject *Sender, TShiftState Shift, int Delta, int X, int Y);
     void mOpenClick(TObject *Sender);
     void mFollowClipboardClick(TObject *Sender);
+    void mAlphaCheckerClick(TObject *Sender);
+    void mAlphaCutoutClick(TObject *Sender);
+    void mAlphaOpaqueClick(TObject *Sender);
+    void mAlphaChannelClick(TObject *Sender);
+    void mNextAlphaClick(TObject *Sender);
+    void mExposureUpClick(TObject *Sender);
+    void mExposureDownClick(TObject *Sender);
     // Files or picture data dropped onto the window.
     void FormDrop(const TDrop &Drop);
 

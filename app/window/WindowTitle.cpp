@@ -9,6 +9,13 @@ std::string TWindowTitle::Text() const
     if (!FileName.empty())
         text.append(" - ").append(FileName).append(" (").append(std::to_string(Width)).append(" x ")
             .append(std::to_string(Height)).append(")");
+    if (HasAlpha)
+        text += " - alpha";
+    if (Exposure != 0.0f) {
+        char exposure[32];
+        std::snprintf(exposure, sizeof(exposure), " - exposure %+g", double(Exposure));
+        text += exposure;
+    }
     if (!Problem.empty())
         text.append(" - ").append(Problem);
     if (!Busy.empty())

@@ -9,7 +9,7 @@
 // test can find the tool whatever it shows; the other pieces follow in a
 // fixed order, each only when it has something to say:
 //
-//   Texture Tessellon - NAME (W x H) - PROBLEM - BUSY - seam x 1.0, y 3.4 - pixel ratio 2
+//   Texture Tessellon - NAME (W x H) - alpha - exposure +2 - PROBLEM - BUSY - seam x 1.0, y 3.4 - pixel ratio 2
 //
 // Each source of news (file loading, pasting, analysis) fills its own piece
 // and asks for Text() again, so that no piece overwrites another's.
@@ -19,6 +19,10 @@ struct TWindowTitle {
     std::string FileName;
     int Width = 0;
     int Height = 0;
+    // The picture shown has alpha (a colour key counts).
+    bool HasAlpha = false;
+    // The exposure in stops; said when not 0.
+    float Exposure = 0.0f;
     // Why the picture shown is not the latest one, e.g. "not reloaded: Bitmap
     // size is not power of two". Said here rather than in a box, so that a
     // save in the artist's editor never interrupts them.

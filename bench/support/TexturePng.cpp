@@ -3,6 +3,9 @@
 #include "TexturePng.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <spng.h>
 #include <unistd.h>
 #include <vector>
 
@@ -27,5 +30,49 @@ std::string WriteTexturePng(int Size)
         "/tmp/tessellon-paste-bench-" + std::to_string(getpid()) + "-" + std::to_string(size) + ".png";
     if (!SavePngRGBA(path.c_str(), size, size, rgba.data()))
         return std::string();
+    return path;
+}
+
+std::string WriteTexturePngKind(int Size, int Channels, int Bits)
+{
+    const size_t size = size_t(Size), samples = size * size * size_t(Channels);
+    std::vector<uint8_t> pixels(samples * size_t(Bits / 8));
+    uint32_t seed = 12345;
+    for (size_t y = 0; y < size; ++y)
+        for (size_t x = 0; x < size; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const uint32_t grain = seed >> 28;
+            const uint32_t values[4] = {uint32_t(x * 65535 / size) + grain * 64, uint32_t(y * 65535 / size) + grain * 64,
+                                        uint32_t((x + y) * 32767 / size) + grain * 64, 65535 - grain * 256};
+            for (int k = 0; k < Channels; ++k) {
+                const uint32_t v = values[k] > 65535 ? 65535 : values[k];
+                const size_t at = ((y * size + x) * size_t(Channels) + size_t(k)) * size_t(Bits / 8);
+                if (Bits == 8) {
+                    pixels[at] = uint8_t(v >> 8);
+                } else { // PNG's order: most significant byte first
+                    pixels[at] = uint8_t(v >> 8);
+                    pixels[at + 1] = uint8_t(v);
+                }
+            }
+        }
+    const std::string path = "/tmp/tessellon-paste-bench-" + std::to_string(getpid()) + "-" + std::to_string(Size) +
+                             "-" + std::to_string(Channels) + "x" + std::to_string(Bits) + ".png";
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return std::string();
+    std::unique_ptr<spng_ctx, void (*)(spng_ctx *)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
+    spng_ihdr header{};
+    header.width = uint32_t(Size);
+    header.height = uint32_t(Size);
+    header.bit_depth = uint8_t(Bits);
+    header.color_type = Channels == 4 ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
+    const bool written = ctx && spng_set_png_file(ctx.get(), file) == 0 && spng_set_ihdr(ctx.get(), &header) == 0 &&
+                         spng_encode_image(ctx.get(), pixels.data(), pixels.size(), SPNG_FMT_PNG,
+                                           SPNG_ENCODE_FINALIZE) == 0;
+    ctx.reset();
+    if (std::fclose(file) != 0 || !written) {
+        std::remove(path.c_str());
+        return std::string();
+    }
     return path;
 }

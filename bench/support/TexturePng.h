@@ -9,3 +9,8 @@
 // (other benchmark runs on the machine write their own at the same time).
 // The path, or empty when it could not be written; the caller removes it.
 std::string WriteTexturePng(int Size);
+
+// The same picture as a PNG of another kind: Channels 3 (RGB) or 4 (RGBA,
+// alpha varying with the grain), Bits 8 or 16 a sample, written by libspng.
+// The path, or empty when it could not be written; the caller removes it.
+std::string WriteTexturePngKind(int Size, int Channels, int Bits);

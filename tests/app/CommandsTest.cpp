@@ -140,6 +140,13 @@ TEST_F(MainTest, EachCommandChangesOnlyItsOwnSettingFromAKnownStart)
         {"TileDownOff", &TMain::mTileDownClick, [](TPreviewState &s) { s.TileDown = false; }},
         {"BordersOff", &TMain::mBordersClick, [](TPreviewState &s) { s.Borders = false; }},
         {"SeamHeatOn", &TMain::mSeamHeatClick, [](TPreviewState &s) { s.Heat = true; }},
+        {"AlphaCutout", &TMain::mAlphaCutoutClick, [](TPreviewState &s) { s.Alpha = amCutout; }},
+        {"AlphaOpaque", &TMain::mAlphaOpaqueClick, [](TPreviewState &s) { s.Alpha = amOpaque; }},
+        {"AlphaChannel", &TMain::mAlphaChannelClick, [](TPreviewState &s) { s.Alpha = amChannel; }},
+        {"AlphaCheckerAgain", &TMain::mAlphaCheckerClick, [](TPreviewState &) {}},
+        {"NextAlpha", &TMain::mNextAlphaClick, [](TPreviewState &s) { s.Alpha = amCutout; }},
+        {"ExposureUp", &TMain::mExposureUpClick, [](TPreviewState &s) { s.Exposure = 1.0f; }},
+        {"ExposureDown", &TMain::mExposureDownClick, [](TPreviewState &s) { s.Exposure = -1.0f; }},
         {"Reset", &TMain::mResetClick, [](TPreviewState &s) { s = TPreviewState{}; }},
         {"Popup", &TMain::PopupMenu1Popup, [](TPreviewState &) {}},
         {"Tick", &TMain::Timer1Timer, [](TPreviewState &) {}},
@@ -201,6 +208,15 @@ TEST_F(MainTest, TheFormIsBuiltAsItsLayoutSays)
         {"mSeamHeat", Form->mSeamHeat},
         {"mOpen", Form->mOpen},
         {"mFollowClipboard", Form->mFollowClipboard},
+        {"mBar7", Form->mBar7},
+        {"mAlphaChecker", Form->mAlphaChecker},
+        {"mAlphaCutout", Form->mAlphaCutout},
+        {"mAlphaOpaque", Form->mAlphaOpaque},
+        {"mAlphaChannel", Form->mAlphaChannel},
+        {"mNextAlpha", Form->mNextAlpha},
+        {"mBar8", Form->mBar8},
+        {"mExposureUp", Form->mExposureUp},
+        {"mExposureDown", Form->mExposureDown},
     };
     std::vector<std::string> names;
     for (int i = 0; i < Form->ComponentCount(); ++i)
@@ -281,6 +297,15 @@ TEST_F(MainTest, TheMenuHoldsItsItemsInDisplayOrder)
         {Form->mTileDown, "Tile &Down", 89, &TMain::mTileDownClick},
         {Form->mBorders, "Tile &Borders", 71, &TMain::mBordersClick},
         {Form->mSeamHeat, "Seam &Heat", 72, &TMain::mSeamHeatClick},
+        {Form->mBar7, "-", 0, nullptr},
+        {Form->mAlphaChecker, "Alpha: Over &Checker", 0, &TMain::mAlphaCheckerClick},
+        {Form->mAlphaCutout, "&Cutout", 0, &TMain::mAlphaCutoutClick},
+        {Form->mAlphaOpaque, "&Ignore Alpha", 0, &TMain::mAlphaOpaqueClick},
+        {Form->mAlphaChannel, "Alpha &Only", 0, &TMain::mAlphaChannelClick},
+        {Form->mNextAlpha, "Next Alpha Display", 'A', &TMain::mNextAlphaClick},
+        {Form->mBar8, "-", 0, nullptr},
+        {Form->mExposureUp, "Exposure Up", VK_OEM_PERIOD, &TMain::mExposureUpClick},
+        {Form->mExposureDown, "Exposure Down", VK_OEM_COMMA, &TMain::mExposureDownClick},
         {Form->mBar5, "-", 0, nullptr},
         {Form->mAbout, "&About...", 0, &TMain::mAboutClick},
     };
@@ -355,14 +380,49 @@ TEST_F(MainTest, EachCheckMarkFollowsItsOwnSetting)
     }
     // Items without a mark never get one.
     TMenuItem *root = Form->PopupMenu1->Items();
+    const std::vector<TMenuItem *> alphaItems = {Form->mAlphaChecker, Form->mAlphaCutout, Form->mAlphaOpaque,
+                                                 Form->mAlphaChannel};
     for (int i = 0; i < root->Count(); ++i) {
         TMenuItem *item = root->Items(i);
         const bool isCheckItem = std::any_of(checkItems.begin(), checkItems.end(),
-                                             [item](const auto &entry) { return entry.first == item; });
+                                             [item](const auto &entry) { return entry.first == item; }) ||
+                                 std::find(alphaItems.begin(), alphaItems.end(), item) != alphaItems.end();
         if (!isCheckItem) {
             EXPECT_FALSE(item->Checked()) << item->Caption();
         }
     }
+}
+
+// The alpha displays are a radio group: exactly the chosen one is marked,
+// key A's command goes through them in the menu's order, Reset goes back to
+// Over Checker.
+TEST_F(MainTest, TheAlphaDisplaysAreOneRadioGroup)
+{
+    const std::vector<TMenuItem *> items = {Form->mAlphaChecker, Form->mAlphaCutout, Form->mAlphaOpaque,
+                                            Form->mAlphaChannel};
+    auto marked = [&] {
+        Form->PopupMenu1Popup(nullptr);
+        std::vector<int> on;
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i]->Checked())
+                on.push_back(int(i));
+        return on;
+    };
+    EXPECT_EQ(marked(), std::vector<int>{0});
+    for (int step = 1; step <= 4; ++step) {
+        Form->mNextAlpha->Click();
+        EXPECT_EQ(marked(), std::vector<int>{step % 4});
+    }
+    Form->mAlphaChannel->Click();
+    EXPECT_EQ(marked(), std::vector<int>{3});
+    EXPECT_FALSE(Form->mNextAlpha->Visible()) << "key A only";
+    Form->mExposureUpClick(nullptr);
+    Form->mExposureUpClick(nullptr);
+    EXPECT_EQ(Form->Caption(), "Texture Tessellon - exposure +2");
+    Form->mResetClick(nullptr);
+    EXPECT_EQ(marked(), std::vector<int>{0});
+    EXPECT_EQ(Form->GetPreviewState(), TPreviewState{});
+    EXPECT_EQ(Form->Caption(), "Texture Tessellon");
 }
 
 TEST_F(MainTest, AboutShowsTheVersionTwoLineBreaksAndOneLine)
@@ -408,7 +468,8 @@ TEST_F(MainTest, TheCheckMarkFollowsBilinearWhenTheMenuOpens)
         if (Form->GetBilinear() != bilinear)
             Form->mBilinearFilteringClick(nullptr);
         const std::vector<TPopupMenu::TShownItem> shown = ShownWhenOpened(Form);
-        ASSERT_EQ(shown.size(), 25u);
+        // Every item but the hidden Next Alpha Display, which is key A alone.
+        ASSERT_EQ(shown.size(), 33u);
         EXPECT_EQ(Form->mBilinearFiltering->Checked(), bilinear);
         EXPECT_EQ(shown[15].Text, "&Bilinear Filtering");
         EXPECT_EQ(shown[15].Checked, bilinear);
@@ -429,8 +490,12 @@ TEST_F(MainTest, TheCheckMarkFollowsBilinearWhenTheMenuOpens)
         EXPECT_EQ(shown[15].ShortCutText, "F");
         for (int i = 17; i <= 22; ++i)
             EXPECT_EQ(shown[size_t(i)].ShortCutText, std::string(1, "OMXYGH"[i - 17]));
-        EXPECT_EQ(shown[24].Text, "&About...");
-        EXPECT_EQ(shown[24].ShortCutText, "");
+        EXPECT_EQ(shown[24].Text, "Alpha: Over &Checker");
+        EXPECT_TRUE(shown[24].Checked);
+        EXPECT_EQ(shown[29].ShortCutText, ".");
+        EXPECT_EQ(shown[30].ShortCutText, ",");
+        EXPECT_EQ(shown[32].Text, "&About...");
+        EXPECT_EQ(shown[32].ShortCutText, "");
         if (round == 1)
             Form->mFollowClipboardClick(nullptr);
     }
@@ -495,6 +560,9 @@ TEST_F(KeyTest, EveryShortcutRunsItsCommand)
         {"o m x y g h", {.Scale = 0.125f, .ExtraTiles = 1, .Bilinear = true, .Offset = true, .Mirror = true,
                          .TileAcross = false, .TileDown = false, .Borders = true, .Heat = true}},
         {"3 r", {}},
+        {"a a", {.Alpha = amOpaque}},
+        {"period period comma period", {.Alpha = amOpaque, .Exposure = 2.0f}},
+        {"r", {}},
     };
     for (const TKeyCase &c : cases) {
         SCOPED_TRACE(c.Keys);
@@ -575,7 +643,7 @@ TEST_F(KeyTest, FTogglesFilteringWithoutOpeningTheMenu)
     EXPECT_TRUE(Form->mBilinearFiltering->Checked()) << "the popup handler ran";
     Press("f");
     const std::vector<TPopupMenu::TShownItem> shown = ShownWhenOpened(Form);
-    ASSERT_EQ(shown.size(), 25u);
+    ASSERT_EQ(shown.size(), 33u);
     EXPECT_TRUE(shown[15].Checked);
 }
 
@@ -593,7 +661,7 @@ TEST_F(KeyTest, ARightClickOpensTheMenuAtTheMouse)
             return;
         sawOpen = true;
         const auto shown = Form->PopupMenu1->ShownItems();
-        checkedWhenOpen = shown.size() == 25 && shown[15].Checked;
+        checkedWhenOpen = shown.size() == 33 && shown[15].Checked;
         Form->PopupMenu1->CloseMenu();
     });
     closer.SetEnabled(true);

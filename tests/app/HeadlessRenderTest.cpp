@@ -95,6 +95,9 @@ TEST_F(HeadlessRenderTest, EachViewEqualsTheWindowsFrame)
         std::vector<std::string> args = {"--render", output, "--size",
                                          std::to_string(c.Width) + "x" + std::to_string(c.Height)};
         args.insert(args.end(), c.Options.begin(), c.Options.end());
+        // The file carries an alpha channel (all opaque) that the pasted
+        // bitmap has not: shown as stored, both draw through the same path.
+        args.push_back("--alpha=opaque");
         args.push_back(Input);
         const TToolRun run = RunTool(args);
         ASSERT_EQ(run.Status, 0) << run.Err;

@@ -56,8 +56,9 @@ TIntakeResult RunBytes(const std::vector<uint8_t> &bytes, int maxTextureSize = 1
 
 class IntakeFormatTest : public testing::TestWithParam<TPictureFormat> {};
 
-// Whatever the decoder, the worker gives the pixels the toolkit gave before.
-TEST_P(IntakeFormatTest, GivesThePixelsTheToolkitGave)
+// Whatever the decoder, the worker gives the colours the toolkit gave
+// before, and keeps the alpha and depth the picture has.
+TEST_P(IntakeFormatTest, GivesTheToolkitsColoursWithAlphaAndDepthKept)
 {
     const TPictureFormat &f = GetParam();
     const std::vector<uint8_t> bytes = PictureBytes(f);
@@ -65,10 +66,13 @@ TEST_P(IntakeFormatTest, GivesThePixelsTheToolkitGave)
     ASSERT_EQ(result.Status, isOk);
     EXPECT_EQ(result.Width, 64);
     EXPECT_EQ(result.Height, 32);
-    ASSERT_FALSE(result.Image.HasAlpha());
-    EXPECT_TRUE(ImagesMatch(std::string("intake_") + f.Name, ToolkitPixels(bytes),
-                            ImageFromPixels(int(result.Image.Width()), int(result.Image.Height()),
-                                            result.Image.Data(), 3)));
+    const std::string name = f.Name;
+    const bool alpha = name.find("Rgba") != std::string::npos || name == "PalettePngWithTransparency" ||
+                       name == "GreyAlphaPng" || name == "InterlacedPng" || name == "Interlaced16Png";
+    EXPECT_EQ(result.Image.HasAlpha(), alpha);
+    const bool wide = name.find("16") != std::string::npos;
+    EXPECT_EQ(result.Image.Format().Sample, wide ? stUnorm16 : stUnorm8);
+    EXPECT_TRUE(ImagesMatch("intake_" + name, ToolkitPixels(bytes), ImageOf(result.Image), wide ? 1 : 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, IntakeFormatTest, testing::ValuesIn(PictureFormats()),
@@ -239,14 +243,14 @@ TBandedRun RunBanded(const std::vector<uint8_t> &bytes)
     request.Band = [&run](TIntakeBand &band) {
         if (band.First) {
             ++run.Starts;
-            run.Level0.assign(size_t(band.Width) * band.Height * 3, 0);
+            run.Level0.assign(size_t(band.Width) * band.Height * band.Format.BytesPerPixel(), 0);
         }
         for (const TIntakeBand::TLevelRows &rows : band.Levels) {
             if (rows.Level > 0) {
                 ++run.SmallerLevelRows;
                 continue;
             }
-            const size_t rowBytes = size_t(band.Width) * 3;
+            const size_t rowBytes = size_t(band.Width) * band.Format.BytesPerPixel();
             ASSERT_LE((size_t(rows.FirstRow) + rows.Rows) * rowBytes, run.Level0.size());
             std::copy(rows.Pixels.begin(), rows.Pixels.end(), run.Level0.begin() + long(rows.FirstRow * rowBytes));
         }
@@ -261,11 +265,13 @@ TBandedRun RunBanded(const std::vector<uint8_t> &bytes)
 }
 
 // The window's way: every kind of picture arrives in bands with the pixels
-// the whole-image way gives, its seams measured as on the whole image, and
-// no full-size image left over.
+// the whole-image way gives, at their own depth and with their alpha, its
+// seams measured as on the whole image, and no full-size image left over.
 TEST(IntakeBands, EveryKindArrivesInBandsWithTheWholeImagesPixels)
 {
-    for (const char *name : {"RgbPng", "RgbaPng", "PalettePng", "Rgb16Png", "GreyPng", "Bmp", "Jpeg"}) {
+    for (const char *name :
+         {"RgbPng", "RgbaPng", "PalettePng", "PalettePngWithTransparency", "Rgb16Png", "Rgba16Png", "GreyPng", "Bmp",
+          "Jpeg"}) {
         SCOPED_TRACE(name);
         const std::vector<uint8_t> bytes = PictureBytes(PictureFormat(name));
         const TIntakeResult whole = RunBytes(bytes);
@@ -277,7 +283,11 @@ TEST(IntakeBands, EveryKindArrivesInBandsWithTheWholeImagesPixels)
         EXPECT_EQ(run.Starts, 1);
         EXPECT_GT(run.SmallerLevelRows, 0) << "the smaller levels come with the bands";
         EXPECT_TRUE(run.Level0 == std::vector<uint8_t>(whole.Image.Data(), whole.Image.Data() + whole.Image.Bytes()));
-        const TSeamScore seams = MeasureSeams(whole.Image.Data(), 64, 32, 3);
+        TIntakeResult measured;
+        measured.Image.Allocate(64, 32, whole.Image.Format());
+        std::copy(whole.Image.Data(), whole.Image.Data() + whole.Image.Bytes(), measured.Image.Data());
+        MeasureImageSeams(measured);
+        const TSeamScore &seams = measured.Seams;
         ASSERT_TRUE(run.Result.HasSeams);
         EXPECT_EQ(run.Result.Seams.X, seams.X);
         EXPECT_EQ(run.Result.Seams.Y, seams.Y);

@@ -294,8 +294,9 @@ TEST_F(SlowPasteTest, TheWindowGoesOnDrawingAndTakingKeysWhileThePasteWorks)
     EXPECT_TRUE(Messages.empty()) << testing::PrintToString(MessageTexts());
     EXPECT_EQ(Form->GetTexture().GetWidth(), 64u);
     EXPECT_FALSE(BusyCursorShown());
-    // Flat pictures: their seams are as calm as their insides.
-    EXPECT_EQ(Form->Caption(), "Texture Tessellon - seam x 1.0, y 1.0");
+    // Flat pictures: their seams are as calm as their insides. The PNG
+    // carries an alpha channel (all opaque), which the title notes.
+    EXPECT_EQ(Form->Caption(), "Texture Tessellon - alpha - seam x 1.0, y 1.0");
     Form->glv->SetOnRender(EventMethod(Form, &TMain::glvRender));
 }
 

@@ -42,13 +42,11 @@ TTestImage TextureImage(const CTexture &texture)
     return image;
 }
 
-// The seam scores of an image, from its pixels as the texture holds them.
+// The seam scores of an image with alpha, from its pixels as the texture
+// holds them: every channel, alpha included.
 TSeamScore SeamsOf(const TTestImage &image)
 {
-    std::vector<uint8_t> rgb;
-    for (size_t i = 0; i < image.Rgba.size(); i += 4)
-        rgb.insert(rgb.end(), image.Rgba.begin() + long(i), image.Rgba.begin() + long(i) + 3);
-    return MeasureSeams(rgb.data(), uint32_t(image.Width), uint32_t(image.Height), 3);
+    return MeasureSeams(image.Rgba.data(), uint32_t(image.Width), uint32_t(image.Height), 4);
 }
 
 // The window shown at 160 x 120 with its first frame drawn; files live in a
@@ -154,8 +152,9 @@ TEST_F(PictureRulesTest, WithoutAHeadlessContextTheSeamReportHasNoGLLimit)
 }
 
 // PngSuite's colour-keyed pictures (tRNS): 16-bit colour and grey, and 8-bit
-// colour. The window shows them opaque, every pixel in its own colour; so
-// must the command line, judged against libspng's decoding of the files.
+// colour. The window keeps every pixel's own colour, the key as alpha 0;
+// so must the command line, judged against libspng's decoding of the
+// files, and their seam scores count the alpha.
 TEST_F(PictureRulesTest, ColourKeyedPngsGiveTheSamePixelsAndScoresEverywhere)
 {
     const std::string suite = std::string(TT_SOURCE_DIR) + "/tests/data/pngsuite/";
@@ -177,13 +176,15 @@ TEST_F(PictureRulesTest, ColourKeyedPngsGiveTheSamePixelsAndScoresEverywhere)
     for (size_t i = 0; i < paths.size(); ++i) {
         const std::string name = names[i];
         SCOPED_TRACE(name);
-        const TTestImage reference = ReadPngFile(paths[i]);
+        const TTestImage reference = ReadPngFileWithAlpha(paths[i]);
         ASSERT_EQ(reference.Width, 32);
         ASSERT_EQ(reference.Height, 32);
 
         ASSERT_EQ(WindowSays(paths[i]), "");
         Form->glv->MakeCurrent();
-        EXPECT_TRUE(ImagesMatch("rules_window_" + name, reference, TextureImage(Form->GetTexture())));
+        EXPECT_TRUE(Form->GetTexture().GetHasAlpha());
+        EXPECT_TRUE(ImagesMatch("rules_window_" + name, reference, TextureImage(Form->GetTexture()),
+                                name.ends_with("16") ? 1 : 0));
         const TSeamScore score = SeamsOf(reference);
         char title[80];
         std::snprintf(title, sizeof title, " - seam x %.1f, y %.1f", score.X, score.Y);

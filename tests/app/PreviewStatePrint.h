@@ -13,6 +13,7 @@ inline void PrintTo(const TPreviewState &State, std::ostream *Out)
          << " tiles +" << State.ExtraTiles << (State.Bilinear ? " bilinear" : "") << (State.Offset ? " offset" : "")
          << (State.Mirror ? " mirror" : "") << (State.TileAcross ? "" : " no-across")
          << (State.TileDown ? "" : " no-down") << (State.Borders ? " borders" : "") << (State.Heat ? " heat" : "")
+         << " alpha " << int(State.Alpha) << " exposure " << State.Exposure
          << " pan " << State.PanX << "," << State.PanY << " camera orbit " << State.Camera.OrbitY << ","
          << State.Camera.OrbitX << " move " << State.Camera.Right << "," << State.Camera.Up << ","
          << State.Camera.Forward << "}";

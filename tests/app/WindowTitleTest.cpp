@@ -39,6 +39,8 @@ TEST(WindowTitle, PiecesAppearInTheirOrderAndOnlyWhenSet)
     all.HasSeamScore = true;
     all.SeamX = 12.0f;
     all.SeamY = 1.0f;
+    all.HasAlpha = true;
+    all.Exposure = -3.0f;
 
     const TitleCase cases[] = {
         {"nothing to say", TWindowTitle{}, "Texture Tessellon"},
@@ -50,8 +52,8 @@ TEST(WindowTitle, PiecesAppearInTheirOrderAndOnlyWhenSet)
         {"pixel ratio last", scaled, "Texture Tessellon - brick.png (256 x 128) - seam x 1.0, y 3.4 - pixel ratio 2"},
         {"fractional pixel ratio", fractional, "Texture Tessellon - pixel ratio 1.25"},
         {"everything", all,
-         "Texture Tessellon - brick.png (256 x 256) - not reloaded: Bitmap size is not power of two - "
-         "pasting 8 x 8... - seam x 12.0, y 1.0"},
+         "Texture Tessellon - brick.png (256 x 256) - alpha - exposure -3 - not reloaded: Bitmap size is not power "
+         "of two - pasting 8 x 8... - seam x 12.0, y 1.0"},
     };
     for (const TitleCase &c : cases)
         EXPECT_EQ(c.Title.Text(), c.Expected) << c.Name;

@@ -71,7 +71,7 @@ TEST(CommandLine, RefusesWrongLinesWithOneLine)
         {{"--render", "out.png"}, "tessellon: --render needs at least one FILE"},
         {{"--render=", "a.png"}, "tessellon: option '--render' needs a file or folder name"},
         {{"--seams", "--render", "o", "a"}, "tessellon: --seams and --render do not go together"},
-        {{"--view", "wall", "a.png"}, "tessellon: --view, --size, --scale, --tiles, --filter, --offset and --mirror go with --render"},
+        {{"--view", "wall", "a.png"}, "tessellon: --view, --size, --scale, --tiles, --filter, --offset, --mirror, --alpha and --exposure go with --render"},
         {{"--render", "o", "--view", "side", "a"}, "tessellon: option '--view' takes 2d, wall or floor, not 'side'"},
         {{"--render", "o", "--filter", "linear", "a"},
          "tessellon: option '--filter' takes nearest or bilinear, not 'linear'"},

@@ -21,8 +21,9 @@ namespace {
 
 class PngKindTest : public testing::TestWithParam<TPictureFormat> {};
 
-// Each decoder takes the kinds it knows, gives the pixels the toolkit's
-// decoder gives, and leaves every other kind to the next decoder.
+// Each decoder takes the kinds it knows, gives the colours the toolkit's
+// decoder gives (at 8 bits), and leaves every other kind to the next
+// decoder.
 TEST_P(PngKindTest, EachDecoderTakesItsKindsWithTheToolkitsPixels)
 {
     const TPictureFormat &f = GetParam();
@@ -35,19 +36,21 @@ TEST_P(PngKindTest, EachDecoderTakesItsKindsWithTheToolkitsPixels)
     EXPECT_EQ(png.Open(bytes.data(), bytes.size()) == CPngDecoder::psOk, f.FastDecoder);
     if (f.FastDecoder) {
         TPixelImage image;
-        ASSERT_TRUE(image.Allocate(png.Width(), png.Height(), false));
-        ASSERT_EQ(png.DecodeRGB(image), CPngDecoder::psOk);
-        EXPECT_TRUE(ImagesMatch(std::string("png_decoder_") + f.Name, expected,
-                                ImageFromPixels(int(image.Width()), int(image.Height()), image.Data(), 3)));
+        ASSERT_TRUE(image.Allocate(png.Width(), png.Height(), png.Format()));
+        ASSERT_EQ(png.Decode(image), CPngDecoder::psOk);
+        // Sixteen bits may round to 8 one step apart from the toolkit.
+        const int tolerance = png.Format().Sample == stUnorm16 ? 1 : 0;
+        EXPECT_TRUE(ImagesMatch(std::string("png_decoder_") + f.Name, expected, ImageOf(image), tolerance));
     }
 
     std::vector<uint8_t> streamed;
     const CPngRowStream::TStatus opened = StreamPng(bytes, {5}, streamed);
     EXPECT_EQ(opened, f.Streamed ? CPngRowStream::rsOk : CPngRowStream::rsNotMine);
     if (opened == CPngRowStream::rsOk) {
-        ASSERT_EQ(streamed.size(), size_t(64) * 32 * 3);
+        const int bpp = std::string(f.Name) == "RgbaPng" ? 4 : 3;
+        ASSERT_EQ(streamed.size(), size_t(64) * 32 * bpp);
         EXPECT_TRUE(ImagesMatch(std::string("png_stream_") + f.Name, expected,
-                                ImageFromPixels(64, 32, streamed.data(), 3)));
+                                ImageFromPixels(64, 32, streamed.data(), bpp)));
     }
 }
 
@@ -58,16 +61,6 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PngKindTest, testing::ValuesIn(PictureFormats())
 std::vector<uint8_t> NoisePixels(const TPngLayout &l)
 {
     return NoiseBytes(size_t(l.Width) * l.Height * (l.Alpha ? 4 : 3), l.Width * 7919u + l.Height);
-}
-
-std::vector<uint8_t> WithoutAlpha(const std::vector<uint8_t> &pixels, bool alpha)
-{
-    if (!alpha)
-        return pixels;
-    std::vector<uint8_t> rgb;
-    for (size_t i = 0; i < pixels.size(); i += 4)
-        rgb.insert(rgb.end(), pixels.begin() + long(i), pixels.begin() + long(i + 3));
-    return rgb;
 }
 
 TEST(PngDecoding, EveryPathGivesTheWrittenPixels)
@@ -90,7 +83,8 @@ TEST(PngDecoding, EveryPathGivesTheWrittenPixels)
         SCOPED_TRACE(c.Name);
         const std::vector<uint8_t> pixels = NoisePixels(c.Layout);
         const std::vector<uint8_t> png = EncodePng(pixels, c.Layout);
-        const std::vector<uint8_t> expected = WithoutAlpha(pixels, c.Layout.Alpha);
+        // Alpha and all: every path keeps it.
+        const std::vector<uint8_t> &expected = pixels;
         for (bool whole : {true, false}) {
             SCOPED_TRACE(whole ? "whole image" : "row by row");
             std::vector<uint8_t> rgb;
@@ -200,7 +194,7 @@ TEST(PngDecoding, StreamStopsWhenCancelledOrDestroyedMidImage)
     CPngRowStream stream;
     ASSERT_EQ(stream.Open(png.data(), png.size(), &cancel), CPngRowStream::rsOk);
     ASSERT_TRUE(stream.Threaded());
-    std::vector<uint8_t> band(size_t(stream.Width()) * 3 * 10);
+    std::vector<uint8_t> band(size_t(stream.Width()) * stream.Format().BytesPerPixel() * 10);
     ASSERT_EQ(stream.ReadRows(band.data(), 10), CPngRowStream::rsOk);
     cancel = true;
     EXPECT_EQ(stream.ReadRows(band.data(), 10), CPngRowStream::rsCancelled);

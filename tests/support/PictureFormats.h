@@ -41,7 +41,8 @@ inline const std::vector<TPictureFormat> &PictureFormats()
         {"GreyPng", "-alpha off -colorspace Gray -depth 8 -define png:color-type=0 PNG:", "png", true, false},
         {"GreyAlphaPng", "-colorspace Gray -define png:color-type=4 PNG:", "png", true, false},
         {"InterlacedPng", "-interlace PNG PNG32:", "png", true, false},
-        {"Interlaced16Png", "-interlace PNG -depth 16 PNG64:", "png", false, false},
+        {"Interlaced16Png", "-interlace PNG -depth 16 PNG64:", "png", true, false},
+        {"Interlaced16RgbPng", "-alpha off -interlace PNG -depth 16 PNG48:", "png", true, false},
         {"Bmp", "-alpha off BMP3:", "bmp", false, false},
         {"Jpeg", "-alpha off -quality 90 JPEG:", "jpg", false, false},
     };

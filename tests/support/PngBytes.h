@@ -37,14 +37,15 @@ inline void AppendChunk(std::vector<uint8_t> &png, const char *type, const std::
 // A small PNG whose header claims the size while its pixel data is a few
 // bytes: a decoder that trusted the header would try to allocate width x
 // height pixels. ColourType: 2 RGB, 6 RGBA (8 bits, no interlace).
-inline std::vector<uint8_t> PngClaimingSize(uint32_t width, uint32_t height, uint8_t colourType = 6)
+inline std::vector<uint8_t> PngClaimingSize(uint32_t width, uint32_t height, uint8_t colourType = 6,
+                                            uint8_t bitDepth = 8)
 {
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> header;
     for (uint32_t v : {width, height})
         for (int shift = 24; shift >= 0; shift -= 8)
             header.push_back(uint8_t(v >> shift));
-    for (uint8_t b : {uint8_t(8), colourType, uint8_t(0), uint8_t(0), uint8_t(0)})
+    for (uint8_t b : {bitDepth, colourType, uint8_t(0), uint8_t(0), uint8_t(0)})
         header.push_back(b);
     AppendChunk(png, "IHDR", header);
     AppendChunk(png, "IDAT", {0x78, 0x9C, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01});

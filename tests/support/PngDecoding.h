@@ -17,6 +17,22 @@
 #include "support/Image.h"
 #include "support/TempFolder.h"
 
+// A decoded image of any format as 8-bit RGBA for comparisons (an image
+// without alpha gets 255).
+inline TTestImage ImageOf(const TPixelImage &image)
+{
+    const size_t pixels = size_t(image.Width()) * image.Height();
+    std::vector<uint8_t> narrow(pixels * image.Format().Channels());
+    PixelsTo8(image.Data(), image.Format(), pixels, narrow.data());
+    TTestImage out(int(image.Width()), int(image.Height()));
+    const size_t channels = image.Format().Channels();
+    for (size_t i = 0; i < pixels; ++i) {
+        std::copy(narrow.begin() + long(i * channels), narrow.begin() + long(i * channels + 3), out.Rgba.begin() + long(i * 4));
+        out.Rgba[i * 4 + 3] = channels == 4 ? narrow[i * channels + 3] : 255;
+    }
+    return out;
+}
+
 // Reads a PNG through CPngRowStream, Reads[k] rows at the k-th read (the
 // last size repeated), each read into a buffer of its own so that the
 // stream cannot lean on rows it handed out before: the status and the rows.
@@ -30,7 +46,7 @@ inline CPngRowStream::TStatus StreamPng(const std::vector<uint8_t> &png, const s
         return opened;
     if (threaded)
         *threaded = stream.Threaded();
-    const size_t rowBytes = size_t(stream.Width()) * 3;
+    const size_t rowBytes = size_t(stream.Width()) * stream.Format().BytesPerPixel();
     rgb.clear();
     for (size_t k = 0; stream.RowsRead() < stream.Height(); ++k) {
         const uint32_t n = std::min(reads[std::min(k, reads.size() - 1)], stream.Height() - stream.RowsRead());
@@ -58,9 +74,9 @@ inline CPngDecoder::TStatus DecodePng(const std::vector<uint8_t> &png, bool whol
     if (opened != CPngDecoder::psOk)
         return opened;
     TPixelImage image;
-    EXPECT_TRUE(image.Allocate(decoder.Width(), decoder.Height(), false));
+    EXPECT_TRUE(image.Allocate(decoder.Width(), decoder.Height(), decoder.Format()));
     const std::atomic<bool> cancelled{cancel};
-    const CPngDecoder::TStatus status = decoder.DecodeRGB(image, &cancelled);
+    const CPngDecoder::TStatus status = decoder.Decode(image, &cancelled);
     if (status == CPngDecoder::psOk) {
         EXPECT_EQ(decoder.DecodedWhole(), whole);
         rgb.assign(image.Data(), image.Data() + image.Bytes());

@@ -33,3 +33,29 @@ TTestImage ReadPngFile(const std::string &path)
         }
     return image;
 }
+
+TTestImage ReadPngFileWithAlpha(const std::string &path, bool *hasAlpha, bool *bits16)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::unique_ptr<spng_ctx, void (*)(spng_ctx *)> ctx(spng_ctx_new(0), spng_ctx_free);
+    spng_ihdr header{};
+    size_t size = 0;
+    if (!ctx || bytes.empty() || spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()) != 0 ||
+        spng_get_ihdr(ctx.get(), &header) != 0 || spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA16, &size) != 0)
+        return TTestImage();
+    spng_trns trns{};
+    const bool keyed = spng_get_trns(ctx.get(), &trns) == 0;
+    std::vector<uint16_t> wide(size / 2);
+    if (spng_decode_image(ctx.get(), wide.data(), size, SPNG_FMT_RGBA16, SPNG_DECODE_TRNS) != 0)
+        return TTestImage();
+    if (hasAlpha)
+        *hasAlpha = keyed || header.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ||
+                    header.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+    if (bits16)
+        *bits16 = header.bit_depth == 16;
+    TTestImage image(int(header.width), int(header.height));
+    for (size_t i = 0; i < image.Rgba.size(); ++i)
+        image.Rgba[i] = uint8_t(uint32_t(wide[i] + 128) / 257);
+    return image;
+}

@@ -1,0 +1,169 @@
+// The picture's fragment program: GLSL 1.20 over the fixed vertex pipeline, made once a context and
+// recognised again by its label, with the alpha mode, exposure and checker given as uniforms.
+#include "app/preview/PictureShading.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#include "gl/EntryPoints.h"
+
+namespace {
+
+// The program's label: a program of this name in the current context is
+// this one, made there by an earlier frame.
+constexpr char Label[] = "tessellon picture shading";
+
+constexpr char FragmentSource[] = R"(#version 120
+uniform sampler2D Picture;
+uniform int Mode;            // 0 checker, 1 cutout, 2 opaque, 3 alpha channel
+uniform float Gain;          // 2^exposure
+uniform bool OnSurface;      // the checker's squares in texels, else in pixels
+uniform vec2 SquaresPerTile; // texture size / square side
+uniform float Square;        // square side in pixels
+uniform vec2 Greys;          // light, dark
+void main()
+{
+    vec4 texel = texture2D(Picture, gl_TexCoord[0].st);
+    vec2 cell = OnSurface ? floor(gl_TexCoord[0].st * SquaresPerTile) : floor(gl_FragCoord.xy / Square);
+    float checker = mod(cell.x + cell.y, 2.0) < 0.5 ? Greys.x : Greys.y;
+    vec3 colour = clamp(texel.rgb * Gain, 0.0, 1.0);
+    // Written out rather than mix(): exact at alpha 0 and 1, so that an
+    // opaque texel shows exactly as the fixed pipeline shows it.
+    if (Mode == 0)
+        colour = colour * texel.a + vec3(checker) * (1.0 - texel.a);
+    else if (Mode == 1)
+        colour = texel.a >= 0.5 ? colour : vec3(checker);
+    else if (Mode == 3)
+        colour = vec3(texel.a);
+    gl_FragColor = vec4(colour, 1.0);
+}
+)";
+
+// The GL 2.0 entry points the program needs, looked up for the current
+// context at each frame that uses it.
+struct TShaderApi {
+    PFNGLCREATESHADERPROC CreateShader = nullptr;
+    PFNGLSHADERSOURCEPROC ShaderSource = nullptr;
+    PFNGLCOMPILESHADERPROC CompileShader = nullptr;
+    PFNGLGETSHADERIVPROC GetShaderiv = nullptr;
+    PFNGLDELETESHADERPROC DeleteShader = nullptr;
+    PFNGLCREATEPROGRAMPROC CreateProgram = nullptr;
+    PFNGLATTACHSHADERPROC AttachShader = nullptr;
+    PFNGLLINKPROGRAMPROC LinkProgram = nullptr;
+    PFNGLGETPROGRAMIVPROC GetProgramiv = nullptr;
+    PFNGLDELETEPROGRAMPROC DeleteProgram = nullptr;
+    PFNGLISPROGRAMPROC IsProgram = nullptr;
+    PFNGLUSEPROGRAMPROC UseProgram = nullptr;
+    PFNGLGETUNIFORMLOCATIONPROC GetUniformLocation = nullptr;
+    PFNGLUNIFORM1IPROC Uniform1i = nullptr;
+    PFNGLUNIFORM1FPROC Uniform1f = nullptr;
+    PFNGLUNIFORM2FPROC Uniform2f = nullptr;
+    // Optional (GL 4.3, KHR_debug): the label tells this program from
+    // another object of the same name in another context.
+    PFNGLOBJECTLABELPROC ObjectLabel = nullptr;
+    PFNGLGETOBJECTLABELPROC GetObjectLabel = nullptr;
+
+    bool Load()
+    {
+        const auto get = [](auto &pointer, const char *name) {
+            pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(GetGLProcAddress(name));
+            return pointer != nullptr;
+        };
+        get(ObjectLabel, "glObjectLabel");
+        get(GetObjectLabel, "glGetObjectLabel");
+        return get(CreateShader, "glCreateShader") && get(ShaderSource, "glShaderSource") &&
+               get(CompileShader, "glCompileShader") && get(GetShaderiv, "glGetShaderiv") &&
+               get(DeleteShader, "glDeleteShader") && get(CreateProgram, "glCreateProgram") &&
+               get(AttachShader, "glAttachShader") && get(LinkProgram, "glLinkProgram") &&
+               get(GetProgramiv, "glGetProgramiv") && get(DeleteProgram, "glDeleteProgram") &&
+               get(IsProgram, "glIsProgram") && get(UseProgram, "glUseProgram") &&
+               get(GetUniformLocation, "glGetUniformLocation") && get(Uniform1i, "glUniform1i") &&
+               get(Uniform1f, "glUniform1f") && get(Uniform2f, "glUniform2f");
+    }
+};
+
+// The program made last, in whichever context that was.
+GLuint Made = 0;
+
+bool Labelled(const TShaderApi &gl, GLuint program)
+{
+    if (program == 0 || !gl.IsProgram(program))
+        return false;
+    // Without labels, a program of that name is taken to be this one.
+    if (!gl.GetObjectLabel)
+        return true;
+    char label[sizeof(Label) + 1] = {};
+    GLsizei length = 0;
+    gl.GetObjectLabel(GL_PROGRAM, program, GLsizei(sizeof(label)), &length, label);
+    return length == GLsizei(sizeof(Label) - 1) && std::memcmp(label, Label, sizeof(Label) - 1) == 0;
+}
+
+GLuint MakeProgram(const TShaderApi &gl)
+{
+    const GLuint shader = gl.CreateShader(GL_FRAGMENT_SHADER);
+    if (shader == 0)
+        return 0;
+    const GLchar *source = FragmentSource;
+    gl.ShaderSource(shader, 1, &source, nullptr);
+    gl.CompileShader(shader);
+    GLint compiled = GL_FALSE;
+    gl.GetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    GLuint program = compiled == GL_TRUE ? gl.CreateProgram() : 0;
+    if (program != 0) {
+        gl.AttachShader(program, shader);
+        gl.LinkProgram(program);
+        GLint linked = GL_FALSE;
+        gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
+        if (linked != GL_TRUE) {
+            gl.DeleteProgram(program);
+            program = 0;
+        }
+    }
+    // The program keeps the shader while it lives.
+    gl.DeleteShader(shader);
+    if (program != 0 && gl.ObjectLabel)
+        gl.ObjectLabel(GL_PROGRAM, program, -1, Label);
+    return program;
+}
+
+} // namespace
+
+bool NeedsPictureShading(const TPreviewState &State, const TShadedTexture &Texture)
+{
+    return (Texture.HasAlpha && State.Alpha != amOpaque) || State.Exposure != 0.0f;
+}
+
+bool BeginPictureShading(const TPreviewState &State, const TShadedTexture &Texture)
+{
+    if (!NeedsPictureShading(State, Texture))
+        return false;
+    TShaderApi gl;
+    if (!gl.Load())
+        return false;
+    // A program of an earlier context may be gone, or its name taken by
+    // another object: only one labelled as this one is used again.
+    if (!Labelled(gl, Made))
+        Made = MakeProgram(gl);
+    if (Made == 0)
+        return false;
+    gl.UseProgram(Made);
+    const auto at = [&](const char *name) { return gl.GetUniformLocation(Made, name); };
+    gl.Uniform1i(at("Picture"), 0);
+    gl.Uniform1i(at("Mode"), Texture.HasAlpha ? int(State.Alpha) : int(amOpaque));
+    gl.Uniform1f(at("Gain"), std::exp2(State.Exposure));
+    gl.Uniform1i(at("OnSurface"), State.TileMode != tmTile2D);
+    gl.Uniform2f(at("SquaresPerTile"), float(Texture.Width) / CheckerSquare, float(Texture.Height) / CheckerSquare);
+    gl.Uniform1f(at("Square"), float(CheckerSquare));
+    gl.Uniform2f(at("Greys"), CheckerLight, CheckerDark);
+    return true;
+}
+
+void EndPictureShading()
+{
+    const auto useProgram = reinterpret_cast<PFNGLUSEPROGRAMPROC>(GetGLProcAddress("glUseProgram"));
+    if (useProgram)
+        useProgram(0);
+}

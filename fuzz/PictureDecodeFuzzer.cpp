@@ -1,0 +1,49 @@
+// Feeds arbitrary bytes to the picture intake's decoders the way a file or
+// the clipboard does: the PNG decoder and row stream, stb_image's TGA and
+// Radiance readers and the OpenEXR reader, with the type a file's name
+// would give chosen by the first byte. The GL limit is kept small so that
+// the fuzzer tries many pictures rather than a few huge ones; the checks
+// against it come before any allocation, as they do at any size.
+//
+// Any sanitizer report, crash or broken invariant below is a finding.
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/intake/ImageIntake.h"
+
+namespace {
+
+constexpr int Limit = 1024;
+
+[[noreturn]] void Fail(const char *what)
+{
+    std::fprintf(stderr, "fuzz_picture_decode: %s\n", what);
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    static const char *const types[] = {"png", "tga", "hdr", "exr", ""};
+    TIntakeSource source;
+    source.Format = types[data[0] % 5];
+    source.Bytes.assign(data + 1, data + size);
+    const std::atomic<bool> cancel{false};
+    const TIntakeResult result = CImageIntake::Decode(std::move(source), Limit, cancel);
+    if (result.Status == isOk) {
+        const TPixelImage &image = result.Image;
+        if (image.Empty() || int(image.Width()) != result.Width || int(image.Height()) != result.Height ||
+            result.Width > Limit || result.Height > Limit)
+            Fail("a decoded picture is incomplete or beyond the limit");
+    } else if (!result.Image.Empty()) {
+        Fail("a refused picture left pixels behind");
+    }
+    return 0;
+}

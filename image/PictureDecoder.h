@@ -1,0 +1,37 @@
+// CPictureDecoder: the shape every reader of a picture type other than PNG shares, so that the
+// intake checks a picture's size and format from its header before it allocates for its pixels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "image/PixelImage.h"
+
+class CPictureDecoder {
+public:
+    enum TStatus {
+        dsOk,
+        dsNotMine, // Open: not this decoder's type
+        dsInvalid, // this decoder's type, but it does not decode (damaged, cut short, an unknown kind)
+    };
+
+    virtual ~CPictureDecoder() = default;
+
+    // Reads the header of the picture in Data (which must outlive the
+    // decoder). Type is the type the source's name gives (a file's
+    // extension, "tga"), for types that cannot be told from their bytes.
+    virtual TStatus Open(const uint8_t *Data, size_t Size, const std::string &Type) = 0;
+    uint32_t Width() const { return FWidth; }
+    uint32_t Height() const { return FHeight; }
+    TPixelFormat Format() const { return FFormat; }
+
+    // Decodes the picture opened into Image, which must be Width() x
+    // Height() of Format(). Nothing in Image is to be shown unless dsOk.
+    virtual TStatus Decode(TPixelImage &Image) = 0;
+
+protected:
+    uint32_t FWidth = 0;
+    uint32_t FHeight = 0;
+    TPixelFormat FFormat;
+};
