@@ -19,7 +19,8 @@ TVerdict JudgeSize(const TPictureFacts &f, const TCheckSettings &, std::string &
         problem = "size " + SizeText(f) + ": " + f.Problem;
         return TVerdict::Fail;
     case isTooLarge:
-        problem = "size: " + f.Problem;
+        // Refused unread: a file larger than any picture the decoders hold.
+        problem = f.Width > 0 ? "size: " + f.Problem : "size: the file is larger than any picture the tool takes";
         return TVerdict::Fail;
     // These passed the size rules before they failed.
     case isOk:
@@ -36,7 +37,10 @@ TVerdict JudgeDecode(const TPictureFacts &f, const TCheckSettings &, std::string
     // Refused for its size from the header: never decoded.
     if (f.Status == isNotPowerOfTwo || f.Status == isTooLarge)
         return TVerdict::Skip;
-    problem = "decode: " + f.Problem;
+    // The window calls it too large; here it is this run's memory that ran
+    // out, which fewer jobs may cure.
+    problem = f.Status == isOutOfMemory ? "decode: not enough memory for " + SizeText(f) + " pixels"
+                                        : "decode: " + f.Problem;
     return TVerdict::Fail;
 }
 
