@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -97,6 +98,14 @@ bool UploadHalvedChain(GLenum format, uint32_t width, uint32_t height, size_t bp
         above = below;
     }
     return true;
+}
+
+// One counter for every texture: a texture's pixels keep their revision
+// when they move to another CTexture, so two textures never share one.
+uint64_t NextRevision()
+{
+    static std::atomic<uint64_t> last{0};
+    return ++last;
 }
 
 } // namespace
@@ -201,7 +210,7 @@ void CTexture::Adopt(uint32_t id, uint32_t width, uint32_t height, bool hasAlpha
     Width = width;
     Height = height;
     HasAlpha = hasAlpha;
-    ++Revision;
+    Revision = NextRevision();
     delete Thumbnail;
     Thumbnail = thumbnail;
 }
@@ -216,5 +225,23 @@ void CTexture::Release()
     Height = 0;
     Width = 0;
     HasAlpha = false;
-    ++Revision;
+    Revision = NextRevision();
+}
+
+void CTexture::MoveTo(CTexture &Other)
+{
+    if (&Other == this)
+        return;
+    Other.Release();
+    Other.Id = Id;
+    Other.Width = Width;
+    Other.Height = Height;
+    Other.HasAlpha = HasAlpha;
+    Other.Thumbnail = Thumbnail;
+    Other.Revision = Revision;
+    Id = 0;
+    Thumbnail = nullptr;
+    Width = Height = 0;
+    HasAlpha = false;
+    Revision = NextRevision();
 }

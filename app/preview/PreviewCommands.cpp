@@ -40,4 +40,13 @@ TPreviewState Toggled(TPreviewState State, bool TPreviewState::*Setting)
     return State;
 }
 
+TPreviewState ToggledVersionView(TPreviewState State, bool TPreviewState::*Setting)
+{
+    const bool on = !(State.*Setting);
+    State.ShowPrevious = false;
+    State.Difference = false;
+    State.*Setting = on;
+    return State;
+}
+
 TPreviewState ResetPreview(TPreviewState) { return TPreviewState{}; }

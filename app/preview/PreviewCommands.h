@@ -26,6 +26,9 @@ TPreviewState LessTiles(TPreviewState State);
 // One of the state's on/off settings turned the other way:
 // Toggled(State, &TPreviewState::Bilinear).
 TPreviewState Toggled(TPreviewState State, bool TPreviewState::*Setting);
+// Show Previous or Difference turned the other way; turning one on turns
+// the other off, as a frame shows one of them at most.
+TPreviewState ToggledVersionView(TPreviewState State, bool TPreviewState::*Setting);
 // Everything back to the start: view, scale, tiles, filtering, the seam
 // tools, the pan and the camera.
 TPreviewState ResetPreview(TPreviewState State);

@@ -54,6 +54,11 @@ const TCommand Rows[] = {
      PreviewSetting<&TPreviewState::Borders>},
     {&TMain::mSeamHeat, "mSeamHeat", "Seam &Heat", ShortCut('H', 0), &TMain::mSeamHeatClick,
      PreviewSetting<&TPreviewState::Heat>},
+    {&TMain::mBar7, "mBar7", "-"},
+    {&TMain::mShowPrevious, "mShowPrevious", "Show &Previous", ShortCut('P', 0), &TMain::mShowPreviousClick,
+     PreviewSetting<&TPreviewState::ShowPrevious>},
+    {&TMain::mDifference, "mDifference", "&Difference", ShortCut('D', 0), &TMain::mDifferenceClick,
+     PreviewSetting<&TPreviewState::Difference>},
     {&TMain::mBar5, "mBar5", "-"},
     {&TMain::mAbout, "mAbout", "&About...", scNone, &TMain::mAboutClick},
 };
@@ -128,7 +133,25 @@ void TMain::mBordersClick(TObject *) { Preview = Toggled(Preview, &TPreviewState
 
 void TMain::mSeamHeatClick(TObject *) { Preview = Toggled(Preview, &TPreviewState::Heat); }
 
-// Everything but the texture goes back to the start.
-void TMain::mResetClick(TObject *) { Preview = ResetPreview(Preview); }
+void TMain::mShowPreviousClick(TObject *)
+{
+    Title.VersionView = ToggleVersionView(Preview, &TPreviewState::ShowPrevious, VersionSizes());
+    ShowTitle();
+}
+
+void TMain::mDifferenceClick(TObject *)
+{
+    Title.VersionView = ToggleVersionView(Preview, &TPreviewState::Difference, VersionSizes());
+    ShowTitle();
+}
+
+// Everything but the texture goes back to the start; the previous version
+// stays, no longer shown.
+void TMain::mResetClick(TObject *)
+{
+    Preview = ResetPreview(Preview);
+    Title.VersionView.clear();
+    ShowTitle();
+}
 
 void TMain::mAboutClick(TObject *) { ShowMessage(AboutMessage(Title)); }

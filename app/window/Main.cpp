@@ -52,7 +52,8 @@ TMain::TMain(TComponent *Owner) : TForm(Owner)
     MakeMenuItems({&TMain::mBar3, &TMain::mMoreTiles, &TMain::mLessTiles, &TMain::mBar4,
                    &TMain::mBilinearFiltering, &TMain::mReset, &TMain::mAbout, &TMain::mBar5, &TMain::mBar6,
                    &TMain::mOffset, &TMain::mMirror, &TMain::mTileAcross, &TMain::mTileDown, &TMain::mBorders,
-                   &TMain::mSeamHeat, &TMain::mOpen, &TMain::mFollowClipboard});
+                   &TMain::mSeamHeat, &TMain::mOpen, &TMain::mFollowClipboard, &TMain::mBar7,
+                   &TMain::mShowPrevious, &TMain::mDifference});
     FillPopupMenu();
 
     SetPopupMenu(PopupMenu1);
@@ -87,9 +88,17 @@ TMain::TShownFrame TMain::ShownFrame() const
 {
     TShownFrame frame;
     frame.State = GetPreviewState();
-    frame.Texture = {Texture.GetId(), Texture.GetWidth(), Texture.GetHeight(),
-                     Preview.Heat ? HeatTexture.GetId() : 0u};
-    frame.TextureRevision = Texture.GetRevision();
+    // Show Previous puts the previous version in the texture's place with
+    // its own heat; the difference has none. The commands never leave
+    // either on without a previous version.
+    const bool previous = Preview.ShowPrevious && Previous.Held();
+    const bool difference = Preview.Difference && Previous.Held();
+    const CTexture &shown = previous ? Previous.GetTexture() : Texture;
+    const CTextureHeat &heat = previous ? PreviousHeat : HeatTexture;
+    frame.Texture = {shown.GetId(), shown.GetWidth(), shown.GetHeight(),
+                     Preview.Heat && !difference ? heat.GetId() : 0u,
+                     difference ? Previous.GetTexture().GetId() : 0u};
+    frame.TextureRevision = shown.GetRevision();
     frame.ClientWidth = glv->Width();
     frame.ClientHeight = glv->Height();
     return frame;
@@ -115,12 +124,16 @@ void TMain::FormClose(TObject *, TCloseAction &)
     Feed.Stop();
     Texture.Release();
     HeatTexture.Release();
+    Previous.Release();
+    PreviousHeat.Release();
 }
 
 void TMain::glvRender(TObject *)
 {
     ViewGL.SetUpOnce();
     HeatTexture.Update(Preview.Heat, Texture, Title.HasSeamScore ? &Seams : nullptr);
+    PreviousHeat.Update(Preview.Heat && Preview.ShowPrevious, Previous.GetTexture(),
+                        Previous.HasSeams() ? &Previous.GetSeams() : nullptr);
     const TShownFrame frame = ShownFrame();
     RenderPreview(frame.State, frame.Texture, frame.ClientWidth, frame.ClientHeight);
     if (frame.ClientWidth != LastShown.ClientWidth || frame.ClientHeight != LastShown.ClientHeight)
@@ -158,8 +171,21 @@ void TMain::PictureOutcome(const TPictureOutcome &Outcome)
     Seams = Outcome.HasSeams ? Outcome.Seams : TSeamScore{};
     Title.SeamX = Outcome.HasSeams ? float(Outcome.Seams.X) : 0.0f;
     Title.SeamY = Outcome.HasSeams ? float(Outcome.Seams.Y) : 0.0f;
+    // The version it replaced: its scores stay beside the new ones, and
+    // the version views follow the new one.
+    Title.HasPreviousScore = Outcome.Replaced && Outcome.HasSeams && Outcome.PreviousHasSeams;
+    Title.PreviousSeamX = Title.HasPreviousScore ? float(Outcome.PreviousSeams.X) : 0.0f;
+    Title.PreviousSeamY = Title.HasPreviousScore ? float(Outcome.PreviousSeams.Y) : 0.0f;
+    Title.PreviousNote = Outcome.PreviousNotKept.empty() ? std::string() : "previous not kept: " + Outcome.PreviousNotKept;
+    Title.VersionView = VersionViewAfterNewVersion(Preview, VersionSizes());
     ShowTitle();
     glv->Invalidate();
+}
+
+TVersionSizes TMain::VersionSizes() const
+{
+    const CTexture &previous = Previous.GetTexture();
+    return {Previous.Held(), Texture.GetWidth(), Texture.GetHeight(), previous.GetWidth(), previous.GetHeight()};
 }
 
 void TMain::OpenFile(const std::string &Path) { Files.Open(Path); }

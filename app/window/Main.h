@@ -13,6 +13,7 @@
 #include "app/window/Placeholder.h"
 #include "app/window/WindowTitle.h"
 #include "app/window/PreviewNavigation.h"
+#include "app/window/VersionView.h"
 #include "app/window/ViewportGL.h"
 #include "app/preview/PreviewCommands.h"
 #include "app/preview/PreviewRenderer.h"
@@ -24,6 +25,7 @@
 #include "toolkit/Form.h"
 #include "toolkit/Menu.h"
 #include "toolkit/Timer.h"
+#include "texture/PreviousVersion.h"
 #include "texture/Texture.h"
 
 struct TDrop;
@@ -69,6 +71,9 @@ public:
     TMenuItem *mBar6;
     TMenuItem *mOpen;
     TMenuItem *mFollowClipboard;
+    TMenuItem *mBar7;
+    TMenuItem *mShowPrevious;
+    TMenuItem *mDifference;
 
     // Event handlers. None of them reads Sender. The menu's and the preview
     // commands' are in Commands.cpp.
@@ -99,6 +104,8 @@ public:
     void glvMouseWheel(TObject *Sender, TShiftState Shift, int Delta, int X, int Y);
     void mOpenClick(TObject *Sender);
     void mFollowClipboardClick(TObject *Sender);
+    void mShowPreviousClick(TObject *Sender);
+    void mDifferenceClick(TObject *Sender);
     // Files or picture data dropped onto the window.
     void FormDrop(const TDrop &Drop);
 
@@ -125,6 +132,8 @@ public:
     // off the user-interface thread, and its result has not arrived yet.
     bool Pasting() const { return Feed.Busy(); }
     TFileSource &GetFiles() { return Files; }
+    // The version the texture shown replaced, when kept.
+    const CPreviousVersion &GetPrevious() const { return Previous; }
     TClipboardFollower &GetFollower() { return Follower; }
 
     // Everything but the texture that the next frame shows.
@@ -151,6 +160,8 @@ private:
     // The caption, from the title's pieces and the feed's busy text: the one
     // place that writes it.
     void ShowTitle();
+    // The sizes Show Previous and Difference are judged by.
+    TVersionSizes VersionSizes() const;
 
     // What a frame shows. A tick draws only when this differs from what the
     // last frame showed.
@@ -173,6 +184,10 @@ private:
     // The seam heat of the texture shown, made when first asked for.
     TSeamScore Seams;
     CTextureHeat HeatTexture;
+    // The version Texture replaced, kept at the feed's hand-over, and its
+    // heat, shown by Show Previous.
+    CPreviousVersion Previous;
+    CTextureHeat PreviousHeat;
     // What the last frame showed; no frame is drawn yet while RedrawWanted
     // has never been cleared.
     TShownFrame LastShown;
@@ -185,7 +200,7 @@ private:
     TWindowTitle Title;
     // Every picture reaches Texture through the feed; the sources hand it
     // their requests.
-    CPictureFeed Feed{[&gl = ViewGL] { return gl.MakeReady(); }, Texture};
+    CPictureFeed Feed{[&gl = ViewGL] { return gl.MakeReady(); }, Texture, &Previous};
     TFileSource Files{Feed};
     TClipboardFollower Follower{Feed};
 };

@@ -201,6 +201,9 @@ TEST_F(MainTest, TheFormIsBuiltAsItsLayoutSays)
         {"mSeamHeat", Form->mSeamHeat},
         {"mOpen", Form->mOpen},
         {"mFollowClipboard", Form->mFollowClipboard},
+        {"mBar7", Form->mBar7},
+        {"mShowPrevious", Form->mShowPrevious},
+        {"mDifference", Form->mDifference},
     };
     std::vector<std::string> names;
     for (int i = 0; i < Form->ComponentCount(); ++i)
@@ -281,6 +284,9 @@ TEST_F(MainTest, TheMenuHoldsItsItemsInDisplayOrder)
         {Form->mTileDown, "Tile &Down", 89, &TMain::mTileDownClick},
         {Form->mBorders, "Tile &Borders", 71, &TMain::mBordersClick},
         {Form->mSeamHeat, "Seam &Heat", 72, &TMain::mSeamHeatClick},
+        {Form->mBar7, "-", 0, nullptr},
+        {Form->mShowPrevious, "Show &Previous", 80, &TMain::mShowPreviousClick},
+        {Form->mDifference, "&Difference", 68, &TMain::mDifferenceClick},
         {Form->mBar5, "-", 0, nullptr},
         {Form->mAbout, "&About...", 0, &TMain::mAboutClick},
     };
@@ -408,7 +414,7 @@ TEST_F(MainTest, TheCheckMarkFollowsBilinearWhenTheMenuOpens)
         if (Form->GetBilinear() != bilinear)
             Form->mBilinearFilteringClick(nullptr);
         const std::vector<TPopupMenu::TShownItem> shown = ShownWhenOpened(Form);
-        ASSERT_EQ(shown.size(), 25u);
+        ASSERT_EQ(shown.size(), 28u);
         EXPECT_EQ(Form->mBilinearFiltering->Checked(), bilinear);
         EXPECT_EQ(shown[15].Text, "&Bilinear Filtering");
         EXPECT_EQ(shown[15].Checked, bilinear);
@@ -429,8 +435,10 @@ TEST_F(MainTest, TheCheckMarkFollowsBilinearWhenTheMenuOpens)
         EXPECT_EQ(shown[15].ShortCutText, "F");
         for (int i = 17; i <= 22; ++i)
             EXPECT_EQ(shown[size_t(i)].ShortCutText, std::string(1, "OMXYGH"[i - 17]));
-        EXPECT_EQ(shown[24].Text, "&About...");
-        EXPECT_EQ(shown[24].ShortCutText, "");
+        EXPECT_EQ(shown[24].ShortCutText, "P");
+        EXPECT_EQ(shown[25].ShortCutText, "D");
+        EXPECT_EQ(shown[27].Text, "&About...");
+        EXPECT_EQ(shown[27].ShortCutText, "");
         if (round == 1)
             Form->mFollowClipboardClick(nullptr);
     }

@@ -15,5 +15,6 @@ inline void PrintTo(const TPreviewState &State, std::ostream *Out)
          << (State.TileDown ? "" : " no-down") << (State.Borders ? " borders" : "") << (State.Heat ? " heat" : "")
          << " pan " << State.PanX << "," << State.PanY << " camera orbit " << State.Camera.OrbitY << ","
          << State.Camera.OrbitX << " move " << State.Camera.Right << "," << State.Camera.Up << ","
-         << State.Camera.Forward << "}";
+         << State.Camera.Forward << (State.ShowPrevious ? " previous" : "") << (State.Difference ? " difference" : "")
+         << "}";
 }

@@ -75,6 +75,12 @@ TEST(CommandLine, RefusesWrongLinesWithOneLine)
         {{"--render", "o", "--view", "side", "a"}, "tessellon: option '--view' takes 2d, wall or floor, not 'side'"},
         {{"--render", "o", "--filter", "linear", "a"},
          "tessellon: option '--filter' takes nearest or bilinear, not 'linear'"},
+        {{"--render", "o", "--difference", "a"}, "tessellon: --difference needs --previous OLDFILE"},
+        {{"--seams", "--difference", "--previous", "old.png", "a"}, "tessellon: --difference goes with --render"},
+        {{"--render", "o", "--previous", "old.png", "a"},
+         "tessellon: --previous goes with --seams or with --render --difference"},
+        {{"--previous", "old.png", "a"}, "tessellon: --previous goes with --seams or with --render --difference"},
+        {{"--seams", "--previous=", "a"}, "tessellon: option '--previous' needs a file name"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Error);
@@ -127,6 +133,22 @@ TEST(CommandLine, RenderSettings)
     }
 }
 
+TEST(CommandLine, PreviousVersions)
+{
+    const TCommandLine seams = ParseCommandLine({"--seams", "new.png", "--previous", "old.png"});
+    ASSERT_EQ(seams.Error, "");
+    EXPECT_EQ(seams.Previous, "old.png");
+    EXPECT_EQ(seams.Inputs, (Args{"new.png"}));
+
+    const TCommandLine render =
+        ParseCommandLine({"--render", "d.png", "--difference", "--previous=old.png", "--view", "wall", "new.png"});
+    ASSERT_EQ(render.Error, "");
+    EXPECT_TRUE(render.Render.State.Difference);
+    EXPECT_EQ(render.Render.Previous, "old.png");
+    EXPECT_EQ(render.Render.State.TileMode, tmTileWall);
+    EXPECT_EQ(render.Inputs, (Args{"new.png"}));
+}
+
 TEST(CommandLine, OptionsWithValues)
 {
     // The tool's table has no valued option of its own yet; one of this
@@ -147,7 +169,7 @@ TEST(CommandLine, UsageNamesEveryOption)
     const std::string usage = UsageText();
     EXPECT_EQ(usage.rfind("Usage: tessellon [OPTIONS] [FILE]\n", 0), 0u);
     for (const char *option : {"--seams", "--json", "--follow-clipboard", "--help", "-h", "--version", "--render", "--view", "--size",
-                               "--scale", "--tiles", "--filter", "--offset", "--mirror"})
+                               "--scale", "--tiles", "--filter", "--offset", "--mirror", "--previous", "--difference"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(usage.back(), '\n');
 }
