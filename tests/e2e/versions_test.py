@@ -15,7 +15,7 @@ import shutil
 
 from files_test import Grabber, raw_title, save_by_rename_over, windows_titled_tool
 from program_test import (SIZE, TITLE, Failure, close_and_expect_success, end_program, log, pixel, prepare_desktop,
-                          press, run_test, screenshot, start_program, wait_for, write_rgb_png)
+                          press, run, run_test, screenshot, start_program, wait_for, write_rgb_png)
 
 CHANGED_FROM = 56  # the first changed column of the second version
 
@@ -74,11 +74,17 @@ def main():
     try:
         window = wait_for("the main window", windows_titled_tool)[0]
         named = f"{TITLE} - texture.png (64 x 64)"
+        # X refuses to read a window that is not on screen yet.
+        wait_for("the window on screen",
+                 lambda: "IsViewable" in run(["xwininfo", "-id", window], check=False).stdout.decode())
+        wait_for(f"the title {named!r}", lambda: raw_title(window).startswith(named))
 
         def expect(what, texel, title_ok, timeout=15.0):
             def probe():
+                if not title_ok(raw_title(window)):
+                    return False
                 shot = grabber.grab(window)
-                return shot and shows(shot, texel) and title_ok(raw_title(window))
+                return shot and shows(shot, texel)
 
             try:
                 wait_for(what, probe, timeout=timeout, interval=0.05)
