@@ -42,6 +42,16 @@ void CPreviousVersion::Take(CTexture &Replaced, bool HasSeams, const TSeamScore 
     Replaced.Release();
 }
 
+void CPreviousVersion::MakeRoomFor(uint32_t Width, uint32_t Height)
+{
+    if (!Held() || (Texture.GetWidth() <= AlwaysKeptSide && Texture.GetHeight() <= AlwaysKeptSide))
+        return;
+    if (FreeMemory() / 2u >= MipmappedTextureBytes(Width, Height))
+        return;
+    Texture.Release();
+    FNotKept = "too large";
+}
+
 void CPreviousVersion::Release()
 {
     Texture.Release();

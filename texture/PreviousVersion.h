@@ -39,6 +39,12 @@ public:
     // is released first. A texture the memory rule refuses is released
     // instead, and NotKept says so. Replaced is empty afterwards either way.
     void Take(CTexture &Replaced, bool HasSeams, const TSeamScore &Seams);
+    // Before a new picture of this size is built beside the one shown: a
+    // held texture beyond AlwaysKeptSide is given back (NotKept says so)
+    // when the system has less than twice the new picture's storage free,
+    // so that the version kept never takes the new one's room. Its scores
+    // stay.
+    void MakeRoomFor(uint32_t Width, uint32_t Height);
     // Releases the texture (before its context goes).
     void Release();
 

@@ -29,8 +29,13 @@ void CPictureFeed::Request(TPictureRequest Request)
     intake.MaxTextureSize = limit;
     const char *verb = Request.Verb;
     intake.Sized = [this, verb](int width, int height) {
-        if (MakeCurrent())
+        if (MakeCurrent()) {
+            // A large previous version gives way to the new picture when
+            // memory is short.
+            if (Previous)
+                Previous->MakeRoomFor(uint32_t(width), uint32_t(height));
             Upload.Begin(width, height);
+        }
         SetBusy(verb, width, height);
     };
     intake.Band = [this](TIntakeBand &band) {

@@ -131,6 +131,27 @@ TEST_F(PreviousVersionTest, ALargeTextureIsGivenBackWhenMemoryIsShort)
     previous.Take(wide, false, TSeamScore{});
     EXPECT_TRUE(previous.Held());
     EXPECT_EQ(previous.NotKept(), "");
+
+    // A new picture on its way: the large previous version stays while
+    // there is room for both, and gives way when there is not.
+    available = 2 * MipmappedTextureBytes(16384, 16384);
+    previous.MakeRoomFor(16384, 16384);
+    EXPECT_TRUE(previous.Held());
+    available = 2 * MipmappedTextureBytes(16384, 16384) - 1;
+    previous.MakeRoomFor(16384, 16384);
+    EXPECT_FALSE(previous.Held());
+    EXPECT_EQ(previous.NotKept(), "too large");
+    previous.Release();
+}
+
+TEST_F(PreviousVersionTest, ASmallPreviousNeverGivesWay)
+{
+    CPreviousVersion previous([] { return uint64_t(0); });
+    TScopedTexture small;
+    Fill(small, 8192, 1, 10);
+    previous.Take(small, false, TSeamScore{});
+    previous.MakeRoomFor(16384, 16384);
+    EXPECT_TRUE(previous.Held());
     previous.Release();
 }
 
