@@ -225,4 +225,24 @@ TEST_F(VersionsTest, TheTitleAndAboutKeepTheScoreOfTheVersionBefore)
     EXPECT_TRUE(EndsWith(" - seam x 7.0, y 1.0")) << Form->Caption();
 }
 
+// Seam Heat on the previous version shows that version's seams: the ramp's
+// wrap edge lights up, while the flat current version has none to show.
+TEST_F(VersionsTest, SeamHeatFollowsTheVersionShown)
+{
+    PasteOf(8, Ramp);
+    PasteOf(8, Flat);
+    Form->mSeamHeatClick(nullptr);
+    EXPECT_TRUE(ImagesMatch("heat_current_flat", Frame2D(8, Flat), Frame()));
+    Form->mShowPreviousClick(nullptr);
+    const TTestImage heated = Frame();
+    Form->mSeamHeatClick(nullptr);
+    const TTestImage plain = Frame();
+    EXPECT_TRUE(ImagesMatch("heat_previous_plain", Frame2D(8, Ramp), plain));
+    int tinted = 0;
+    for (int y = 0; y < ClientHeight; ++y)
+        for (int x = 0; x < ClientWidth; ++x)
+            tinted += heated.Rgb(x, y) != plain.Rgb(x, y);
+    EXPECT_GT(tinted, 0) << "the previous version's seam is not shown";
+}
+
 } // namespace
