@@ -1,11 +1,17 @@
 // Keeping the replaced texture, or giving it back when the system is short of memory.
 #include "texture/PreviousVersion.h"
 
+#include <cstdint>
+
 #include "platform/FreeMemory.h"
 
 uint64_t MipmappedTextureBytes(uint32_t Width, uint32_t Height)
 {
-    // At most 2^28 texels of 16 bytes with the levels: far from overflow.
+    // Textures have at most 2^28 texels; sides beyond any GL's limit count
+    // as more than any machine holds rather than wrapping around.
+    constexpr uint32_t largestSide = 1u << 20;
+    if (Width > largestSide || Height > largestSide)
+        return UINT64_MAX;
     const uint64_t level0 = uint64_t(Width) * uint64_t(Height) * 4u;
     return level0 + level0 / 3u;
 }

@@ -31,6 +31,7 @@ TEST(PreviousFits, KeepsUpTo8192AlwaysAndLargerOnlyWithRoomForTwo)
         {"1 x 16384 with room for two", 1, 16384, 1 << 20, true},
         {"16384 square, room for one only", 16384, 16384, 2 * large - 1, false},
         {"16384 square, room for two", 16384, 16384, 2 * large, true},
+        {"a side beyond any GL, all the memory there is", 1u << 31, 1u << 31, UINT64_MAX, false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(PreviousFits(c.Width, c.Height, c.Available), c.Kept) << c.Name;
