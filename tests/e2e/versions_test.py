@@ -111,6 +111,15 @@ def main():
         press(window, ["r"])
         expect("R: the second version", second, lambda t: bool(was.match(t)))
 
+        # A save that cannot be shown keeps both versions as they were.
+        bad = os.path.join(args.output, "not-power-of-two.png")
+        write_rgb_png(bad, 100, 64, lambda x, y: (200, 0, 0))
+        save_by_rename_over(texture, bad)
+        expect("a failed reload: the second version stays", second,
+               lambda t: " - not reloaded: Bitmap size is not power of two - seam x " in t and "(was 1.0)" in t)
+        press(window, ["p"])
+        expect("P after the failed reload: the first version", first, lambda t: t.endswith(" - previous"))
+
         close_and_expect_success(program, window)
     finally:
         end_program(program)
