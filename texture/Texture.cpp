@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -99,6 +100,14 @@ bool UploadHalvedChain(TPixelFormat pixelFormat, uint32_t width, uint32_t height
         above = below;
     }
     return true;
+}
+
+// One counter for every texture: a texture's pixels keep their revision
+// when they move to another CTexture, so two textures never share one.
+uint64_t NextRevision()
+{
+    static std::atomic<uint64_t> last{0};
+    return ++last;
 }
 
 } // namespace
@@ -203,7 +212,7 @@ void CTexture::Adopt(uint32_t id, uint32_t width, uint32_t height, TPixelFormat 
     Width = width;
     Height = height;
     Format = format;
-    ++Revision;
+    Revision = NextRevision();
     delete Thumbnail;
     Thumbnail = thumbnail;
 }
@@ -218,5 +227,23 @@ void CTexture::Release()
     Height = 0;
     Width = 0;
     Format = TPixelFormat();
-    ++Revision;
+    Revision = NextRevision();
+}
+
+void CTexture::MoveTo(CTexture &Other)
+{
+    if (&Other == this)
+        return;
+    Other.Release();
+    Other.Id = Id;
+    Other.Width = Width;
+    Other.Height = Height;
+    Other.Format = Format;
+    Other.Thumbnail = Thumbnail;
+    Other.Revision = Revision;
+    Id = 0;
+    Thumbnail = nullptr;
+    Width = Height = 0;
+    Format = TPixelFormat();
+    Revision = NextRevision();
 }

@@ -43,6 +43,8 @@ public:
     const TString<char> &GetName() const { return Name; }
     // Changes with every upload and every release: whoever shows the texture
     // compares it to know that the pixels changed under the same name.
+    // Revisions are unique in the process and travel with the pixels
+    // (MoveTo), so a revision names one picture whichever slot holds it.
     uint64_t GetRevision() const { return Revision; }
 
     // Uploads `height` rows of `width` pixels, row 0 first (texture
@@ -76,6 +78,12 @@ public:
     // Deletes the GL texture and the thumbnail and clears size and alpha
     // flag. The name stays.
     void Release();
+
+    // Hands the GL texture, its size, alpha flag, thumbnail and revision to
+    // Other, which releases what it held first; this one is left empty (its
+    // name stays). No GL call but Other's release: a texture moves between
+    // slots without its pixels being copied.
+    void MoveTo(CTexture &Other);
 
     // Releases the texture, loads a picture file and names the texture after
     // the file (TextureFile.cpp).

@@ -152,6 +152,16 @@ const std::vector<TOption> Options = {
          if (!ParseFloat(value, -24.0f, 24.0f, line.Render.State.Exposure))
              Refuse(line, "--exposure", value, "a number of stops from -24 to 24");
      }},
+    {"--previous", nullptr, "OLDFILE",
+     "with --seams: OLDFILE's scores too; with --render --difference: the version to compare with",
+     [](TCommandLine &line, const std::string &value) {
+         line.Previous = value;
+         if (value.empty())
+             line.Error = "option '--previous' needs a file name";
+     }},
+    {"--difference", nullptr, nullptr,
+     "with --render --previous: draw how FILE differs from OLDFILE, 4 times over (Difference)",
+     [](TCommandLine &line, const std::string &) { line.Render.State.Difference = true; }},
     {"--seams", nullptr, nullptr,
      "print each FILE's seam scores (x, y) and exit",
      [](TCommandLine &line, const std::string &) { SetMode(line, TRunMode::Seams); }},
@@ -278,6 +288,14 @@ TCommandLine ParseCommandLine(const std::vector<std::string> &args, const std::v
     if (line.RenderOptions && line.Mode != TRunMode::Render)
         return Failure("--view, --size, --scale, --tiles, --filter, --offset, --mirror, --alpha and --exposure go "
                        "with --render");
+    const bool difference = line.Render.State.Difference;
+    if (difference && line.Mode != TRunMode::Render)
+        return Failure("--difference goes with --render");
+    if (difference && line.Previous.empty())
+        return Failure("--difference needs --previous OLDFILE");
+    if (!line.Previous.empty() && line.Mode != TRunMode::Seams && !difference)
+        return Failure("--previous goes with --seams or with --render --difference");
+    line.Render.Previous = line.Previous;
     if (line.FollowClipboard && line.Mode != TRunMode::Window)
         return Failure("--follow-clipboard is for the window");
     switch (line.Mode) {
@@ -310,7 +328,8 @@ std::string UsageText()
     std::string text = "Usage: tessellon [OPTIONS] [FILE]\n"
                        "       tessellon --render OUT.png [RENDER OPTIONS] FILE\n"
                        "       tessellon --render OUTDIR/ [RENDER OPTIONS] FILE...\n"
-                       "       tessellon --seams [--json] FILE...\n"
+                       "       tessellon --render OUT.png --difference --previous OLDFILE FILE\n"
+                       "       tessellon --seams [--json] [--previous OLDFILE] FILE...\n"
                        "       tessellon --check [--json] [--junit FILE] [CHECK OPTIONS] PATH...\n"
                        "\n"
                        "Shows a texture tiled edge to edge: flat, on a wall or on a floor. Paste a\n"

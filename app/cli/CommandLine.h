@@ -29,6 +29,8 @@ enum class TRunMode {
 // folder, written as OUTDIR/NAME.png, for several or when it ends in "/").
 struct TRenderSettings {
     std::string Output;
+    // With State.Difference: the older version each input is compared with.
+    std::string Previous;
     TPreviewState State;
     int Width = 1280;
     int Height = 720;
@@ -45,6 +47,9 @@ struct TCommandLine {
     bool CheckOptions = false;
     // Some option that only --render uses was given.
     bool RenderOptions = false;
+    // --previous OLDFILE: with --seams, its scores beside each input's; with
+    // --render --difference, the version each input is compared with.
+    std::string Previous;
     // The positional arguments in order: the inputs of the report modes.
     std::vector<std::string> Inputs;
     // In window mode: the picture file to show at start (the one positional

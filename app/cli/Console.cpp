@@ -30,7 +30,7 @@ std::optional<int> RunWithoutWindow(const TCommandLine &line, std::ostream &out,
         out << VersionText << "\n";
         return 0;
     case TRunMode::Seams:
-        return ReportSeams(line.Inputs, line.Json, out, err);
+        return ReportSeams(line.Inputs, line.Json, out, err, line.Previous);
     case TRunMode::Render:
         return RenderPreviews(line.Render, line.Inputs, err);
     case TRunMode::Check: {

@@ -31,24 +31,42 @@ std::string RenderOutputPath(const std::string &output, bool toFolder, const std
 
 namespace {
 
-// Draws the frame of one picture file; the problem, or empty when drawn.
-std::string RenderOne(const TRenderSettings &settings, const std::string &input, TTextureLimit &maxTexture)
+// Reads a picture file into a texture the way the window takes a picture
+// into its own (mipmaps included), so that every filter setting samples the
+// same texels; the problem, worded as the window words it, or empty.
+std::string LoadTexture(const std::string &input, TTextureLimit &maxTexture, CTexture &texture)
 {
     TPictureRead read = ReadPictureFile(input, maxTexture);
     if (!read.Problem.empty())
         return read.Problem;
-    // Into the texture the way the window takes a picture into its own
-    // (mipmaps included), so that every filter setting samples the same
-    // texels; an upload that fails is worded as the window words it.
-    CTexture texture;
     if (!texture.UploadImage(std::move(read.Result.Image))) {
         texture.Release();
         read.Result.Status = isUnreadable;
         return PictureProblem(read.Result, poFile);
     }
+    return std::string();
+}
+
+// Draws the frame of one picture file; the problem, or empty when drawn.
+// With the difference, Previous is the older version, already loaded.
+std::string RenderOne(const TRenderSettings &settings, const std::string &input, TTextureLimit &maxTexture,
+                      const CTexture &previous)
+{
+    CTexture texture;
+    if (std::string problem = LoadTexture(input, maxTexture, texture); !problem.empty())
+        return problem;
+    TPreviewTexture shown{texture.GetId(), texture.GetWidth(), texture.GetHeight(), 0, texture.GetHasAlpha()};
+    if (settings.State.Difference) {
+        if (texture.GetWidth() != previous.GetWidth() || texture.GetHeight() != previous.GetHeight()) {
+            const std::string size = std::to_string(texture.GetWidth()) + " x " + std::to_string(texture.GetHeight());
+            const std::string old = std::to_string(previous.GetWidth()) + " x " + std::to_string(previous.GetHeight());
+            texture.Release();
+            return "no difference: the versions differ in size (" + size + " and " + old + ")";
+        }
+        shown.DifferenceId = previous.GetId();
+    }
     glViewport(0, 0, settings.Width, settings.Height);
-    RenderPreview(settings.State, {texture.GetId(), texture.GetWidth(), texture.GetHeight(), 0, texture.GetHasAlpha()},
-                  settings.Width, settings.Height);
+    RenderPreview(settings.State, shown, settings.Width, settings.Height);
     glFinish();
     texture.Release();
     return std::string();
@@ -79,6 +97,15 @@ int RenderPreviews(const TRenderSettings &settings, const std::vector<std::strin
         err << "tessellon: cannot make the folder " << settings.Output << "\n";
         return 1;
     }
+    // The older version every input is compared with; without it nothing
+    // can be drawn.
+    CTexture previous;
+    if (settings.State.Difference) {
+        if (const std::string problem = LoadTexture(settings.Previous, maxTexture, previous); !problem.empty()) {
+            err << "tessellon: " << settings.Previous << ": " << problem << "\n";
+            return 1;
+        }
+    }
     int status = 0;
     std::map<std::string, std::string> written; // output path -> input
     for (const std::string &input : inputs) {
@@ -86,7 +113,7 @@ int RenderPreviews(const TRenderSettings &settings, const std::vector<std::strin
         std::string reason;
         if (const auto earlier = written.find(path); earlier != written.end()) {
             reason = "its frame would overwrite the one of " + earlier->second + " (" + path + ")";
-        } else if ((reason = RenderOne(settings, input, maxTexture)).empty()) {
+        } else if ((reason = RenderOne(settings, input, maxTexture, previous)).empty()) {
             // The frame is cleared to transparent black; a window shows it
             // black, and so does the picture.
             auto frame = context.ReadRGBA();
@@ -101,5 +128,6 @@ int RenderPreviews(const TRenderSettings &settings, const std::vector<std::strin
         err << "tessellon: " << input << ": " << reason << "\n";
         status = 1;
     }
+    previous.Release();
     return status;
 }

@@ -15,7 +15,9 @@ struct TRenderSettings;
 // input's file name without its extension. Each input is read, checked and
 // uploaded as the window takes a picture file; one that cannot be used is
 // named on `err` with the window's words for it, and the others are still
-// drawn. Returns the exit status: 0, or 1 when any input failed or nothing
+// drawn. With the state's Difference, each input is drawn as the window's
+// Difference view against Settings.Previous, which must read and have the
+// input's size (else nothing, or that input, is drawn). Returns the exit status: 0, or 1 when any input failed or nothing
 // could be drawn.
 int RenderPreviews(const TRenderSettings &settings, const std::vector<std::string> &inputs, std::ostream &err);
 

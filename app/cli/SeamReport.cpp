@@ -35,11 +35,24 @@ std::string JsonString(const std::string &text)
 
 } // namespace
 
-int ReportSeams(const std::vector<std::string> &inputs, bool json, std::ostream &out, std::ostream &err)
+int ReportSeams(const std::vector<std::string> &inputs, bool json, std::ostream &out, std::ostream &err,
+                const std::string &previous)
 {
     // Measured with no GL at all; GL's limit still refuses what the window
     // would refuse, asked of a headless context once a picture needs it.
     TTextureLimit maxTexture(HeadlessMaxTextureSize);
+    // The older version's scores, the same beside every input.
+    std::string oldLine, oldJson;
+    if (!previous.empty()) {
+        const TPictureRead read = ReadPictureFile(previous, maxTexture);
+        if (!read.Problem.empty()) {
+            err << "tessellon: " << previous << ": " << read.Problem << "\n";
+            return 1;
+        }
+        const std::string x = FormatSeamScore(read.Result.Seams.X, 2), y = FormatSeamScore(read.Result.Seams.Y, 2);
+        oldLine = "\t" + x + "\t" + y;
+        oldJson = ", \"previous\": {\"file\": " + JsonString(previous) + ", \"x\": " + x + ", \"y\": " + y + "}";
+    }
     int status = 0;
     bool first = true;
     if (json)
@@ -55,9 +68,9 @@ int ReportSeams(const std::vector<std::string> &inputs, bool json, std::ostream 
         const std::string x = FormatSeamScore(score.X, 2), y = FormatSeamScore(score.Y, 2);
         if (json)
             out << (first ? "\n  " : ",\n  ") << "{\"file\": " << JsonString(input) << ", \"x\": " << x
-                << ", \"y\": " << y << "}";
+                << ", \"y\": " << y << oldJson << "}";
         else
-            out << input << '\t' << x << '\t' << y << '\n';
+            out << input << '\t' << x << '\t' << y << oldLine << '\n';
         // A report on a pipe shows each line as its file is done.
         out.flush();
         first = false;

@@ -14,5 +14,10 @@
 // Needs no display and no GL, but asks a headless GL context for GL's
 // largest texture side once a picture passes every other check, so that
 // the window's limit applies too (none when no such context can be made).
+// With previous (an older version's file), each line goes on with that
+// file's scores, "NAME<TAB>x<TAB>y<TAB>PREVIOUS-x<TAB>PREVIOUS-y", and each
+// JSON object has "previous": {"file": ..., "x": ..., "y": ...}; when the
+// older version cannot be used, nothing is reported and it is named on `err`.
 // Returns the exit status: 0, or 1 when any input failed.
-int ReportSeams(const std::vector<std::string> &inputs, bool json, std::ostream &out, std::ostream &err);
+int ReportSeams(const std::vector<std::string> &inputs, bool json, std::ostream &out, std::ostream &err,
+                const std::string &previous = std::string());

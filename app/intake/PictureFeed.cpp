@@ -5,10 +5,11 @@
 #include <GL/gl.h>
 
 #include "platform/BusyCursor.h"
+#include "texture/PreviousVersion.h"
 #include "texture/Texture.h"
 
-CPictureFeed::CPictureFeed(std::function<bool()> makeCurrent, CTexture &target)
-    : MakeCurrent(std::move(makeCurrent)), Target(target)
+CPictureFeed::CPictureFeed(std::function<bool()> makeCurrent, CTexture &target, CPreviousVersion *previous)
+    : MakeCurrent(std::move(makeCurrent)), Target(target), Previous(previous)
 {
 }
 
@@ -28,8 +29,13 @@ void CPictureFeed::Request(TPictureRequest Request)
     intake.MaxTextureSize = limit;
     const char *verb = Request.Verb;
     intake.Sized = [this, verb](int width, int height) {
-        if (MakeCurrent())
+        if (MakeCurrent()) {
+            // A large previous version gives way to the new picture when
+            // memory is short.
+            if (Previous)
+                Previous->MakeRoomFor(uint32_t(width), uint32_t(height));
             Upload.Begin(width, height);
+        }
         SetBusy(verb, width, height);
     };
     intake.Band = [this](TIntakeBand &band) {
@@ -64,7 +70,7 @@ void CPictureFeed::Finished(const TPictureRequest &Request, TIntakeResult &Resul
     if (Result.Status == isOk) {
         // A failed upload leaves the texture as it was, and counts as pixels
         // that cannot be read.
-        outcome.Shown = MakeCurrent() && Upload.Show(Result, Target);
+        outcome.Shown = MakeCurrent() && ShowInPlaceOfShown(Result, outcome);
         if (!outcome.Shown)
             Result.Status = isUnreadable;
     }
@@ -83,6 +89,37 @@ void CPictureFeed::Finished(const TPictureRequest &Request, TIntakeResult &Resul
         outcome.Problem = PictureProblem(Result, Request.Origin);
     }
     Report(outcome);
+}
+
+// The hand-over point: the texture shown leaves Target here, just before the
+// new picture takes its place, and becomes the previous version; when the new
+// one cannot be shown it goes back, so that both stay as they were. The
+// placeholder is no version of anything and is dropped.
+bool CPictureFeed::ShowInPlaceOfShown(TIntakeResult &Result, TPictureOutcome &Outcome)
+{
+    CTexture replaced;
+    if (Previous)
+        Target.MoveTo(replaced);
+    if (!Upload.Show(Result, Target)) {
+        if (Previous)
+            replaced.MoveTo(Target);
+        return false;
+    }
+    if (TargetIsPicture) {
+        Outcome.Replaced = true;
+        Outcome.PreviousHasSeams = TargetHasSeams;
+        Outcome.PreviousSeams = TargetSeams;
+    }
+    if (Previous && TargetIsPicture) {
+        Previous->Take(replaced, TargetHasSeams, TargetSeams);
+        Outcome.PreviousNotKept = Previous->NotKept();
+    }
+    // The placeholder's texture; nothing when there is no Previous.
+    replaced.Release();
+    TargetIsPicture = true;
+    TargetHasSeams = Result.HasSeams;
+    TargetSeams = Result.HasSeams ? Result.Seams : TSeamScore{};
+    return true;
 }
 
 void CPictureFeed::Stop()

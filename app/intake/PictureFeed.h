@@ -12,6 +12,7 @@
 #include "app/intake/PictureUpload.h"
 #include "image/SeamScore.h"
 
+class CPreviousVersion;
 class CTexture;
 
 // One picture wanted, as a source describes it.
@@ -46,6 +47,13 @@ struct TPictureOutcome {
     TSeamScore Seams;
     // Refused: what the user is told, worded for the request's origin.
     std::string Problem;
+    // Shown in place of another picture (not the placeholder): that one's
+    // scores, whether or not its texture was kept as the previous version.
+    bool Replaced = false;
+    bool PreviousHasSeams = false;
+    TSeamScore PreviousSeams;
+    // Shown: why the replaced picture was not kept ("too large"), or empty.
+    std::string PreviousNotKept;
 };
 
 // Takes requests from the sources (paste, drop, open, reload, the followed
@@ -62,8 +70,9 @@ public:
     using TListener = std::function<void(const TPictureOutcome &Outcome)>;
 
     // MakeCurrent makes the context that owns Target current (false when it
-    // cannot); every GL step of the feed runs after it.
-    CPictureFeed(std::function<bool()> MakeCurrent, CTexture &Target);
+    // cannot); every GL step of the feed runs after it. With Previous, a
+    // picture that replaces another hands the replaced one to it.
+    CPictureFeed(std::function<bool()> MakeCurrent, CTexture &Target, CPreviousVersion *Previous = nullptr);
     CPictureFeed(const CPictureFeed &) = delete;
     CPictureFeed &operator=(const CPictureFeed &) = delete;
 
@@ -93,11 +102,19 @@ public:
 
 private:
     void Finished(const TPictureRequest &Request, TIntakeResult &Result);
+    // Shows the finished picture in Target; see the hand-over in the source.
+    bool ShowInPlaceOfShown(TIntakeResult &Result, TPictureOutcome &Outcome);
     void SetBusy(const char *Verb, int Width = 0, int Height = 0);
     void Report(const TPictureOutcome &Outcome);
 
     std::function<bool()> MakeCurrent;
     CTexture &Target;
+    CPreviousVersion *Previous;
+    // Whether Target holds a picture of the feed's (not the placeholder),
+    // and the scores it came with.
+    bool TargetIsPicture = false;
+    bool TargetHasSeams = false;
+    TSeamScore TargetSeams;
     CPictureUpload Upload;
     std::vector<TListener> Listeners;
     std::function<void()> OnBusyChanged;

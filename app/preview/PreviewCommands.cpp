@@ -64,4 +64,13 @@ TPreviewState ExposureDown(TPreviewState State)
     return State;
 }
 
+TPreviewState ToggledVersionView(TPreviewState State, bool TPreviewState::*Setting)
+{
+    const bool on = !(State.*Setting);
+    State.ShowPrevious = false;
+    State.Difference = false;
+    State.*Setting = on;
+    return State;
+}
+
 TPreviewState ResetPreview(TPreviewState) { return TPreviewState{}; }

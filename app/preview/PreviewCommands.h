@@ -34,6 +34,9 @@ TPreviewState NextAlphaMode(TPreviewState State);
 constexpr float ExposureLimit = 24.0f;
 TPreviewState ExposureUp(TPreviewState State);
 TPreviewState ExposureDown(TPreviewState State);
+// Show Previous or Difference turned the other way; turning one on turns
+// the other off, as a frame shows one of them at most.
+TPreviewState ToggledVersionView(TPreviewState State, bool TPreviewState::*Setting);
 // Everything back to the start: view, scale, tiles, filtering, the seam
 // tools, the alpha display (over checker), the exposure (0), the pan and the
 // camera.

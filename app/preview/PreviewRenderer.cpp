@@ -13,6 +13,26 @@
 
 namespace {
 
+// The multitexture entry points (GL 1.3) the difference view needs, and the
+// blend equation it adds with; asked for each frame, as the context may be
+// another one than last time. Null members where the context has none.
+using TActiveTexture = void(GLAPIENTRY *)(GLenum texture);
+using TMultiTexCoord2f = void(GLAPIENTRY *)(GLenum texture, GLfloat s, GLfloat t);
+using TBlendEquation = void(GLAPIENTRY *)(GLenum mode);
+
+struct TMultitexture {
+    TActiveTexture Active = nullptr;
+    TMultiTexCoord2f Coord = nullptr;
+    TBlendEquation BlendEquation = nullptr;
+};
+
+TMultitexture Multitexture()
+{
+    return {reinterpret_cast<TActiveTexture>(GetGLProcAddress("glActiveTexture")),
+            reinterpret_cast<TMultiTexCoord2f>(GetGLProcAddress("glMultiTexCoord2f")),
+            reinterpret_cast<TBlendEquation>(GetGLProcAddress("glBlendEquation"))};
+}
+
 // Camera turns of the perspective views, in radians: the wall is seen
 // turned 50 degrees to the right, the floor by looking 90 degrees up from
 // straight down the -z axis, that is along the plane.
@@ -128,6 +148,13 @@ void SetDrawingState(int ClientWidth, int ClientHeight)
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glLineWidth(1.0f);
+    // The second texture unit is on only while the difference view draws.
+    if (const TMultitexture multitexture = Multitexture(); multitexture.Active) {
+        multitexture.Active(GL_TEXTURE1);
+        glDisable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        multitexture.Active(GL_TEXTURE0);
+    }
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, 0.0f);
     glMatrixMode(GL_TEXTURE);
@@ -164,20 +191,78 @@ bool SetUpFrame(const TPreviewState &State, const TPreviewTexture &Texture, int 
     return true;
 }
 
-// The grid's extent as one quad with its texture coordinates.
-void DrawExtentQuad(const TPreviewState &State, const TPreviewExtent &e)
+// The grid's extent as one quad with its texture coordinates; with Second,
+// the same coordinates for the second texture unit too.
+void DrawExtentQuad(const TPreviewState &State, const TPreviewExtent &e, TMultiTexCoord2f Second = nullptr)
 {
     const float x0 = float(e.X0), x1 = float(e.X1), y0 = float(e.Y0), y1 = float(e.Y1);
+    const auto corner = [&](float x, float y) {
+        const float s = TexCoord(State, x), t = TexCoord(State, -y);
+        glTexCoord2f(s, t);
+        if (Second)
+            Second(GL_TEXTURE1, s, t);
+        glVertex2f(x, y);
+    };
     glBegin(GL_QUADS);
-    glTexCoord2f(TexCoord(State, x0), TexCoord(State, -y0));
-    glVertex2f(x0, y0);
-    glTexCoord2f(TexCoord(State, x1), TexCoord(State, -y0));
-    glVertex2f(x1, y0);
-    glTexCoord2f(TexCoord(State, x1), TexCoord(State, -y1));
-    glVertex2f(x1, y1);
-    glTexCoord2f(TexCoord(State, x0), TexCoord(State, -y1));
-    glVertex2f(x0, y1);
+    corner(x0, y0);
+    corner(x1, y0);
+    corner(x1, y1);
+    corner(x0, y1);
     glEnd();
+}
+
+// The difference view, in two passes of the grid's quad: unit 0 samples the
+// texture and hands it on unchanged, unit 1 samples the previous version and
+// its combiner gives 4 x (first - second), clamped to 0..1: the texture minus
+// the previous version, then, added by blending, the previous version minus
+// the texture. At every texel one of the two is 0, so the sum is four times
+// the absolute difference, exact in 8 bits. False, with nothing drawn, when
+// the frame shows no difference or the context lacks multitexturing.
+bool DrawDifference(const TPreviewState &State, const TPreviewTexture &Texture, const TPreviewExtent &Extent)
+{
+    if (!State.Difference || Texture.DifferenceId == 0)
+        return false;
+    const TMultitexture multitexture = Multitexture();
+    if (!multitexture.Active || !multitexture.Coord || !multitexture.BlendEquation)
+        return false;
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    multitexture.Active(GL_TEXTURE1);
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    pglBindTexture(GL_TEXTURE_2D, Texture.DifferenceId);
+    SetSampling(State, true, ViewAnisotropy(State.TileMode));
+    glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, 0.0f);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_SUBTRACT);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+    glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 4.0f);
+    // Opaque, whatever either texture's alpha.
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_PRIMARY_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+    glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, 1.0f);
+    for (int pass = 0; pass < 2; ++pass) {
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, pass == 0 ? GL_PREVIOUS : GL_TEXTURE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, pass == 0 ? GL_TEXTURE : GL_PREVIOUS);
+        if (pass == 1) {
+            glEnable(GL_BLEND);
+            multitexture.BlendEquation(GL_FUNC_ADD);
+            glBlendFunc(GL_ONE, GL_ONE);
+        }
+        DrawExtentQuad(State, Extent, multitexture.Coord);
+    }
+    glDisable(GL_BLEND);
+    glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1.0f);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glDisable(GL_TEXTURE_2D);
+    multitexture.Active(GL_TEXTURE0);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    return true;
 }
 
 void BeginTint(float Red, float Green, float Blue, float Alpha, bool Textured)
@@ -328,10 +413,13 @@ void RenderPreview(const TPreviewState &State, const TPreviewTexture &Texture, i
     if (!SetUpFrame(State, Texture, ClientWidth, ClientHeight))
         return;
     const TPreviewExtent extent = PreviewExtent(State);
-    const bool shaded = BeginPictureShading(State, {Texture.Width, Texture.Height, Texture.HasAlpha});
-    DrawExtentQuad(State, extent);
-    if (shaded)
-        EndPictureShading();
+    // The difference is of the stored values: no alpha display, no exposure.
+    if (!DrawDifference(State, Texture, extent)) {
+        const bool shaded = BeginPictureShading(State, {Texture.Width, Texture.Height, Texture.HasAlpha});
+        DrawExtentQuad(State, extent);
+        if (shaded)
+            EndPictureShading();
+    }
     DrawOverlays(State, Texture, extent, ClientWidth, ClientHeight);
 }
 

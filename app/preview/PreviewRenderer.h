@@ -17,6 +17,9 @@ struct TPreviewTexture {
     uint32_t HeatId = 0;
     // The picture has alpha: it is shown as the state's alpha mode says.
     bool HasAlpha = false;
+    // With the state's Difference: the previous version, of the same size,
+    // whose difference from the texture the frame shows; 0 for none.
+    uint32_t DifferenceId = 0;
 
     bool operator==(const TPreviewTexture &) const = default;
 };
@@ -64,6 +67,10 @@ constexpr float BorderRed = 1.0f, BorderGreen = 0.0f, BorderBlue = 1.0f, BorderA
 // first pixel column and row of each tile (and the pixel column and row just
 // beyond the last tile), tinted, never replaced: no texel row or column is
 // hidden at any scale.
+// With the state's Difference and a DifferenceId, the tiles show the absolute
+// difference of the two textures per channel, four times over (clamped), black
+// where they are equal; sampled as the texture would be, so in 2D at scale 1
+// and above every pixel shows the difference of its own two texels.
 // A frame is a function of its arguments and the texture's pixels: it sets
 // every GL state it draws with, the sampling parameters of both textures
 // included (filters, wrapping, levels, and the anisotropy: 1 in 2D, the

@@ -69,6 +69,10 @@ struct TPreviewState {
     float PanY = 0.0f;
     // Wall and floor: the camera's offset from the view's own.
     TCameraOffset Camera{};
+    // The versions: the previous version shown in place of the current one,
+    // or the difference of the two (at most one of them on).
+    bool ShowPrevious = false;
+    bool Difference = false;
 
     bool operator==(const TPreviewState &) const = default;
 };

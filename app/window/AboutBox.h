@@ -10,5 +10,6 @@
 extern const char AboutText[];
 
 // AboutText, followed by a sentence with the seam scores of the texture
-// when the title has them (to one decimal, as the title shows them).
+// when the title has them (to one decimal, as the title shows them), and
+// another with the previous version's when it has those too.
 std::string AboutMessage(const TWindowTitle &Title);

@@ -73,6 +73,11 @@ const TCommand Rows[] = {
     {&TMain::mExposureUp, "mExposureUp", "Exposure Up", ShortCut(VK_OEM_PERIOD, 0), &TMain::mExposureUpClick},
     {&TMain::mExposureDown, "mExposureDown", "Exposure Down", ShortCut(VK_OEM_COMMA, 0),
      &TMain::mExposureDownClick},
+    {&TMain::mBar9, "mBar9", "-"},
+    {&TMain::mShowPrevious, "mShowPrevious", "Show &Previous", ShortCut('P', 0), &TMain::mShowPreviousClick,
+     PreviewSetting<&TPreviewState::ShowPrevious>},
+    {&TMain::mDifference, "mDifference", "&Difference", ShortCut('D', 0), &TMain::mDifferenceClick,
+     PreviewSetting<&TPreviewState::Difference>},
     {&TMain::mBar5, "mBar5", "-"},
     {&TMain::mAbout, "mAbout", "&About...", scNone, &TMain::mAboutClick},
 };
@@ -170,10 +175,24 @@ void TMain::mExposureDownClick(TObject *)
     ShowTitle();
 }
 
-// Everything but the texture goes back to the start.
+void TMain::mShowPreviousClick(TObject *)
+{
+    Title.VersionView = ToggleVersionView(Preview, &TPreviewState::ShowPrevious, VersionSizes());
+    ShowTitle();
+}
+
+void TMain::mDifferenceClick(TObject *)
+{
+    Title.VersionView = ToggleVersionView(Preview, &TPreviewState::Difference, VersionSizes());
+    ShowTitle();
+}
+
+// Everything but the texture goes back to the start; the previous version
+// stays, no longer shown.
 void TMain::mResetClick(TObject *)
 {
     Preview = ResetPreview(Preview);
+    Title.VersionView.clear();
     ShowTitle();
 }
 

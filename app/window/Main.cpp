@@ -59,6 +59,7 @@ TMain::TMain(TComponent *Owner) : TForm(Owner)
                    &TMain::mExposureDown});
     // Key A only: the menu shows the four displays themselves.
     mNextAlpha->SetVisible(false);
+    MakeMenuItems({&TMain::mBar9, &TMain::mShowPrevious, &TMain::mDifference});
     FillPopupMenu();
 
     SetPopupMenu(PopupMenu1);
@@ -98,9 +99,17 @@ TMain::TShownFrame TMain::ShownFrame() const
 {
     TShownFrame frame;
     frame.State = GetPreviewState();
-    frame.Texture = {Texture.GetId(), Texture.GetWidth(), Texture.GetHeight(),
-                     Preview.Heat ? HeatTexture.GetId() : 0u, Texture.GetHasAlpha()};
-    frame.TextureRevision = Texture.GetRevision();
+    // Show Previous puts the previous version in the texture's place with
+    // its own heat; the difference has none. The commands never leave
+    // either on without a previous version.
+    const bool previous = Preview.ShowPrevious && Previous.Held();
+    const bool difference = Preview.Difference && Previous.Held();
+    const CTexture &shown = previous ? Previous.GetTexture() : Texture;
+    const CTextureHeat &heat = previous ? PreviousHeat : HeatTexture;
+    frame.Texture = {shown.GetId(), shown.GetWidth(), shown.GetHeight(),
+                     Preview.Heat && !difference ? heat.GetId() : 0u, shown.GetHasAlpha(),
+                     difference ? Previous.GetTexture().GetId() : 0u};
+    frame.TextureRevision = shown.GetRevision();
     frame.ClientWidth = glv->PixelWidth();
     frame.ClientHeight = glv->PixelHeight();
     return frame;
@@ -126,6 +135,8 @@ void TMain::FormClose(TObject *, TCloseAction &)
     Feed.Stop();
     Texture.Release();
     HeatTexture.Release();
+    Previous.Release();
+    PreviousHeat.Release();
 }
 
 void TMain::glvRender(TObject *)
@@ -137,6 +148,8 @@ void TMain::glvRender(TObject *)
         ShowTitle();
     }
     HeatTexture.Update(Preview.Heat, Texture, Title.HasSeamScore ? &Seams : nullptr);
+    PreviousHeat.Update(Preview.Heat && Preview.ShowPrevious, Previous.GetTexture(),
+                        Previous.HasSeams() ? &Previous.GetSeams() : nullptr);
     const TShownFrame frame = ShownFrame();
     RenderPreview(frame.State, frame.Texture, frame.ClientWidth, frame.ClientHeight);
     if (frame.ClientWidth != LastShown.ClientWidth || frame.ClientHeight != LastShown.ClientHeight)
@@ -176,8 +189,21 @@ void TMain::PictureOutcome(const TPictureOutcome &Outcome)
     Seams = Outcome.HasSeams ? Outcome.Seams : TSeamScore{};
     Title.SeamX = Outcome.HasSeams ? float(Outcome.Seams.X) : 0.0f;
     Title.SeamY = Outcome.HasSeams ? float(Outcome.Seams.Y) : 0.0f;
+    // The version it replaced: its scores stay beside the new ones, and
+    // the version views follow the new one.
+    Title.HasPreviousScore = Outcome.Replaced && Outcome.HasSeams && Outcome.PreviousHasSeams;
+    Title.PreviousSeamX = Title.HasPreviousScore ? float(Outcome.PreviousSeams.X) : 0.0f;
+    Title.PreviousSeamY = Title.HasPreviousScore ? float(Outcome.PreviousSeams.Y) : 0.0f;
+    Title.PreviousNote = Outcome.PreviousNotKept.empty() ? std::string() : "previous not kept: " + Outcome.PreviousNotKept;
+    Title.VersionView = VersionViewAfterNewVersion(Preview, VersionSizes());
     ShowTitle();
     glv->Invalidate();
+}
+
+TVersionSizes TMain::VersionSizes() const
+{
+    const CTexture &previous = Previous.GetTexture();
+    return {Previous.Held(), Texture.GetWidth(), Texture.GetHeight(), previous.GetWidth(), previous.GetHeight()};
 }
 
 void TMain::OpenFile(const std::string &Path) { Files.Open(Path); }

@@ -13,6 +13,7 @@
 #include "app/window/Placeholder.h"
 #include "app/window/WindowTitle.h"
 #include "app/window/PreviewNavigation.h"
+#include "app/window/VersionView.h"
 #include "app/window/ViewportGL.h"
 #include "app/preview/PreviewCommands.h"
 #include "app/preview/PreviewRenderer.h"
@@ -24,6 +25,7 @@
 #include "toolkit/Form.h"
 #include "toolkit/Menu.h"
 #include "toolkit/Timer.h"
+#include "texture/PreviousVersion.h"
 #include "texture/Texture.h"
 
 struct TDrop;
@@ -78,6 +80,9 @@ public:
     TMenuItem *mBar8;
     TMenuItem *mExposureUp;
     TMenuItem *mExposureDown;
+    TMenuItem *mBar9;
+    TMenuItem *mShowPrevious;
+    TMenuItem *mDifference;
 
     // Event handlers. None of them reads Sender. The menu's and the preview
     // commands' are in Commands.cpp.
@@ -115,6 +120,8 @@ public:
     void mNextAlphaClick(TObject *Sender);
     void mExposureUpClick(TObject *Sender);
     void mExposureDownClick(TObject *Sender);
+    void mShowPreviousClick(TObject *Sender);
+    void mDifferenceClick(TObject *Sender);
     // Files or picture data dropped onto the window.
     void FormDrop(const TDrop &Drop);
 
@@ -141,6 +148,8 @@ public:
     // off the user-interface thread, and its result has not arrived yet.
     bool Pasting() const { return Feed.Busy(); }
     TFileSource &GetFiles() { return Files; }
+    // The version the texture shown replaced, when kept.
+    const CPreviousVersion &GetPrevious() const { return Previous; }
     TClipboardFollower &GetFollower() { return Follower; }
 
     // Everything but the texture that the next frame shows.
@@ -167,6 +176,8 @@ private:
     // The caption, from the title's pieces and the feed's busy text: the one
     // place that writes it.
     void ShowTitle();
+    // The sizes Show Previous and Difference are judged by.
+    TVersionSizes VersionSizes() const;
 
     // What a frame shows, the client size in device pixels. A tick draws
     // only when this differs from what the last frame showed.
@@ -191,6 +202,10 @@ private:
     // The seam heat of the texture shown, made when first asked for.
     TSeamScore Seams;
     CTextureHeat HeatTexture;
+    // The version Texture replaced, kept at the feed's hand-over, and its
+    // heat, shown by Show Previous.
+    CPreviousVersion Previous;
+    CTextureHeat PreviousHeat;
     // What the last frame showed; no frame is drawn yet while RedrawWanted
     // has never been cleared.
     TShownFrame LastShown;
@@ -203,7 +218,7 @@ private:
     TWindowTitle Title;
     // Every picture reaches Texture through the feed; the sources hand it
     // their requests.
-    CPictureFeed Feed{[&gl = ViewGL] { return gl.MakeReady(); }, Texture};
+    CPictureFeed Feed{[&gl = ViewGL] { return gl.MakeReady(); }, Texture, &Previous};
     TFileSource Files{Feed};
     TClipboardFollower Follower{Feed};
 };

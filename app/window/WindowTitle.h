@@ -9,7 +9,8 @@
 // test can find the tool whatever it shows; the other pieces follow in a
 // fixed order, each only when it has something to say:
 //
-//   Texture Tessellon - NAME (W x H) - alpha - exposure +2 - PROBLEM - BUSY - seam x 1.0, y 3.4 - pixel ratio 2
+//   Texture Tessellon - NAME (W x H) - alpha - exposure +2 - PROBLEM - KEPT - BUSY
+//       - seam x 1.0 (was 3.4), y 1.0 - pixel ratio 2 - VIEW
 //
 // Each source of news (file loading, pasting, analysis) fills its own piece
 // and asks for Text() again, so that no piece overwrites another's.
@@ -27,6 +28,9 @@ struct TWindowTitle {
     // size is not power of two". Said here rather than in a box, so that a
     // save in the artist's editor never interrupts them.
     std::string Problem;
+    // Why the picture this one replaced was not kept as the previous
+    // version, e.g. "previous not kept: too large".
+    std::string PreviousNote;
     // Work under way, e.g. "pasting 4096 x 4096...".
     std::string Busy;
     // The texture's seam scores, when they have been computed.
@@ -37,6 +41,19 @@ struct TWindowTitle {
     // not 1, so that on a scaled screen the user knows that Scale 1 shows one
     // texel per device pixel, not per logical one.
     double PixelRatio = 1.0;
+    // The scores of the version this one replaced, when both have scores;
+    // an axis whose score moved by 0.1 or more shows it: "x 1.2 (was 3.4)".
+    bool HasPreviousScore = false;
+    float PreviousSeamX = 0.0f;
+    float PreviousSeamY = 0.0f;
+    // What the view shows instead of the current version ("previous",
+    // "difference"), or why it cannot; last, so that the title ends in it.
+    std::string VersionView;
 
     std::string Text() const;
 };
+
+// Whether a seam score moved enough between two versions for the title to
+// keep the old one beside it: by 0.1 or more (a hair less counts, so that a
+// step of 0.1 in float arithmetic is not lost).
+bool SeamScoreMoved(float Before, float After);

@@ -217,6 +217,9 @@ TEST_F(MainTest, TheFormIsBuiltAsItsLayoutSays)
         {"mBar8", Form->mBar8},
         {"mExposureUp", Form->mExposureUp},
         {"mExposureDown", Form->mExposureDown},
+        {"mBar9", Form->mBar9},
+        {"mShowPrevious", Form->mShowPrevious},
+        {"mDifference", Form->mDifference},
     };
     std::vector<std::string> names;
     for (int i = 0; i < Form->ComponentCount(); ++i)
@@ -306,6 +309,9 @@ TEST_F(MainTest, TheMenuHoldsItsItemsInDisplayOrder)
         {Form->mBar8, "-", 0, nullptr},
         {Form->mExposureUp, "Exposure Up", VK_OEM_PERIOD, &TMain::mExposureUpClick},
         {Form->mExposureDown, "Exposure Down", VK_OEM_COMMA, &TMain::mExposureDownClick},
+        {Form->mBar9, "-", 0, nullptr},
+        {Form->mShowPrevious, "Show &Previous", 80, &TMain::mShowPreviousClick},
+        {Form->mDifference, "&Difference", 68, &TMain::mDifferenceClick},
         {Form->mBar5, "-", 0, nullptr},
         {Form->mAbout, "&About...", 0, &TMain::mAboutClick},
     };
@@ -469,7 +475,7 @@ TEST_F(MainTest, TheCheckMarkFollowsBilinearWhenTheMenuOpens)
             Form->mBilinearFilteringClick(nullptr);
         const std::vector<TPopupMenu::TShownItem> shown = ShownWhenOpened(Form);
         // Every item but the hidden Next Alpha Display, which is key A alone.
-        ASSERT_EQ(shown.size(), 33u);
+        ASSERT_EQ(shown.size(), 36u);
         EXPECT_EQ(Form->mBilinearFiltering->Checked(), bilinear);
         EXPECT_EQ(shown[15].Text, "&Bilinear Filtering");
         EXPECT_EQ(shown[15].Checked, bilinear);
@@ -494,8 +500,10 @@ TEST_F(MainTest, TheCheckMarkFollowsBilinearWhenTheMenuOpens)
         EXPECT_TRUE(shown[24].Checked);
         EXPECT_EQ(shown[29].ShortCutText, ".");
         EXPECT_EQ(shown[30].ShortCutText, ",");
-        EXPECT_EQ(shown[32].Text, "&About...");
-        EXPECT_EQ(shown[32].ShortCutText, "");
+        EXPECT_EQ(shown[32].ShortCutText, "P");
+        EXPECT_EQ(shown[33].ShortCutText, "D");
+        EXPECT_EQ(shown[35].Text, "&About...");
+        EXPECT_EQ(shown[35].ShortCutText, "");
         if (round == 1)
             Form->mFollowClipboardClick(nullptr);
     }
@@ -643,7 +651,7 @@ TEST_F(KeyTest, FTogglesFilteringWithoutOpeningTheMenu)
     EXPECT_TRUE(Form->mBilinearFiltering->Checked()) << "the popup handler ran";
     Press("f");
     const std::vector<TPopupMenu::TShownItem> shown = ShownWhenOpened(Form);
-    ASSERT_EQ(shown.size(), 33u);
+    ASSERT_EQ(shown.size(), 36u);
     EXPECT_TRUE(shown[15].Checked);
 }
 
@@ -661,7 +669,7 @@ TEST_F(KeyTest, ARightClickOpensTheMenuAtTheMouse)
             return;
         sawOpen = true;
         const auto shown = Form->PopupMenu1->ShownItems();
-        checkedWhenOpen = shown.size() == 33 && shown[15].Checked;
+        checkedWhenOpen = shown.size() == 36 && shown[15].Checked;
         Form->PopupMenu1->CloseMenu();
     });
     closer.SetEnabled(true);

@@ -173,4 +173,51 @@ TEST_F(HeadlessRenderTest, ABatchDrawsWhatItCanAndNamesWhatItCannot)
     EXPECT_EQ(frame.Height, 64);
 }
 
+// The block texture with one block darker and one lighter: a second version.
+uint32_t ChangedTexel(int u, int v)
+{
+    const uint32_t c = Texel(u, v);
+    if (u / 8 == 2 && v / 8 == 1)
+        return c - 0x0C0C0Cu;
+    if (u / 8 == 5 && v / 8 == 0)
+        return c + 0x000030u;
+    return c;
+}
+
+// --render --difference draws the window's Difference view of the same two
+// versions, in 2D and on the wall; versions of two sizes are named and
+// refused.
+TEST_F(HeadlessRenderTest, TheDifferenceEqualsTheWindowsDifference)
+{
+    Fake.Offer(TextureWidth, TextureHeight, ChangedTexel);
+    ASSERT_TRUE(Paste()) << testing::PrintToString(MessageTexts());
+    const std::string changed = TexelPng("changed.png", TextureWidth, TextureHeight, ChangedTexel);
+    Form->mDifferenceClick(nullptr);
+    ASSERT_TRUE(Form->GetPreviewState().Difference);
+    for (const bool wall : {false, true}) {
+        SCOPED_TRACE(wall ? "wall" : "2d");
+        ShowAt(320, 200);
+        Form->SetTileMode(wall ? tmTileWall : tmTile2D);
+        const TTestImage window = Frame();
+        const std::string output = Folder.Path() + (wall ? "/wall.png" : "/2d.png");
+        const TToolRun run = RunTool({"--render", output, "--size", "320x200", "--view", wall ? "wall" : "2d",
+                                      "--difference", "--previous", Input, changed});
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        EXPECT_TRUE(ImagesMatch(std::string("headless_difference_") + (wall ? "wall" : "2d"), window,
+                                ReadPngFile(output)));
+    }
+
+    const std::string small = TexelPng("small.png", 32, 32, Texel);
+    const TToolRun refused =
+        RunTool({"--render", Folder.Path() + "/x.png", "--difference", "--previous", small, changed});
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_EQ(refused.Err,
+              "tessellon: " + changed + ": no difference: the versions differ in size (64 x 32 and 32 x 32)\n");
+    const std::string missing = Folder.Path() + "/missing.png";
+    const TToolRun noPrevious =
+        RunTool({"--render", Folder.Path() + "/y.png", "--difference", "--previous", missing, changed});
+    EXPECT_EQ(noPrevious.Status, 1);
+    EXPECT_EQ(noPrevious.Err, "tessellon: " + missing + ": The file is missing\n");
+}
+
 } // namespace

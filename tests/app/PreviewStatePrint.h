@@ -16,5 +16,6 @@ inline void PrintTo(const TPreviewState &State, std::ostream *Out)
          << " alpha " << int(State.Alpha) << " exposure " << State.Exposure
          << " pan " << State.PanX << "," << State.PanY << " camera orbit " << State.Camera.OrbitY << ","
          << State.Camera.OrbitX << " move " << State.Camera.Right << "," << State.Camera.Up << ","
-         << State.Camera.Forward << "}";
+         << State.Camera.Forward << (State.ShowPrevious ? " previous" : "") << (State.Difference ? " difference" : "")
+         << "}";
 }

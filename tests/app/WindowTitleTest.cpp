@@ -59,4 +59,41 @@ TEST(WindowTitle, PiecesAppearInTheirOrderAndOnlyWhenSet)
         EXPECT_EQ(c.Title.Text(), c.Expected) << c.Name;
 }
 
+// The previous version's score stands beside an axis whose score moved by
+// 0.1 or more; the version notes take their places.
+TEST(WindowTitle, KeepsTheScoreOfTheVersionBeforeWhereItMoved)
+{
+    const auto versions = [](float x, float y, float wasX, float wasY) {
+        TWindowTitle t = File("brick.png", 64, 64);
+        t.HasSeamScore = true;
+        t.SeamX = x;
+        t.SeamY = y;
+        t.HasPreviousScore = true;
+        t.PreviousSeamX = wasX;
+        t.PreviousSeamY = wasY;
+        return t;
+    };
+    TWindowTitle noScoreBefore = versions(1.2f, 1.0f, 3.4f, 1.0f);
+    noScoreBefore.HasPreviousScore = false;
+    TWindowTitle notes = versions(1.2f, 1.0f, 3.4f, 1.0f);
+    notes.PreviousNote = "previous not kept: too large";
+    notes.Busy = "reloading...";
+    notes.VersionView = "previous";
+
+    const TitleCase cases[] = {
+        {"x moved", versions(1.2f, 1.0f, 3.4f, 1.0f), "Texture Tessellon - brick.png (64 x 64) - seam x 1.2 (was 3.4), y 1.0"},
+        {"both moved", versions(1.0f, 5.0f, 1.5f, 2.0f),
+         "Texture Tessellon - brick.png (64 x 64) - seam x 1.0 (was 1.5), y 5.0 (was 2.0)"},
+        {"by exactly 0.1", versions(1.25f, 1.0f, 1.15f, 1.0f),
+         "Texture Tessellon - brick.png (64 x 64) - seam x 1.2 (was 1.1), y 1.0"},
+        {"by less than 0.1", versions(1.24f, 1.0f, 1.15f, 1.05f), "Texture Tessellon - brick.png (64 x 64) - seam x 1.2, y 1.0"},
+        {"no score before", noScoreBefore, "Texture Tessellon - brick.png (64 x 64) - seam x 1.2, y 1.0"},
+        {"notes", notes,
+         "Texture Tessellon - brick.png (64 x 64) - previous not kept: too large - reloading... - seam x 1.2 (was 3.4), "
+         "y 1.0 - previous"},
+    };
+    for (const TitleCase &c : cases)
+        EXPECT_EQ(c.Title.Text(), c.Expected) << c.Name;
+}
+
 } // namespace

@@ -84,6 +84,12 @@ TEST(CommandLine, RefusesWrongLinesWithOneLine)
         {{"--check", "--max-repetition", "0.5", "a"},
          "tessellon: option '--max-repetition': this version measures no repetition score"},
         {{"--check", "--junit=", "a"}, "tessellon: option '--junit' needs a file name"},
+        {{"--render", "o", "--difference", "a"}, "tessellon: --difference needs --previous OLDFILE"},
+        {{"--seams", "--difference", "--previous", "old.png", "a"}, "tessellon: --difference goes with --render"},
+        {{"--render", "o", "--previous", "old.png", "a"},
+         "tessellon: --previous goes with --seams or with --render --difference"},
+        {{"--previous", "old.png", "a"}, "tessellon: --previous goes with --seams or with --render --difference"},
+        {{"--seams", "--previous=", "a"}, "tessellon: option '--previous' needs a file name"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Error);
@@ -164,6 +170,22 @@ TEST(CommandLine, CheckSettings)
     }
 }
 
+TEST(CommandLine, PreviousVersions)
+{
+    const TCommandLine seams = ParseCommandLine({"--seams", "new.png", "--previous", "old.png"});
+    ASSERT_EQ(seams.Error, "");
+    EXPECT_EQ(seams.Previous, "old.png");
+    EXPECT_EQ(seams.Inputs, (Args{"new.png"}));
+
+    const TCommandLine render =
+        ParseCommandLine({"--render", "d.png", "--difference", "--previous=old.png", "--view", "wall", "new.png"});
+    ASSERT_EQ(render.Error, "");
+    EXPECT_TRUE(render.Render.State.Difference);
+    EXPECT_EQ(render.Render.Previous, "old.png");
+    EXPECT_EQ(render.Render.State.TileMode, tmTileWall);
+    EXPECT_EQ(render.Inputs, (Args{"new.png"}));
+}
+
 TEST(CommandLine, OptionsWithValues)
 {
     // The tool's table has no valued option of its own yet; one of this
@@ -185,7 +207,8 @@ TEST(CommandLine, UsageNamesEveryOption)
     EXPECT_EQ(usage.rfind("Usage: tessellon [OPTIONS] [FILE]\n", 0), 0u);
     for (const char *option : {"--seams", "--json", "--follow-clipboard", "--help", "-h", "--version", "--render", "--view", "--size",
                                "--scale", "--tiles", "--filter", "--offset", "--mirror", "--check", "--max-seam",
-                               "--max-repetition", "--jobs", "--shard", "--junit"})
+                               "--max-repetition", "--jobs", "--shard", "--junit", "--previous", "--difference",
+                               "--alpha", "--exposure"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(usage.back(), '\n');
 }

@@ -195,4 +195,38 @@ TEST_F(SeamReport, FailedInputsAreNamedAndTheRestReported)
     EXPECT_EQ(none.Out, "[]\n");
 }
 
+// With --previous, every line and entry goes on with the older version's
+// scores; an older version that cannot be used stops the report.
+TEST_F(SeamReport, ThePreviousVersionsScoresFollowEachInput)
+{
+    const std::string flat = Folder.Path() + "/flat.png";
+    ASSERT_TRUE(Cases.count(flat)) << "the table has a flat texture";
+    std::vector<std::string> args = {"--seams", "--previous", flat};
+    args.insert(args.end(), Files.begin(), Files.end());
+    const TRun run = RunTool(args);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    const std::vector<std::string> lines = Lines(run.Out);
+    ASSERT_EQ(lines.size(), Files.size()) << run.Out;
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const std::vector<std::string> fields = SplitAt(lines[n], {"\t", "\t", "\t", "\t"});
+        ASSERT_EQ(fields.size(), 5u) << lines[n];
+        EXPECT_EQ(fields[0], Files[n]);
+        const TSeamCase &c = *Cases.at(fields[0]);
+        ExpectWithin(c.Name, "x", std::stod(fields[1]), c.X);
+        EXPECT_EQ(fields[3], "1.00");
+        EXPECT_EQ(fields[4], "1.00");
+    }
+
+    const TRun json = RunTool({"--seams", "--json", "--previous", flat, flat});
+    EXPECT_EQ(json.Status, 0) << json.Err;
+    EXPECT_EQ(json.Out, "[\n  {\"file\": \"" + flat + "\", \"x\": 1.00, \"y\": 1.00, \"previous\": {\"file\": \"" + flat +
+                            "\", \"x\": 1.00, \"y\": 1.00}}\n]\n");
+
+    const std::string missing = Folder.Path() + "/missing.png";
+    const TRun refused = RunTool({"--seams", "--previous", missing, flat});
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_EQ(refused.Out, "");
+    EXPECT_EQ(refused.Err, "tessellon: " + missing + ": The file is missing\n");
+}
+
 } // namespace
