@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""End-to-end test of the real program on Wayland, inside a nested weston.
+"""End-to-end test of the real program on Wayland, inside a nested compositor.
 
 Run under scripts/with-weston in each of its modes (weston bare, weston as
 Debian ships it with its panel, and that with pixman), or under
 scripts/with-sway (sway as Debian ships it, the program run as sway's
 unprivileged user); both under scripts/with-display. Below, "weston" stands
-for either. The program talks Wayland to weston, keys go to weston's X window with xdotool
-and reach the focused Wayland window, images go on the Wayland clipboard
+for either. The program talks Wayland to weston, keys go to weston's X
+window with xdotool and reach the focused Wayland window, images go on the Wayland clipboard
 with wl-copy, and screenshots of weston's X window show what weston shows.
 
 Checks: started with a PNG file, the tiles show, with no input event to
@@ -14,11 +14,14 @@ wake the window (the pointer rests outside it), and the frame around them
 is opaque black (a see-through frame would show the window's grey
 background); Ctrl+V pastes a PNG put there by wl-copy; a 100 x 64 image is
 refused with a box and does not replace it; keys and the popup menu work;
-the window's close button ends the program with status 0. Then, without
+closing the window (its close button; sway's key) ends the program with
+status 0. Then, without
 QT_QPA_PLATFORM and started with --follow-clipboard: a Wayland session gets
 a native Wayland window rather than an X11 one, an image put with wl-copy
-shows without a key, and a 100 x 64 one does not replace it. Every wait is
-bounded; missing tools or no weston make it fail, never skip.
+shows without a key, and a 100 x 64 one does not replace it; under sway,
+whose data-control protocol tells the program every copy, a copy made while
+another workspace has the focus is taken too. Every wait is bounded;
+missing tools or no compositor make it fail, never skip.
 """
 import argparse
 import json
