@@ -47,6 +47,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "support/ProcessMemory.h"
 #include "support/TexturePng.h"
 #include "app/window/Main.h"
 #include "app/preview/PreviewRenderer.h"
@@ -480,20 +481,6 @@ void BM_PasteKind(benchmark::State &state)
             state.SkipWithError("8-bit RGBA pastes more than 1.3 times slower than RGB");
     }
 }
-
-// Resident memory of this process, now and at its peak since the last
-// ResetPeakMemory, in megabytes (from /proc/self/status).
-double MemoryMB(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stod(line.substr(std::string(field).size())) / 1024.0;
-    return 0;
-}
-
-bool ResetPeakMemory() { return bool(std::ofstream("/proc/self/clear_refs") << "5"); }
 
 void BM_PastePeakMemory(benchmark::State &state)
 {

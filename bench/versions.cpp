@@ -24,6 +24,7 @@
 #include "app/intake/PictureFeed.h"
 #include "gl/EntryPoints.h"
 #include "platform/OffscreenGL.h"
+#include "support/ProcessMemory.h"
 #include "support/TexturePng.h"
 #include "texture/PreviousVersion.h"
 #include "texture/Texture.h"
@@ -32,20 +33,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Resident memory of this process, now (VmRSS) or at its peak since the
-// last ResetPeakMemory (VmHWM), in megabytes.
-double MemoryMB(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stod(line.substr(std::string(field).size())) / 1024.0;
-    return 0;
-}
-
-bool ResetPeakMemory() { return bool(std::ofstream("/proc/self/clear_refs") << "5"); }
 
 struct TRun {
     double HeldMB = 0;

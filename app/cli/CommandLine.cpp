@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <utility>
 
 #include "app/cli/TextureChecks.h"
@@ -33,34 +32,13 @@ void SetMode(TCommandLine &line, TRunMode mode)
     line.Mode = mode;
 }
 
-// Whole-string numbers in the C notation, within [low, high].
-bool ParseInt(const std::string &text, int low, int high, int &value)
+// Whole-string numbers in the C notation, within [low, high]; the range
+// test also refuses NaN and the infinities.
+template <typename T> bool ParseNumber(const std::string &text, T low, T high, T &value)
 {
-    int parsed = 0;
+    T parsed{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (error != std::errc() || end != text.data() + text.size() || parsed < low || parsed > high)
-        return false;
-    value = parsed;
-    return true;
-}
-
-bool ParseFloat(const std::string &text, float low, float high, float &value)
-{
-    float parsed = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed) || parsed < low ||
-        parsed > high)
-        return false;
-    value = parsed;
-    return true;
-}
-
-bool ParseDouble(const std::string &text, double low, double high, double &value)
-{
-    double parsed = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed) || parsed < low ||
-        parsed > high)
+    if (error != std::errc() || end != text.data() + text.size() || !(parsed >= low && parsed <= high))
         return false;
     value = parsed;
     return true;
@@ -99,20 +77,20 @@ const std::vector<TOption> Options = {
      [](TCommandLine &line, const std::string &value) {
          line.RenderOptions = true;
          const size_t x = value.find('x');
-         if (x == std::string::npos || !ParseInt(value.substr(0, x), 1, MaxFrameSide, line.Render.Width) ||
-             !ParseInt(value.substr(x + 1), 1, MaxFrameSide, line.Render.Height))
+         if (x == std::string::npos || !ParseNumber(value.substr(0, x), 1, MaxFrameSide, line.Render.Width) ||
+             !ParseNumber(value.substr(x + 1), 1, MaxFrameSide, line.Render.Height))
              Refuse(line, "--size", value, "WIDTHxHEIGHT from 1x1 to 16384x16384");
      }},
     {"--scale", nullptr, "S", "with --render: tile size factor, >= 0.125 (1)",
      [](TCommandLine &line, const std::string &value) {
          line.RenderOptions = true;
-         if (!ParseFloat(value, 0.125f, 4096.0f, line.Render.State.Scale))
+         if (!ParseNumber(value, 0.125f, 4096.0f, line.Render.State.Scale))
              Refuse(line, "--scale", value, "a number from 0.125 to 4096");
      }},
     {"--tiles", nullptr, "N", "with --render: rings of extra tiles (0)",
      [](TCommandLine &line, const std::string &value) {
          line.RenderOptions = true;
-         if (!ParseInt(value, 0, 1000, line.Render.State.ExtraTiles))
+         if (!ParseNumber(value, 0, 1000, line.Render.State.ExtraTiles))
              Refuse(line, "--tiles", value, "a whole number from 0 to 1000");
      }},
     {"--filter", nullptr, "nearest|bilinear", "with --render: texel filtering (nearest)",
@@ -149,7 +127,7 @@ const std::vector<TOption> Options = {
     {"--exposure", nullptr, "STOPS", "with --render: colours scaled by 2^STOPS, then clipped (0)",
      [](TCommandLine &line, const std::string &value) {
          line.RenderOptions = true;
-         if (!ParseFloat(value, -24.0f, 24.0f, line.Render.State.Exposure))
+         if (!ParseNumber(value, -24.0f, 24.0f, line.Render.State.Exposure))
              Refuse(line, "--exposure", value, "a number of stops from -24 to 24");
      }},
     {"--previous", nullptr, "OLDFILE",
@@ -172,14 +150,14 @@ const std::vector<TOption> Options = {
      [](TCommandLine &line, const std::string &value) {
          line.CheckOptions = true;
          line.Check.MaxSeamText = value;
-         if (!ParseDouble(value, 0.0, 1e9, line.Check.MaxSeam))
+         if (!ParseNumber(value, 0.0, 1e9, line.Check.MaxSeam))
              Refuse(line, "--max-seam", value, "a number from 0 up");
      }},
     {"--max-repetition", nullptr, "X", "with --check: the largest repetition score that passes (off)",
      [](TCommandLine &line, const std::string &value) {
          line.CheckOptions = true;
          line.Check.MaxRepetitionText = value;
-         if (!ParseDouble(value, 0.0, 1e9, line.Check.MaxRepetition))
+         if (!ParseNumber(value, 0.0, 1e9, line.Check.MaxRepetition))
              Refuse(line, "--max-repetition", value, "a number from 0 up");
          else if (!CheckIsMeasured("repetition"))
              line.Error = "option '--max-repetition': this version measures no repetition score";
@@ -187,7 +165,7 @@ const std::vector<TOption> Options = {
     {"--jobs", nullptr, "N", "with --check: pictures checked at once (one per processor)",
      [](TCommandLine &line, const std::string &value) {
          line.CheckOptions = true;
-         if (!ParseInt(value, 1, 1024, line.Check.Jobs))
+         if (!ParseNumber(value, 1, 1024, line.Check.Jobs))
              Refuse(line, "--jobs", value, "a whole number from 1 to 1024");
      }},
     {"--shard", nullptr, "I/N", "with --check: only the I-th of N parts of the sorted file list",
@@ -195,8 +173,8 @@ const std::vector<TOption> Options = {
          line.CheckOptions = true;
          const size_t slash = value.find('/');
          int index = 0, count = 0;
-         if (slash == std::string::npos || !ParseInt(value.substr(0, slash), 1, 1000000, index) ||
-             !ParseInt(value.substr(slash + 1), 1, 1000000, count) || index > count) {
+         if (slash == std::string::npos || !ParseNumber(value.substr(0, slash), 1, 1000000, index) ||
+             !ParseNumber(value.substr(slash + 1), 1, 1000000, count) || index > count) {
              Refuse(line, "--shard", value, "I/N with 1 <= I <= N");
              return;
          }
