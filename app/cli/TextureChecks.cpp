@@ -161,9 +161,8 @@ TPictureFacts ReadPictureFacts(const std::string &Path, TTextureLimit &MaxTextur
     facts.HasSeams = read.Result.HasSeams;
     facts.SeamX = read.Result.Seams.X;
     facts.SeamY = read.Result.Seams.Y;
-    // The decoders hand over opaque pixels; the alpha channel is read apart.
     if (facts.Status == isOk)
-        facts.Alpha = ProbeAlpha(Path);
+        facts.Alpha = AlphaUseOf(read.Result.Image);
     return facts;
 }
 

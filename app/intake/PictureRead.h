@@ -29,7 +29,7 @@ private:
 
 struct TPictureRead {
     // As the window's intake ends a request: with isOk, Image holds the
-    // pixels (opaque RGB, top row first) and Seams their scores.
+    // pixels (in the picture's own format, top row first) and Seams their scores.
     TIntakeResult Result;
     // Empty with isOk; else what the window says of the same file in its
     // box ("Bitmap size is not power of two", "The file is missing", ...).

@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "app/cli/AlphaProbe.h"
 #include "app/cli/CheckRun.h"
 #include "app/cli/MarkupText.h"
 #include "app/cli/TextureChecks.h"
@@ -209,6 +211,47 @@ TEST(CheckVerdicts, LinesAndRecordsFromWhatAReadFound)
     // The repetition check waits for its score: not run, its limit refused.
     EXPECT_FALSE(CheckIsMeasured("repetition"));
     EXPECT_TRUE(CheckIsMeasured("seam"));
+}
+
+// The alpha check reads the decoded picture, so every reader's alpha counts
+// (TGA, EXR, 16-bit PNG), and a sample just below opaque is caught at each
+// depth: the last pixel of the picture, so that the scan must reach it.
+TEST(CheckAlpha, EverySampleTypeAndTheLastPixel)
+{
+    const uint16_t halfOne = FloatToHalf(1.0f), halfBelow = FloatToHalf(0.999f);
+    struct Case {
+        const char *Name;
+        TPixelFormat Format;
+        uint16_t Last; // the last pixel's alpha; every other is opaque
+        TAlphaUse Want;
+    } cases[] = {
+        {"no alpha channel", Rgb8, 0, TAlphaUse::None},
+        {"8-bit opaque", Rgba8, 255, TAlphaUse::Opaque},
+        {"8-bit 254", Rgba8, 254, TAlphaUse::Used},
+        {"16-bit opaque", {true, stUnorm16}, 0xFFFF, TAlphaUse::Opaque},
+        {"16-bit 65534 (255 in 8 bits)", {true, stUnorm16}, 0xFFFE, TAlphaUse::Used},
+        {"half 1", {true, stHalf}, halfOne, TAlphaUse::Opaque},
+        {"half below 1", {true, stHalf}, halfBelow, TAlphaUse::Used},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPixelImage picture;
+        ASSERT_TRUE(picture.Allocate(4, 3, c.Format));
+        const size_t sample = c.Format.SampleBytes(), pixel = c.Format.BytesPerPixel();
+        const uint16_t opaque = c.Format.Sample == stUnorm8 ? 255 : c.Format.Sample == stUnorm16 ? 0xFFFF : halfOne;
+        for (size_t at = 0; at < picture.Bytes(); at += pixel) {
+            const uint16_t alpha = at + pixel == picture.Bytes() ? c.Last : opaque;
+            std::memset(picture.Data() + at, 0, 3 * sample);
+            if (c.Format.HasAlpha) {
+                if (sample == 1)
+                    picture.Data()[at + 3] = uint8_t(alpha);
+                else
+                    std::memcpy(picture.Data() + at + 3 * sample, &alpha, 2);
+            }
+        }
+        EXPECT_EQ(AlphaUseOf(picture), c.Want);
+    }
+    EXPECT_EQ(AlphaUseOf(TPixelImage()), TAlphaUse::Unknown);
 }
 
 TEST(MarkupText, NamesThatAreNotUtf8OrHoldMarkupStayReadable)

@@ -54,10 +54,13 @@ def write_png(path, width, height, pixel, channels=3, palette=None, transparency
     return data
 
 
-def write_tga(path, size, pixel):
-    """An uncompressed 24-bit TGA 2.0 (with its footer), top row first."""
-    header = struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, size, size, 24, 0x20)
-    body = b"".join(bytes(reversed(pixel(x, y))) for y in range(size) for x in range(size))
+def write_tga(path, size, pixel, channels=3):
+    """An uncompressed 24- or 32-bit TGA 2.0 (with its footer), top row first; pixel gives RGB(A)."""
+    descriptor = 0x20 | (8 if channels == 4 else 0)
+    header = struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, size, size, 8 * channels, descriptor)
+    def bgra(p):
+        return bytes((p[2], p[1], p[0]) + tuple(p[3:]))
+    body = b"".join(bgra(pixel(x, y)) for y in range(size) for x in range(size))
     with open(path, "wb") as f:
         f.write(header + body + struct.pack("<II", 0, 0) + b"TRUEVISION-XFILE.\0")
 
@@ -129,6 +132,9 @@ def make_tree(root):
     opaque = noise(7)
     write_png(os.path.join(root, "alpha/opaque.png"), 64, 64, lambda x, y: opaque(x, y) + (255,), 4)
     picture("alpha/opaque.png", True, "alpha: the alpha channel is fully opaque")
+    # The check reads the decoded pixels, so any reader's alpha counts.
+    write_tga(os.path.join(root, "alpha/opaque.tga"), 32, lambda x, y: squares(x, y) + (255,), 4)
+    picture("alpha/opaque.tga", True, "alpha: the alpha channel is fully opaque")
     # A palette whose transparency entries are all opaque warns too; grey and alpha that is used does not.
     colours = [(r, 255 - r, 128) for r in range(0, 256, 16)]
     write_png(os.path.join(root, "alpha/palette.png"), 32, 32, lambda x, y: ((x + y) % 16,), 1, colours, bytes([255] * 16))
@@ -224,7 +230,7 @@ def main():
             r = by_record[os.path.join(root, f"alpha/{name}.png")]
             expect(r["checks"]["alpha"] == verdict and bool(r["warnings"]) == (verdict == "warn"), f"{name}: {r}")
         tga = by_record[os.path.join(root, "good/stone.tga")]
-        expect(tga["checks"]["alpha"] == "skip", f"alpha is not read from a TGA: {tga}")
+        expect(tga["checks"]["alpha"] == "pass", f"a TGA without alpha: {tga}")
 
         # A looser limit passes the ramp.
         status, lines, _ = check("--max-seam", "1000", os.path.join(root, "seamed"))
