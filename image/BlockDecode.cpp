@@ -3,6 +3,7 @@
 #include "image/BlockDecode.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -466,7 +467,7 @@ void DecodeBlockRgba8(TBlockFormat Format, const uint8_t *Block, uint8_t Texels[
 uint64_t BlockLevelBytes(TBlockFormat Format, uint32_t Width, uint32_t Height)
 {
     const uint64_t blocks = ((uint64_t(Width) + 3) / 4) * ((uint64_t(Height) + 3) / 4);
-    return blocks * BlockBytes(Format);
+    return blocks > UINT64_MAX / BlockBytes(Format) ? 0 : blocks * BlockBytes(Format);
 }
 
 void DecodeBlockLevel(TBlockFormat Format, const uint8_t *Data, uint32_t Width, uint32_t Height, TPixelImage &Image)

@@ -2,6 +2,7 @@
 #include "image/GpuTexture.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "image/PixelImage.h"
@@ -35,7 +36,9 @@ uint64_t CGpuTexture::LevelBytes(uint32_t Level) const
     const uint32_t width = std::max<uint32_t>(1, FWidth >> Level), height = std::max<uint32_t>(1, FHeight >> Level);
     if (FBlocks)
         return BlockLevelBytes(FBlock, width, height);
-    return uint64_t(width) * height * uint64_t(FPlain.Bytes);
+    // Under 2^64 for any sides of 32 bits only at up to 4 bytes a texel.
+    const uint64_t texels = uint64_t(width) * height;
+    return texels > UINT64_MAX / uint64_t(FPlain.Bytes) ? 0 : texels * uint64_t(FPlain.Bytes);
 }
 
 bool CGpuTexture::ChainFits(uint32_t Levels) const

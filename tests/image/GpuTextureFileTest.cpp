@@ -217,6 +217,12 @@ TEST(GpuTextureFileTest, BadAndRefusedFilesSayWhy)
         {"KtxNotPowerOfTwo", ktx([](TKtxLayout &l) { l.Height = 12; }, {RepeatBlock(block, 8, 12)}),
          "Bitmap size is not power of two"},
         {"KtxWrongLevelSize", ktx([](TKtxLayout &l) { l.Width = 16; }, good), "Invalid bitmap in the file"},
+        // 2^61 + 4 texels of 8 bytes: a byte count that wraps around 64
+        // bits to the 32 bytes the file holds.
+        {"KtxSizeThatWraps",
+         ktx([](TKtxLayout &l) { l.VkFormat = 91; l.Width = 1824726041u; l.Height = 1263665316u; },
+             {std::vector<uint8_t>(32, 0)}),
+         "Invalid bitmap in the file"},
     };
     // A level index entry pointing past the end, and a Zstandard stream that
     // does not inflate.

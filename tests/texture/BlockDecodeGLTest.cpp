@@ -32,15 +32,17 @@ TEST_F(BlockDecodeGLTest, RandomBlocksDecodeAsTheDriverDecodesThem)
         GLenum Internal;
         const char *Extension;
         // Largest difference per channel: S3TC and RGTC leave the rounding
-        // of their in-between values to the decoder; BPTC is bit-exact.
+        // of their in-between values to the decoder (Mesa's RGTC values of
+        // the six-value ramp lie up to 2 below the exact ones rounded);
+        // BPTC is bit-exact.
         int Tolerance;
     };
     const TCase cases[] = {
         {"BC1", bfBc1Alpha, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, "GL_EXT_texture_compression_s3tc", 1},
         {"BC2", bfBc2, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, "GL_EXT_texture_compression_s3tc", 1},
         {"BC3", bfBc3, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, "GL_EXT_texture_compression_s3tc", 1},
-        {"BC4", bfBc4, GL_COMPRESSED_RED_RGTC1, "GL_ARB_texture_compression_rgtc", 1},
-        {"BC5", bfBc5, GL_COMPRESSED_RG_RGTC2, "GL_ARB_texture_compression_rgtc", 1},
+        {"BC4", bfBc4, GL_COMPRESSED_RED_RGTC1, "GL_ARB_texture_compression_rgtc", 2},
+        {"BC5", bfBc5, GL_COMPRESSED_RG_RGTC2, "GL_ARB_texture_compression_rgtc", 2},
         {"BC6H", bfBc6h, GL_COMPRESSED_RGB_BPTC_UNSIGNED_FLOAT, "GL_ARB_texture_compression_bptc", 0},
         {"BC7", bfBc7, GL_COMPRESSED_RGBA_BPTC_UNORM, "GL_ARB_texture_compression_bptc", 0},
     };
