@@ -31,8 +31,6 @@ public:
         Pos += Count;
         return uint32_t(value & ((uint64_t(1) << Count) - 1));
     }
-    int Position() const { return Pos; }
-
 private:
     uint64_t Lo = 0, Hi = 0;
     int Pos = 0;
@@ -431,7 +429,8 @@ const char *BlockFormatName(TBlockFormat Format)
 void DecodeBlockRgba8(TBlockFormat Format, const uint8_t *Block, uint8_t Texels[64])
 {
     switch (Format) {
-    case bfBc1: DecodeColours(Block, true, Texels); break;
+    // The opaque kind drops the alpha (its transparent texel stays black).
+    case bfBc1:
     case bfBc1Alpha: DecodeColours(Block, true, Texels); break;
     case bfBc2:
         DecodeColours(Block + 8, false, Texels);

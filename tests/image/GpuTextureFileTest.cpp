@@ -8,6 +8,7 @@
 
 #include "app/intake/ImageIntake.h"
 #include "app/intake/PictureProblem.h"
+#include "image/BlockDecode.h"
 #include "support/GpuTextureFiles.h"
 
 namespace {
@@ -72,6 +73,54 @@ TEST(GpuTextureFileTest, FileLevelsAreKeptAndAShortChainIsLeftToBuild)
         ASSERT_EQ(single.Status, isOk);
         EXPECT_EQ(single.StoredFormat, "BC1");
         EXPECT_TRUE(single.FileLevels.empty());
+    }
+}
+
+TEST(GpuTextureFileTest, EachBlockFormatIsNamedAndDecodedFromBothHeaders)
+{
+    // One 4 x 4 block of random bits for each format, in each header's code
+    // for it; what the reader makes of it is the block decoded.
+    struct TCase {
+        const char *Container;
+        uint32_t Code; // DXGI or VkFormat; 0 with a FourCC
+        const char *FourCC;
+        TBlockFormat Format;
+        const char *Stored;
+    };
+    const TCase cases[] = {
+        {"dds", 0, "DXT1", bfBc1, "BC1"},    {"dds", 0, "DXT3", bfBc2, "BC2"},    {"dds", 0, "DXT5", bfBc3, "BC3"},
+        {"dds", 0, "ATI1", bfBc4, "BC4"},    {"dds", 0, "ATI2", bfBc5, "BC5"},    {"dds", 71, "", bfBc1Alpha, "BC1"},
+        {"dds", 74, "", bfBc2, "BC2"},       {"dds", 77, "", bfBc3, "BC3"},       {"dds", 80, "", bfBc4, "BC4"},
+        {"dds", 83, "", bfBc5, "BC5"},       {"dds", 95, "", bfBc6h, "BC6H"},     {"dds", 98, "", bfBc7, "BC7"},
+        {"ktx", 131, "", bfBc1, "BC1"},      {"ktx", 133, "", bfBc1Alpha, "BC1"}, {"ktx", 135, "", bfBc2, "BC2"},
+        {"ktx", 137, "", bfBc3, "BC3"},      {"ktx", 139, "", bfBc4, "BC4"},      {"ktx", 141, "", bfBc5, "BC5"},
+        {"ktx", 143, "", bfBc6h, "BC6H"},    {"ktx", 145, "", bfBc7, "BC7"},
+    };
+    uint32_t seed = 7;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::string(c.Container) + " " + std::to_string(c.Code) + c.FourCC);
+        std::vector<uint8_t> block(BlockBytes(c.Format));
+        for (uint8_t &b : block)
+            b = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+        std::vector<uint8_t> file;
+        if (std::string(c.Container) == "dds") {
+            TDdsLayout layout;
+            layout.FourCC = c.FourCC;
+            layout.Dxgi = c.Code;
+            file = WriteDds(layout, {block});
+        } else {
+            TKtxLayout layout;
+            layout.VkFormat = c.Code;
+            file = WriteKtx2(layout, {block});
+        }
+        const TIntakeResult result = DecodeBytes(file);
+        ASSERT_EQ(result.Status, isOk) << PictureProblem(result, poFile);
+        EXPECT_EQ(result.StoredFormat, c.Stored);
+        ASSERT_EQ(result.Image.Format(), DecodedFormat(c.Format));
+        TPixelImage expected;
+        ASSERT_TRUE(expected.Allocate(4, 4, DecodedFormat(c.Format)));
+        DecodeBlockLevel(c.Format, block.data(), 4, 4, expected);
+        EXPECT_EQ(std::memcmp(result.Image.Data(), expected.Data(), expected.Bytes()), 0);
     }
 }
 
