@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MainFixture.h"
+#include "platform/DropTarget.h"
 #include "support/GpuTextureFiles.h"
 #include "support/PngFile.h"
 #include "support/TempFolder.h"
@@ -94,6 +95,22 @@ TEST_F(GpuTextureWindowTest, TheFloorShowsTheFilesOwnLevels)
     const TToolRun seams = RunTool({"--seams", path});
     EXPECT_EQ(seams.Status, 0) << seams.Err;
     EXPECT_NE(seams.Out.find("levels.dds"), std::string::npos) << seams.Out;
+}
+
+TEST_F(GpuTextureWindowTest, ADroppedKtxIsTakenAsAPictureFile)
+{
+    // Among the files a file manager drops, the KTX 2.0 one is the picture.
+    TKtxLayout layout;
+    layout.VkFormat = 37;
+    layout.Width = 2;
+    layout.Height = 2;
+    const std::vector<uint8_t> ktx = WriteKtx2(layout, {std::vector<uint8_t>(16, 0x80)});
+    const std::string notes = Folder.Write("notes.txt", "not a picture");
+    const std::string rock = Folder.Write("rock.ktx2", std::string(ktx.begin(), ktx.end()));
+    ASSERT_TRUE(DeliverDrop(Form->glv, "text/uri-list", "file://" + notes + "\r\nfile://" + rock));
+    ASSERT_TRUE(WaitUntil([&] { return Form->GetTexture().GetWidth() == 2 && !Form->Pasting(); }));
+    EXPECT_TRUE(Messages.empty()) << testing::PrintToString(MessageTexts());
+    EXPECT_EQ(CaptionWithoutSeams(), "Texture Tessellon - rock.ktx2 (2 x 2) - RGBA8 - alpha");
 }
 
 TEST_F(GpuTextureWindowTest, RefusedAndDamagedFilesSayWhyInABox)
