@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the picture intake's decoders the way a file or
 // the clipboard does: the PNG decoder and row stream, stb_image's TGA and
-// Radiance readers and the OpenEXR reader, with the type a file's name
+// Radiance readers, the OpenEXR reader and the DDS and KTX 2.0 readers
+// (their block decoders and Zstandard levels), with the type a file's name
 // would give chosen by the first byte. The GL limit is kept small so that
 // the fuzzer tries many pictures rather than a few huge ones; the checks
 // against it come before any allocation, as they do at any size.
@@ -42,6 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (image.Empty() || int(image.Width()) != result.Width || int(image.Height()) != result.Height ||
             result.Width > Limit || result.Height > Limit)
             Fail("a decoded picture is incomplete or beyond the limit");
+        // A texture file's own levels: each half the one above, in its format.
+        uint32_t width = image.Width(), height = image.Height();
+        for (const TPixelImage &level : result.FileLevels) {
+            width = width > 1 ? width / 2 : 1;
+            height = height > 1 ? height / 2 : 1;
+            if (level.Width() != width || level.Height() != height || level.Format() != image.Format())
+                Fail("a file's mip level is of the wrong size or format");
+        }
     } else if (!result.Image.Empty()) {
         Fail("a refused picture left pixels behind");
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/BmpFile.h"
+#include "support/GpuTextureFiles.h"
 #include "support/PictureWriters.h"
 
 namespace {
@@ -68,7 +69,7 @@ int main(int argc, char **argv)
         out.append(bytes.begin(), bytes.end());
         return out;
     };
-    const std::vector<std::pair<std::string, std::string>> pictures = {
+    std::vector<std::pair<std::string, std::string>> pictures = {
         {"tga24", picture(1, EncodeTga(4, 2, {2, 24, false, false, false}, colour))},
         {"tga32_rle_footer", picture(1, EncodeTga(4, 2, {2, 32, true, true, true}, colour))},
         {"tga16_rle", picture(1, EncodeTga(4, 2, {2, 16, true, false, false}, colour))},
@@ -76,6 +77,50 @@ int main(int argc, char **argv)
         {"tga_mapped", picture(1, EncodeTga(4, 2, {1, 24, false, false, false}, colour))},
         {"radiance", picture(2, EncodeHdr(4, 2, 130, colour))},
     };
+    // GPU texture files: block and plain texels, several levels, both
+    // readers' headers and a Zstandard level.
+    {
+        const auto block = [](int mode) {
+            TBlockBits bits;
+            bits.Put(1u << mode, mode + 1);
+            for (int i = 0; i < 4; ++i)
+                bits.Put(0x9E3779B9u * uint32_t(i + mode), 30);
+            return bits.Bytes;
+        };
+        TDdsLayout bc7;
+        bc7.Width = bc7.Height = 8;
+        bc7.Dxgi = 98;
+        pictures.push_back({"dds_bc7_levels", picture(0, WriteDds(bc7, {RepeatBlock(block(1), 8, 8),
+                                                                         RepeatBlock(block(6), 4, 4),
+                                                                         RepeatBlock(block(5), 2, 2)}))});
+        TDdsLayout dxt5;
+        dxt5.FourCC = "DXT5";
+        pictures.push_back({"dds_dxt5", picture(0, WriteDds(dxt5, {block(3)}))});
+        TDdsLayout bgra;
+        bgra.FourCC.clear();
+        bgra.Width = bgra.Height = 2;
+        bgra.BitCount = 32;
+        bgra.Masks[0] = 0xFF0000;
+        bgra.Masks[1] = 0xFF00;
+        bgra.Masks[2] = 0xFF;
+        bgra.Masks[3] = 0xFF000000;
+        bgra.AlphaPixels = true;
+        pictures.push_back({"dds_bgra", picture(0, WriteDds(bgra, {std::vector<uint8_t>(16, 0x80)}))});
+        TKtxLayout bc1;
+        bc1.VkFormat = 131;
+        bc1.Width = bc1.Height = 8;
+        bc1.Scheme = 2;
+        bc1.Orientation = "ru";
+        pictures.push_back({"ktx_bc1_zstd", picture(0, WriteKtx2(bc1, {RepeatBlock(SolidBc1Block(0xF81F), 8, 8),
+                                                                         RepeatBlock(SolidBc1Block(0x07E0), 4, 4)}))});
+        TKtxLayout bc6;
+        bc6.VkFormat = 143;
+        pictures.push_back({"ktx_bc6h", picture(0, WriteKtx2(bc6, {block(3)}))});
+        TKtxLayout wide;
+        wide.VkFormat = 91;
+        wide.Width = wide.Height = 2;
+        pictures.push_back({"ktx_rgba16", picture(0, WriteKtx2(wide, {std::vector<uint8_t>(32, 0x41)}))});
+    }
     std::vector<std::pair<std::string, std::string>> files;
     for (const auto &seed : seeds)
         files.emplace_back(std::string(seed.Name) + ".bmp", EncodeBmp(seed.Layout));

@@ -14,6 +14,7 @@ public:
         dsOk,
         dsNotMine, // Open: not this decoder's type
         dsInvalid, // this decoder's type, but it does not decode (damaged, cut short, an unknown kind)
+        dsRefused, // Open: this decoder's type, of a kind not shown; Refusal() says which
     };
 
     virtual ~CPictureDecoder() = default;
@@ -30,8 +31,21 @@ public:
     // Height() of Format(). Nothing in Image is to be shown unless dsOk.
     virtual TStatus Decode(TPixelImage &Image) = 0;
 
+    // GPU texture files: the levels the file holds itself (level 0 and the
+    // smaller ones that follow it, each half the one above), and each of
+    // them decoded into an image of its size and Format().
+    virtual uint32_t StoredLevels() const { return 1; }
+    virtual TStatus DecodeLevel(uint32_t Level, TPixelImage &Image) { return Level == 0 ? Decode(Image) : dsInvalid; }
+    // How the file stores its texels, for the title ("BC7", "RGBA8"); empty
+    // for ordinary picture files.
+    const std::string &StoredFormat() const { return FStoredFormat; }
+    // With dsRefused: why the picture is not shown ("Cube maps are not shown").
+    const std::string &Refusal() const { return FRefusal; }
+
 protected:
     uint32_t FWidth = 0;
     uint32_t FHeight = 0;
     TPixelFormat FFormat;
+    std::string FStoredFormat;
+    std::string FRefusal;
 };

@@ -11,7 +11,7 @@
 namespace {
 
 // The types read by readers of the tool's own rather than the toolkit's.
-const char *const OwnTypes[] = {"exr", "hdr", "tga"};
+const char *const OwnTypes[] = {"dds", "exr", "hdr", "ktx2", "tga"};
 
 QStringList Patterns()
 {

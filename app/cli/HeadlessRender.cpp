@@ -14,6 +14,7 @@
 #include "toolkit/FileSystem.h"
 #include "platform/HeadlessGL.h"
 #include "platform/ImageFile.h"
+#include "texture/StoredLevels.h"
 #include "texture/Texture.h"
 #include "util/Folder.h"
 #include "util/Path.h"
@@ -44,6 +45,8 @@ std::string LoadTexture(const std::string &input, TTextureLimit &maxTexture, CTe
         read.Result.Status = isUnreadable;
         return PictureProblem(read.Result, poFile);
     }
+    // A GPU texture file's own levels, in place of those built from level 0.
+    PutStoredLevels(texture, read.Result.FileLevels);
     return std::string();
 }
 

@@ -2,8 +2,11 @@
 // a small in-flight limit keeps memory to a few bands while the window catches up.
 #include "app/intake/BandSender.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+
+#include "image/Mipmaps.h"
 
 #include "texture/Thumbnail.h"
 
@@ -96,4 +99,49 @@ bool CBandSender::SendImage(const TPixelImage &Image)
         if (!AddBand(Image.Data() + size_t(y / BandRows()) * bandBytes))
             return false;
     return Finish();
+}
+
+bool CBandSender::SendLevel(int Level, uint32_t LevelWidth, uint32_t LevelHeight, const uint8_t *Pixels, bool First)
+{
+    const size_t rowBytes = size_t(LevelWidth) * Bpp;
+    const uint32_t rows = uint32_t(std::max<size_t>(1, (size_t(Width) * BandRows() * Bpp) / rowBytes));
+    for (uint32_t y = 0; y < LevelHeight; y += rows) {
+        if (Cancel)
+            return false;
+        const uint32_t count = std::min(rows, LevelHeight - y);
+        const uint8_t *at = Pixels + rowBytes * y;
+        if (Level == 0)
+            SampleThumbnailRows(at, y, count, Width, Height, Format, Thumbnail);
+        auto band = std::make_shared<TIntakeBand>();
+        band->First = First && y == 0;
+        band->Levels.push_back(Copy(Level, y, count, at, rowBytes * count));
+        if (!Send(std::move(band)))
+            return false;
+    }
+    return true;
+}
+
+bool CBandSender::SendImageWithLevels(const TPixelImage &Image, const std::vector<TPixelImage> &Levels)
+{
+    if (!SendLevel(0, Width, Height, Image.Data(), true))
+        return false;
+    int level = 1;
+    for (const TPixelImage &stored : Levels)
+        if (!SendLevel(level++, stored.Width(), stored.Height(), stored.Data(), false))
+            return false;
+    // The rest of the chain, built from the file's last level.
+    const TPixelImage &last = Levels.empty() ? Image : Levels.back();
+    uint32_t width = last.Width(), height = last.Height();
+    std::vector<uint8_t> above(last.Data(), last.Data() + last.Bytes()), below;
+    while (width > 1 || height > 1) {
+        const uint32_t w = std::max<uint32_t>(1, width / 2), h = std::max<uint32_t>(1, height / 2);
+        below.resize(size_t(w) * h * Bpp);
+        HalveImage(above.data(), width, height, Format, below.data());
+        if (!SendLevel(level++, w, h, below.data(), false))
+            return false;
+        above.swap(below);
+        width = w;
+        height = h;
+    }
+    return true;
 }

@@ -54,12 +54,19 @@ public:
     bool Finish();
     // Sends every band of a whole image.
     bool SendImage(const TPixelImage &Image);
+    // Sends a whole image with the levels below it that its file holds
+    // (level 1 first), in place of built ones; a chain the file leaves short
+    // is completed by halving its last level.
+    bool SendImageWithLevels(const TPixelImage &Image, const std::vector<TPixelImage> &Levels);
     // The thumbnail's samples (see SampleThumbnailRows), once every band is
     // in.
     TPixelImage TakeThumbnail() { return std::move(Thumbnail); }
 
 private:
     bool Send(std::shared_ptr<TIntakeBand> Band);
+    // Sends rows of one level of Width pixels as bands of about a band's
+    // bytes each.
+    bool SendLevel(int Level, uint32_t LevelWidth, uint32_t LevelHeight, const uint8_t *Pixels, bool First);
 
     struct TFlow {
         std::mutex Lock;

@@ -10,7 +10,9 @@
 #include "platform/ThreadPriority.h"
 #include "platform/UiThread.h"
 #include "texture/BitmapPixels.h"
+#include "image/DdsPicture.h"
 #include "image/ExrPicture.h"
+#include "image/KtxPicture.h"
 #include "image/PngDecoder.h"
 #include "image/PngRowStream.h"
 #include "image/SeamScore.h"
@@ -72,6 +74,23 @@ TIntakeResult Admit(int width, int height, TPixelFormat format, int maxTextureSi
     return Ended(isOk, width, height);
 }
 
+// A GPU texture file's own levels below the first, decoded into
+// Result.FileLevels, and how the file stores its texels; false when a level
+// does not decode or cannot be held.
+bool DecodeStoredLevels(CPictureDecoder &reader, TIntakeResult &result)
+{
+    result.StoredFormat = reader.StoredFormat();
+    for (uint32_t level = 1; level < reader.StoredLevels(); ++level) {
+        TPixelImage image;
+        const uint32_t width = std::max<uint32_t>(1, reader.Width() >> level);
+        const uint32_t height = std::max<uint32_t>(1, reader.Height() >> level);
+        if (!image.Allocate(width, height, reader.Format()) || reader.DecodeLevel(level, image) != CPictureDecoder::dsOk)
+            return false;
+        result.FileLevels.push_back(std::move(image));
+    }
+    return true;
+}
+
 void Release(std::vector<uint8_t> &bytes)
 {
     bytes.clear();
@@ -129,20 +148,32 @@ TIntakeResult CImageIntake::Decode(TIntakeSource Source, int MaxTextureSize, con
             // their name; a reader that takes the bytes gives the verdict.
             CExrPicture exr;
             CStbPicture stb;
+            CDdsPicture dds;
+            CKtxPicture ktx;
             CPictureDecoder *reader = nullptr;
             CPictureDecoder::TStatus status = CPictureDecoder::dsNotMine;
-            for (CPictureDecoder *candidate : {static_cast<CPictureDecoder *>(&exr), static_cast<CPictureDecoder *>(&stb)})
+            for (CPictureDecoder *candidate : {static_cast<CPictureDecoder *>(&exr), static_cast<CPictureDecoder *>(&dds),
+                                               static_cast<CPictureDecoder *>(&ktx), static_cast<CPictureDecoder *>(&stb)})
                 if ((status = candidate->Open(Source.Bytes.data(), Source.Bytes.size(), Source.Format)) !=
                     CPictureDecoder::dsNotMine) {
                     reader = candidate;
                     break;
                 }
             if (reader) {
+                if (status == CPictureDecoder::dsRefused) {
+                    TIntakeResult refused = Ended(isRefused, int(std::min<uint32_t>(reader->Width(), INT32_MAX)),
+                                                  int(std::min<uint32_t>(reader->Height(), INT32_MAX)));
+                    refused.Refusal = reader->Refusal();
+                    return refused;
+                }
                 if (status == CPictureDecoder::dsOk) {
                     width = int(std::min<uint32_t>(reader->Width(), INT32_MAX));
                     height = int(std::min<uint32_t>(reader->Height(), INT32_MAX));
                     TIntakeResult result = Start(width, height, reader->Format());
-                    if (result.Status != isOk || reader->Decode(result.Image) == CPictureDecoder::dsOk)
+                    if (result.Status != isOk)
+                        return result;
+                    if (reader->Decode(result.Image) == CPictureDecoder::dsOk &&
+                        DecodeStoredLevels(*reader, result))
                         return result;
                 }
             } else {
@@ -204,9 +235,12 @@ TIntakeResult SendWhole(TIntakeResult result, const std::atomic<bool> &cancel, c
     MeasureImageSeams(result);
     TPixelImage &image = result.Image;
     std::unique_ptr<CBandSender> sender = bands(image.Width(), image.Height(), image.Format());
-    if (!sender || !sender->SendImage(image))
+    const bool sent = sender && (result.FileLevels.empty() ? sender->SendImage(image)
+                                                           : sender->SendImageWithLevels(image, result.FileLevels));
+    if (!sent)
         return Ended(isInvalid);
     image.Clear();
+    result.FileLevels.clear();
     result.Thumbnail = sender->TakeThumbnail();
     result.Banded = true;
     return result;

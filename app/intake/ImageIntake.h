@@ -32,6 +32,7 @@ enum TIntakeStatus {
     isOutOfMemory,    // the pixels could not be allocated
     isUnreadable,     // a decoded bitmap whose pixels cannot be read
     isNoContext,      // there is no GL context to take the picture
+    isRefused,        // a kind of picture that is not shown (a cube map, ASTC, ...): Refusal says which
 };
 
 // What a fetch step hands to the pipeline: encoded bytes of any picture
@@ -66,6 +67,14 @@ struct TIntakeResult {
     // With isOk: the pixels, top row first, in the picture's own format
     // (its channels and depth).
     TPixelImage Image;
+    // With isOk from a GPU texture file: the levels below Image that the
+    // file holds itself (level 1 first), shown in place of built ones; and
+    // how the file stores its texels ("BC7", "BC1 + file mipmaps"), empty
+    // for other pictures.
+    std::vector<TPixelImage> FileLevels;
+    std::string StoredFormat;
+    // With isRefused: why ("Cube maps are not shown").
+    std::string Refusal;
     // With isOk from a request: the image's seam scores, measured on the
     // worker before the result is handed over.
     bool HasSeams = false;

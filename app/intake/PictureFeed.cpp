@@ -85,6 +85,7 @@ void CPictureFeed::Finished(const TPictureRequest &Request, TIntakeResult &Resul
         // Measured on the worker with the decoding.
         outcome.HasSeams = Result.HasSeams;
         outcome.Seams = std::move(Result.Seams);
+        outcome.StoredFormat = Result.StoredFormat;
     } else {
         outcome.Problem = PictureProblem(Result, Request.Origin);
     }

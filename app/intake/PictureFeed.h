@@ -45,6 +45,9 @@ struct TPictureOutcome {
     int Height = 0;
     bool HasSeams = false;
     TSeamScore Seams;
+    // Shown from a GPU texture file: how it stores its texels ("BC7",
+    // "BC1 + file mipmaps"); empty for other pictures.
+    std::string StoredFormat;
     // Refused: what the user is told, worded for the request's origin.
     std::string Problem;
     // Shown in place of another picture (not the placeholder): that one's

@@ -45,6 +45,7 @@ std::string PictureProblem(const TIntakeResult &Result, TPictureOrigin Origin)
     case isUnreachable: return file ? "Cannot read the file" : "Failed to paste bitmap";
     case isUnreadable: return file ? "Invalid bitmap in the file" : "Failed to paste bitmap";
     case isNoContext: return file ? "Failed to load the picture" : "Failed to paste bitmap";
+    case isRefused: return Result.Refusal;
     }
     return std::string();
 }

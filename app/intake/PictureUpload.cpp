@@ -1,6 +1,7 @@
 // The band upload: room for the new texture, bands as they arrive, the swap.
 #include "app/intake/PictureUpload.h"
 
+#include "texture/StoredLevels.h"
 #include "texture/Texture.h"
 
 void CPictureUpload::Begin(int Width, int Height) { Builder.Begin(uint32_t(Width), uint32_t(Height), false); }
@@ -17,6 +18,8 @@ bool CPictureUpload::Show(TIntakeResult &Result, CTexture &Target)
 {
     if (!Result.Banded) {
         const bool uploaded = Target.UploadImage(std::move(Result.Image));
+        if (uploaded)
+            PutStoredLevels(Target, Result.FileLevels);
         Result.Image.Clear();
         return uploaded;
     }

@@ -11,6 +11,8 @@ const char AboutText[] = "Texture Tessellon version 1.0\r\n\r\n"
 std::string AboutMessage(const TWindowTitle &Title)
 {
     std::string text = AboutText;
+    if (!Title.StoredFormat.empty())
+        text += "\r\n\r\nStored in its file as " + Title.StoredFormat + ".";
     if (Title.HasSeamScore)
         text += "\r\n\r\nSeam score of this texture: across " + FormatSeamScore(Title.SeamX, 1) + ", down " +
                 FormatSeamScore(Title.SeamY, 1) +

@@ -185,6 +185,7 @@ void TMain::PictureOutcome(const TPictureOutcome &Outcome)
     Title.Height = Outcome.Height;
     Title.Problem.clear();
     Title.HasAlpha = Texture.GetHasAlpha();
+    Title.StoredFormat = Outcome.StoredFormat;
     Title.HasSeamScore = Outcome.HasSeams;
     Seams = Outcome.HasSeams ? Outcome.Seams : TSeamScore{};
     Title.SeamX = Outcome.HasSeams ? float(Outcome.Seams.X) : 0.0f;

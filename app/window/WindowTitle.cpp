@@ -26,6 +26,8 @@ std::string TWindowTitle::Text() const
     if (!FileName.empty())
         text.append(" - ").append(FileName).append(" (").append(std::to_string(Width)).append(" x ")
             .append(std::to_string(Height)).append(")");
+    if (!StoredFormat.empty())
+        text.append(" - ").append(StoredFormat);
     if (HasAlpha)
         text += " - alpha";
     if (Exposure != 0.0f) {

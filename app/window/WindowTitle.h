@@ -9,7 +9,7 @@
 // test can find the tool whatever it shows; the other pieces follow in a
 // fixed order, each only when it has something to say:
 //
-//   Texture Tessellon - NAME (W x H) - alpha - exposure +2 - PROBLEM - KEPT - BUSY
+//   Texture Tessellon - NAME (W x H) - STORED - alpha - exposure +2 - PROBLEM - KEPT - BUSY
 //       - seam x 1.0 (was 3.4), y 1.0 - pixel ratio 2 - VIEW
 //
 // Each source of news (file loading, pasting, analysis) fills its own piece
@@ -20,6 +20,9 @@ struct TWindowTitle {
     std::string FileName;
     int Width = 0;
     int Height = 0;
+    // How a GPU texture file shown stores its texels ("BC7", "BC1 + file
+    // mipmaps"), said after its size; empty for other pictures.
+    std::string StoredFormat;
     // The picture shown has alpha (a colour key counts).
     bool HasAlpha = false;
     // The exposure in stops; said when not 0.

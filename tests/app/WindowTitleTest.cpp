@@ -41,6 +41,9 @@ TEST(WindowTitle, PiecesAppearInTheirOrderAndOnlyWhenSet)
     all.SeamY = 1.0f;
     all.HasAlpha = true;
     all.Exposure = -3.0f;
+    TWindowTitle stored = File("rock.dds", 64, 64);
+    stored.StoredFormat = "BC7 + file mipmaps";
+    stored.HasAlpha = true;
 
     const TitleCase cases[] = {
         {"nothing to say", TWindowTitle{}, "Texture Tessellon"},
@@ -51,6 +54,7 @@ TEST(WindowTitle, PiecesAppearInTheirOrderAndOnlyWhenSet)
         {"seam score", scored, "Texture Tessellon - brick.png (256 x 128) - seam x 1.0, y 3.4"},
         {"pixel ratio last", scaled, "Texture Tessellon - brick.png (256 x 128) - seam x 1.0, y 3.4 - pixel ratio 2"},
         {"fractional pixel ratio", fractional, "Texture Tessellon - pixel ratio 1.25"},
+        {"stored format after the size", stored, "Texture Tessellon - rock.dds (64 x 64) - BC7 + file mipmaps - alpha"},
         {"everything", all,
          "Texture Tessellon - brick.png (256 x 256) - alpha - exposure -3 - not reloaded: Bitmap size is not power "
          "of two - pasting 8 x 8... - seam x 12.0, y 1.0"},
