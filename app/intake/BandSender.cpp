@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "image/LinearLight.h"
 #include "texture/Thumbnail.h"
 
 namespace {
@@ -27,9 +28,10 @@ TIntakeBand::TLevelRows Copy(int level, uint32_t firstRow, uint32_t rows, const 
 
 CBandSender::CBandSender(uint32_t Width, uint32_t Height, TPixelFormat Format, const std::atomic<bool> &Cancel,
                          TPost Post)
-    : Width(Width), Height(Height), Format(Format), Bpp(Format.BytesPerPixel()), Cancel(Cancel), Post(std::move(Post)),
-      Mipmaps(Width, Height, Format)
+    : Width(Width), Height(Height), Format(Format), Srgb(SrgbFiltering() && SrgbTextureFormat(Format)),
+      Bpp(Format.BytesPerPixel()), Cancel(Cancel), Post(std::move(Post)), Mipmaps(Width, Height, Format)
 {
+    Mipmaps.SetLinearLight(Srgb);
 }
 
 bool CBandSender::Send(std::shared_ptr<TIntakeBand> Band)
@@ -37,6 +39,7 @@ bool CBandSender::Send(std::shared_ptr<TIntakeBand> Band)
     Band->Width = Width;
     Band->Height = Height;
     Band->Format = Format;
+    Band->Srgb = Srgb;
     {
         // The wait looks at Cancel now and then: a window that closes drops
         // the bands still queued without taking them.

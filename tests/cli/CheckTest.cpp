@@ -206,8 +206,7 @@ TEST(CheckVerdicts, LinesAndRecordsFromWhatAReadFound)
     EXPECT_EQ(RecordJson(loop), R"({"path": "a/up", "ok": true, "checks": {"walk": "warn"}, "problems": [], )"
                                 R"("warnings": ["walk: a link back to a"], "width": null, "height": null, )"
                                 R"("seam_x": null, "seam_y": null})");
-    // The repetition check waits for its score: not run, its limit refused.
-    EXPECT_FALSE(CheckIsMeasured("repetition"));
+    EXPECT_TRUE(CheckIsMeasured("repetition"));
     EXPECT_TRUE(CheckIsMeasured("seam"));
 }
 

@@ -1,0 +1,35 @@
+// How the picture looks from a distance in the fragment program: sampled as light and written
+// back in sRGB, mip levels tinted, and the repetition broken up by hex tiling.
+#pragma once
+
+#include <cstdint>
+
+#include "app/preview/PreviewState.h"
+
+// The program's part for these (GLSL 1.20, appended after the picture
+// program's own source, which declares `Picture` and calls the two
+// functions):
+//   vec4 SamplePicture(vec2 st)   the texel at st, or the hex-tiled blend,
+//                                 filtered as light and given back as sRGB
+//   vec3 FinishColour(vec3 c, vec2 st)   the mip tint
+extern const char DistantViewSource[];
+
+// Whether the texture bound to GL_TEXTURE_2D is an sRGB texture: GL hands
+// its texels over as linear light, and the frame has to encode them again.
+bool BoundTextureIsSrgb();
+
+// Whether the frame needs the program for what this part does: an sRGB
+// texture (bound), mip tints or the break-up.
+bool NeedsDistantView(const TPreviewState &State);
+
+// Sets this part's uniforms in the program in use, for a texture of Width x
+// Height texels.
+void SetDistantViewUniforms(const TPreviewState &State, uint32_t Width, uint32_t Height);
+
+// The anisotropy a view samples with: 1 in 2D (where every pixel is to
+// show exactly one texel), else the state's choice, or the driver's largest
+// when it has none or chose more than the driver offers. Needs a current
+// context.
+float PreviewAnisotropy(const TPreviewState &State);
+// The driver's largest anisotropy; 1 without the extension.
+float LargestAnisotropy();
