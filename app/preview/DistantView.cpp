@@ -132,9 +132,19 @@ bool BoundTextureIsSrgb()
     return format == GL_SRGB8 || format == GL_SRGB8_ALPHA8 || format == GL_SRGB || format == GL_SRGB_ALPHA;
 }
 
+bool SampleSrgbAsLight()
+{
+    const auto *renderer = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
+    const auto *extensions = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS));
+    const bool software = renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe") ||
+                                       std::strstr(renderer, "Software Rasterizer"));
+    // Without the decode switch an sRGB texture is always sampled as light.
+    return !software || !extensions || !std::strstr(extensions, "GL_EXT_texture_sRGB_decode");
+}
+
 bool NeedsDistantView(const TPreviewState &State)
 {
-    return State.MipLevels || State.BreakUp || BoundTextureIsSrgb();
+    return State.MipLevels || State.BreakUp || (BoundTextureIsSrgb() && SampleSrgbAsLight());
 }
 
 void SetDistantViewUniforms(const TPreviewState &State, uint32_t Width, uint32_t Height)
@@ -147,7 +157,7 @@ void SetDistantViewUniforms(const TPreviewState &State, uint32_t Width, uint32_t
     if (program == 0)
         return;
     const auto at = [&](const char *name) { return gl.GetUniformLocation(GLuint(program), name); };
-    const bool light = BoundTextureIsSrgb();
+    const bool light = BoundTextureIsSrgb() && SampleSrgbAsLight();
     gl.Uniform1i(at("FrameInLight"), light);
     gl.Uniform1i(at("TintLevels"), State.MipLevels);
     gl.Uniform1i(at("BreakUp"), State.BreakUp);

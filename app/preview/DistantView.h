@@ -18,8 +18,17 @@ extern const char DistantViewSource[];
 // its texels over as linear light, and the frame has to encode them again.
 bool BoundTextureIsSrgb();
 
+// Whether an sRGB texture is sampled as light (filtered in light, the
+// program encoding the frame again). Not under a software renderer, whose
+// anisotropic sampling in a fragment program takes tens of seconds a
+// perspective frame: there the texels are sampled as stored (sRGB decoding
+// skipped) with the fixed pipeline, so that minification still shows the
+// levels averaged in light, while magnification and the blend between
+// levels average values.
+bool SampleSrgbAsLight();
+
 // Whether the frame needs the program for what this part does: an sRGB
-// texture (bound), mip tints or the break-up.
+// texture (bound) sampled as light, mip tints or the break-up.
 bool NeedsDistantView(const TPreviewState &State);
 
 // Sets this part's uniforms in the program in use, for a texture of Width x

@@ -130,7 +130,7 @@ void SetSampling(const TPreviewState &State, bool Mipmapped, GLfloat Anisotropy)
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, -1000.0f);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_LOD, 1000.0f);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, 0.0f);
-    SetSrgbDecoding(true);
+    SetSrgbDecoding(SampleSrgbAsLight());
 }
 
 // The rest of what the frame draws with: the whole client area, one 2D

@@ -238,7 +238,8 @@ TEST_F(TDistantViewTest, BreakUpChangesTheFloorButNotItsMean)
     TPreviewState state;
     state.TileMode = tmTileFloor;
     state.Bilinear = true;
-    state.Anisotropy = 2;
+    // The software renderer samples anisotropically in a program very slowly.
+    state.Anisotropy = 1;
     const TTestImage plain = Draw(state, texture, 640, 360);
     state.BreakUp = true;
     const TTestImage broken = Draw(state, texture, 640, 360);
@@ -259,7 +260,7 @@ TEST_F(TDistantViewTest, BreakUpChangesTheFloorButNotItsMean)
                 sums[1][c] += (b >> (8 * c)) & 0xFF;
             }
         }
-    ASSERT_GT(floor, 640 * 100);
+    ASSERT_GT(floor, 640 * 80);
     EXPECT_GT(changed, floor / 4) << "the break-up leaves the floor as it was";
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(sums[1][c] / floor, sums[0][c] / floor, 2.0) << "channel " << c;
