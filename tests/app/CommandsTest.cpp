@@ -543,8 +543,12 @@ TEST_F(MainTest, TheCheckMarkFollowsBilinearWhenTheMenuOpens)
         EXPECT_EQ(shown[30].ShortCutText, ",");
         EXPECT_EQ(shown[32].ShortCutText, "P");
         EXPECT_EQ(shown[33].ShortCutText, "D");
-        EXPECT_EQ(shown[35].Text, "&About...");
-        EXPECT_EQ(shown[35].ShortCutText, "");
+        EXPECT_EQ(shown[35].Text, "s&RGB Filtering");
+        EXPECT_TRUE(shown[35].Checked) << "on as the program starts";
+        EXPECT_EQ(shown[37].Text, "&Anisotropy");
+        EXPECT_EQ(shown[38].ShortCutText, "B");
+        EXPECT_EQ(shown[41].Text, "&About...");
+        EXPECT_EQ(shown[41].ShortCutText, "");
         if (round == 1)
             Form->mFollowClipboardClick(nullptr);
     }

@@ -230,16 +230,25 @@ TEST_F(HeadlessRenderTest, TheDistanceToolsEqualTheWindowsFrame)
     struct TCase {
         const char *Name;
         TTileMode Mode;
-        void (TMain::*Command)(TObject *);
+        void (*Command)(TMain &Form);
         std::vector<std::string> Options;
         // The window's filtering is turned back on after its frame.
         bool PlainFiltering = false;
     };
     const TCase cases[] = {
-        {"floor_mip_levels", tmTileFloor, &TMain::mMipLevelsClick, {"--view", "floor", "--mip-levels"}},
-        {"floor_break_up", tmTileFloor, &TMain::mBreakUpClick, {"--view", "floor", "--break-up"}},
-        {"floor_anisotropy_2", tmTileFloor, &TMain::mAnisotropyClick<2>, {"--view", "floor", "--anisotropy", "2"}},
-        {"wall_plain_filtering", tmTileWall, &TMain::mSrgbFilteringClick, {"--view", "wall", "--srgb", "off"}, true},
+        {"floor_mip_levels", tmTileFloor, [](TMain &f) { f.mMipLevelsClick(nullptr); },
+         {"--view", "floor", "--mip-levels"}},
+        // One sample a pixel: a program's anisotropic sampling is slow in
+        // the software renderer.
+        {"floor_break_up", tmTileFloor,
+         [](TMain &f) {
+             f.mBreakUpClick(nullptr);
+             f.mAnisotropyClick<1>(nullptr);
+         },
+         {"--view", "floor", "--break-up", "--anisotropy", "1"}},
+        {"floor_anisotropy_2", tmTileFloor, [](TMain &f) { f.mAnisotropyClick<2>(nullptr); },
+         {"--view", "floor", "--anisotropy", "2"}},
+        {"wall_plain_filtering", tmTileWall, [](TMain &f) { f.mSrgbFilteringClick(nullptr); }, {"--view", "wall", "--srgb", "off"}, true},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -247,7 +256,7 @@ TEST_F(HeadlessRenderTest, TheDistanceToolsEqualTheWindowsFrame)
         Form->mResetClick(nullptr);
         Form->SetTileMode(c.Mode);
         Form->mBilinearFilteringClick(nullptr);
-        (Form->*c.Command)(nullptr);
+        c.Command(*Form);
         const TTestImage window = Frame();
         if (c.PlainFiltering)
             Form->mSrgbFilteringClick(nullptr);
