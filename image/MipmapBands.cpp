@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "image/LinearLight.h"
 #include "image/Mipmaps.h"
 
 namespace {
@@ -44,7 +45,10 @@ void CMipmapBands::AddBand(const uint8_t *Rows, const TEmit &Emit)
     uint32_t width = FWidth, rows = FBandRows;
     for (int level = 1; level <= FBandLevels; ++level) {
         uint8_t *below = FScratch[(level - 1) % 2].data();
-        HalveImage(above, width, rows, FFormat, below);
+        if (FLinearLight)
+            HalveImageLinearLight(above, width, rows, FFormat, below);
+        else
+            HalveImage(above, width, rows, FFormat, below);
         width = std::max(1u, width / 2);
         rows /= 2;
         Emit({level, FBands * rows, width, rows, below});
@@ -63,7 +67,10 @@ void CMipmapBands::Finish(const TEmit &Emit)
     std::vector<uint8_t> above = std::move(FTail), below;
     for (int level = FBandLevels + 1; level < int(FLevels); ++level) {
         below.resize(size_t(std::max(1u, width / 2)) * std::max(1u, height / 2) * FBpp);
-        HalveImage(above.data(), width, height, FFormat, below.data());
+        if (FLinearLight)
+            HalveImageLinearLight(above.data(), width, height, FFormat, below.data());
+        else
+            HalveImage(above.data(), width, height, FFormat, below.data());
         width = std::max(1u, width / 2);
         height = std::max(1u, height / 2);
         Emit({level, 0, width, height, below.data()});

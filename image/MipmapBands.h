@@ -40,6 +40,9 @@ public:
     }
 
     uint32_t BandRows() const { return FBandRows; }
+    // Colour averaged as light (HalveImageLinearLight) instead of as values;
+    // set before the first band.
+    void SetLinearLight(bool On) { FLinearLight = On; }
 
     // The next band: BandRows() rows of level 0, packed. Emits the rows of
     // levels 1 up to the band's one-row level, level by level.
@@ -57,4 +60,5 @@ private:
     uint32_t FBands = 0;   // bands added so far
     std::vector<uint8_t> FScratch[2];
     std::vector<uint8_t> FTail; // level FBandLevels, gathered a row per band
+    bool FLinearLight = false;
 };

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "image/RepetitionScore.h"
+
 // How visible the wrap edges of a texture are when it is tiled.
 //
 // The difference between two neighbouring pixels is the sum of the absolute
@@ -57,6 +59,10 @@ struct TSeamScore {
     // Along the y wrap edge: Width entries, column 0 first, each the pair
     // (last row, first row) of that column.
     TSeamEdge DownEdge;
+    // How visible the texture's repetition is from a distance
+    // (RepetitionScore.h), measured beside the seams where one is.
+    bool HasRepetition = false;
+    TRepetition Repetition;
 };
 
 // Measures a texture laid out as CTexture uploads it: `height` rows of

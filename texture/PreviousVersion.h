@@ -51,6 +51,7 @@ public:
     // Whether a previous texture is held.
     bool Held() const { return Texture.GetId() != 0; }
     const CTexture &GetTexture() const { return Texture; }
+    CTexture &GetTexture() { return Texture; }
     bool HasSeams() const { return FHasSeams; }
     const TSeamScore &GetSeams() const { return Seams; }
     // Why the last replaced texture was not kept ("too large"); empty when

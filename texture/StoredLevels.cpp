@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "gl/EntryPoints.h"
+#include "image/LinearLight.h"
 #include "image/Mipmaps.h"
 #include "image/PixelImage.h"
 #include "texture/GLFormat.h"
@@ -26,11 +27,17 @@ void PutStoredLevels(const CTexture &Texture, const std::vector<TPixelImage> &Le
                         gl.Type, image.Data());
     uint32_t width = Levels.back().Width(), height = Levels.back().Height();
     const size_t bpp = format.BytesPerPixel();
+    // Built as the texture's own levels were just built: in light for an
+    // sRGB texture.
+    const bool light = SrgbFiltering() && SrgbTextureFormat(format);
     std::vector<uint8_t> above(Levels.back().Data(), Levels.back().Data() + Levels.back().Bytes()), below;
     while (width > 1 || height > 1) {
         const uint32_t w = std::max<uint32_t>(1, width / 2), h = std::max<uint32_t>(1, height / 2);
         below.resize(size_t(w) * h * bpp);
-        HalveImage(above.data(), width, height, format, below.data());
+        if (light)
+            HalveImageLinearLight(above.data(), width, height, format, below.data());
+        else
+            HalveImage(above.data(), width, height, format, below.data());
         glTexSubImage2D(GL_TEXTURE_2D, level++, 0, 0, GLsizei(w), GLsizei(h), gl.Format, gl.Type, below.data());
         above.swap(below);
         width = w;

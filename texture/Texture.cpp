@@ -18,6 +18,7 @@
 #include "toolkit/ImageList.h"
 #include "texture/BitmapPixels.h"
 #include "texture/GLFormat.h"
+#include "image/LinearLight.h"
 #include "image/Mipmaps.h"
 #include "image/PixelImage.h"
 #include "texture/Thumbnail.h"
@@ -72,11 +73,11 @@ bool SoftwareRenderer()
 // above on the processor, in the way GLU does it (so the chain is GLU's),
 // without GLU's copies of each level. False when the memory for the levels
 // cannot be had; nothing is uploaded then.
-bool UploadHalvedChain(TPixelFormat pixelFormat, uint32_t width, uint32_t height, const uint8_t *pixels,
+bool UploadHalvedChain(TPixelFormat pixelFormat, bool srgb, uint32_t width, uint32_t height, const uint8_t *pixels,
                        TPixelImage *release)
 {
     const size_t bpp = pixelFormat.BytesPerPixel();
-    const TGLFormat gl = GLFormatOf(pixelFormat);
+    const TGLFormat gl = GLFormatOf(pixelFormat, srgb);
     const uint64_t firstBytes = uint64_t(std::max(1u, width / 2)) * std::max(1u, height / 2) * bpp;
     const uint64_t secondBytes = uint64_t(std::max(1u, width / 4)) * std::max(1u, height / 4) * bpp;
     std::unique_ptr<uint8_t[]> first(new (std::nothrow) uint8_t[size_t(firstBytes)]);
@@ -88,7 +89,10 @@ bool UploadHalvedChain(TPixelFormat pixelFormat, uint32_t width, uint32_t height
     uint8_t *buffers[2] = {first.get(), second.get()};
     for (int level = 1; width > 1 || height > 1; ++level) {
         uint8_t *below = buffers[(level - 1) % 2];
-        HalveImage(above, width, height, pixelFormat, below);
+        if (srgb)
+            HalveImageLinearLight(above, width, height, pixelFormat, below);
+        else
+            HalveImage(above, width, height, pixelFormat, below);
         // GL holds level 0 and level 1 is made: the caller's image is no
         // longer needed, and a large one goes before GL copies the rest.
         if (level == 1 && release)
@@ -146,10 +150,13 @@ bool CTexture::Upload(uint32_t width, uint32_t height, TPixelFormat pixelFormat,
     GLint previousAlignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &previousAlignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    const TGLFormat gl = GLFormatOf(pixelFormat);
+    const bool srgb = SrgbFiltering() && SrgbTextureFormat(pixelFormat);
+    const TGLFormat gl = GLFormatOf(pixelFormat, srgb);
     TMipmapBuilder builder = mipmaps ? MipmapBuilder : mbGlu;
-    // GLU takes 8 bits and 16 but no halves: those go through the processor.
-    if (builder == mbGlu && mipmaps && pixelFormat.Sample == stHalf)
+    // GLU takes 8 bits and 16 but no halves, and averages sRGB values as
+    // values: those go through the processor. (A context's own builder
+    // averages an sRGB texture's levels in linear light.)
+    if (builder == mbGlu && mipmaps && (pixelFormat.Sample == stHalf || srgb))
         builder = mbProcessor;
     if (builder == mbFastest)
         builder = SoftwareRenderer() ? mbProcessor : mbContext;
@@ -158,7 +165,7 @@ bool CTexture::Upload(uint32_t width, uint32_t height, TPixelFormat pixelFormat,
     if (generateMipmap) {
         glTexImage2D(GL_TEXTURE_2D, 0, gl.Internal, GLsizei(width), GLsizei(height), 0, gl.Format, gl.Type, pixels);
         generateMipmap(GL_TEXTURE_2D);
-    } else if (software && UploadHalvedChain(pixelFormat, width, height, pixels, release)) {
+    } else if (software && UploadHalvedChain(pixelFormat, srgb, width, height, pixels, release)) {
     } else if (mipmaps)
         gluBuild2DMipmaps(GL_TEXTURE_2D, gl.Internal, GLint(width), GLint(height), gl.Format, gl.Type, pixels);
     else

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "gl/EntryPoints.h"
+#include "image/LinearLight.h"
 #include "image/PixelImage.h"
 #include "texture/GLFormat.h"
 #include "texture/Texture.h"
@@ -66,9 +67,10 @@ void CopyParameters(uint32_t from, uint32_t to)
 
 } // namespace
 
-bool CTextureBuilder::Begin(uint32_t width, uint32_t height, TPixelFormat format)
+bool CTextureBuilder::Begin(uint32_t width, uint32_t height, TPixelFormat format, bool srgb)
 {
-    if (Id != 0 && width == Width && height == Height && format == Format)
+    srgb = srgb && SrgbTextureFormat(format);
+    if (Id != 0 && width == Width && height == Height && format == Format && srgb == Srgb)
         return true;
     Abort();
     GLint limit = 0;
@@ -85,7 +87,7 @@ bool CTextureBuilder::Begin(uint32_t width, uint32_t height, TPixelFormat format
     // then again, with a copy, when level 1 arrives.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    const TGLFormat gl = GLFormatOf(format);
+    const TGLFormat gl = GLFormatOf(format, srgb);
     for (int level = 0;; ++level) {
         const uint32_t w = LevelSize(width, level), h = LevelSize(height, level);
         glTexImage2D(GL_TEXTURE_2D, level, gl.Internal, GLsizei(w), GLsizei(h), 0, gl.Format, gl.Type, nullptr);
@@ -95,6 +97,7 @@ bool CTextureBuilder::Begin(uint32_t width, uint32_t height, TPixelFormat format
     Width = width;
     Height = height;
     Format = format;
+    Srgb = srgb;
     return true;
 }
 
@@ -114,7 +117,7 @@ void CTextureBuilder::PutRows(int Level, uint32_t FirstRow, uint32_t Rows, const
     GLint previousAlignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &previousAlignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    const TGLFormat gl = GLFormatOf(Format);
+    const TGLFormat gl = GLFormatOf(Format, Srgb);
     glTexSubImage2D(GL_TEXTURE_2D, Level, 0, GLint(FirstRow), GLsizei(w), GLsizei(Rows), gl.Format, gl.Type, Pixels);
     glPixelStorei(GL_UNPACK_ALIGNMENT, previousAlignment);
 }
@@ -135,6 +138,7 @@ bool CTextureBuilder::Commit(CTexture &Target, const TPixelImage &Thumbnail)
     Id = 0;
     Width = Height = 0;
     Format = TPixelFormat();
+    Srgb = false;
     return true;
 }
 
@@ -145,4 +149,5 @@ void CTextureBuilder::Abort()
     Id = 0;
     Width = Height = 0;
     Format = TPixelFormat();
+    Srgb = false;
 }

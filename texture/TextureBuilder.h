@@ -29,7 +29,9 @@ public:
     // is kept (a picture started over); any other is dropped. False when
     // the size is beyond the GL implementation's limit or GL gives no
     // texture.
-    bool Begin(uint32_t Width, uint32_t Height, TPixelFormat Format);
+    // With Srgb, 8-bit colour is kept as an sRGB texture (its levels are to
+    // be averaged in linear light).
+    bool Begin(uint32_t Width, uint32_t Height, TPixelFormat Format, bool Srgb = false);
     bool Begin(uint32_t Width, uint32_t Height, bool HasAlpha) { return Begin(Width, Height, HasAlpha ? Rgba8 : Rgb8); }
     bool Begun() const { return Id != 0; }
     uint32_t GetWidth() const { return Width; }
@@ -55,4 +57,5 @@ private:
     uint32_t Width = 0;
     uint32_t Height = 0;
     TPixelFormat Format;
+    bool Srgb = false;
 };

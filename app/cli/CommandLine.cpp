@@ -130,6 +130,33 @@ const std::vector<TOption> Options = {
          if (!ParseNumber(value, -24.0f, 24.0f, line.Render.State.Exposure))
              Refuse(line, "--exposure", value, "a number of stops from -24 to 24");
      }},
+    {"--srgb", nullptr, "on|off", "colour filtered as light: sRGB textures, levels averaged in linear light (on)",
+     [](TCommandLine &line, const std::string &value) {
+         if (value == "on" || value == "off")
+             line.Render.Srgb = value == "on";
+         else
+             Refuse(line, "--srgb", value, "on or off");
+     }},
+    {"--mip-levels", nullptr, nullptr, "with --render: each mip level tinted with its own colour (Mip Levels)",
+     [](TCommandLine &line, const std::string &) {
+         line.RenderOptions = true;
+         line.Render.State.MipLevels = true;
+     }},
+    {"--anisotropy", nullptr, "N", "with --render: the wall's and floor's anisotropy, 1, 2, 4, 8 or 16 (largest)",
+     [](TCommandLine &line, const std::string &value) {
+         line.RenderOptions = true;
+         int n = 0;
+         if (ParseNumber(value, 1, 16, n) && (n & (n - 1)) == 0)
+             line.Render.State.Anisotropy = n;
+         else
+             Refuse(line, "--anisotropy", value, "1, 2, 4, 8 or 16");
+     }},
+    {"--break-up", nullptr, nullptr,
+     "with --render: the texture blended from rotated, offset copies on a hex grid (Break Up Tiling)",
+     [](TCommandLine &line, const std::string &) {
+         line.RenderOptions = true;
+         line.Render.State.BreakUp = true;
+     }},
     {"--previous", nullptr, "OLDFILE",
      "with --seams: OLDFILE's scores too; with --render --difference: the version to compare with",
      [](TCommandLine &line, const std::string &value) {

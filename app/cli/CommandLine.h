@@ -34,6 +34,9 @@ struct TRenderSettings {
     TPreviewState State;
     int Width = 1280;
     int Height = 720;
+    // Colour textures as sRGB textures, filtered in linear light (--srgb);
+    // the window takes it too.
+    bool Srgb = true;
 };
 
 struct TCommandLine {

@@ -11,6 +11,7 @@
 #include "app/cli/CommandLine.h"
 #include "app/cli/HeadlessRender.h"
 #include "app/cli/SeamReport.h"
+#include "image/LinearLight.h"
 #include "platform/Display.h"
 
 const char *const NoDisplayMessage =
@@ -22,6 +23,8 @@ std::optional<int> RunWithoutWindow(const TCommandLine &line, std::ostream &out,
         err << line.Error << "\n" << UsageHint << "\n";
         return 2;
     }
+    // Every picture of this run, the window's included, is filtered so.
+    SetSrgbFiltering(line.Render.Srgb);
     switch (line.Mode) {
     case TRunMode::Help:
         out << UsageText();

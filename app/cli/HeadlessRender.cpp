@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "app/cli/CommandLine.h"
+#include "image/LinearLight.h"
 #include "app/intake/PictureProblem.h"
 #include "app/intake/PictureRead.h"
 #include "app/preview/PreviewRenderer.h"
@@ -79,6 +80,7 @@ std::string RenderOne(const TRenderSettings &settings, const std::string &input,
 
 int RenderPreviews(const TRenderSettings &settings, const std::vector<std::string> &inputs, std::ostream &err)
 {
+    SetSrgbFiltering(settings.Srgb);
     THeadlessGLContext context;
     if (!context.Create(settings.Width, settings.Height)) {
         err << "tessellon: cannot draw off screen: " << context.Error() << "\n";

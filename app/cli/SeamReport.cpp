@@ -68,7 +68,8 @@ int ReportSeams(const std::vector<std::string> &inputs, bool json, std::ostream 
         const std::string x = FormatSeamScore(score.X, 2), y = FormatSeamScore(score.Y, 2);
         if (json)
             out << (first ? "\n  " : ",\n  ") << "{\"file\": " << JsonString(input) << ", \"x\": " << x
-                << ", \"y\": " << y << oldJson << "}";
+                << ", \"y\": " << y << ", \"repetition\": " << FormatSeamScore(score.Repetition.Score, 2) << oldJson
+                << "}";
         else
             out << input << '\t' << x << '\t' << y << oldLine << '\n';
         // A report on a pipe shows each line as its file is done.

@@ -97,14 +97,11 @@ const char *VerdictName(TVerdict Verdict)
 
 const std::vector<TCheck> &TextureChecks()
 {
-    // A repetition score plugs in by filling TPictureFacts::Repetition where
-    // the picture is read and turning Measured on; its limit and verdict
-    // are already here.
     static const std::vector<TCheck> checks = {
         {"size", true, JudgeSize},
         {"decode", true, JudgeDecode},
         {"seam", true, JudgeSeam},
-        {"repetition", false, JudgeRepetition},
+        {"repetition", true, JudgeRepetition},
         {"alpha", true, JudgeAlpha},
     };
     return checks;
@@ -161,6 +158,8 @@ TPictureFacts ReadPictureFacts(const std::string &Path, TTextureLimit &MaxTextur
     facts.HasSeams = read.Result.HasSeams;
     facts.SeamX = read.Result.Seams.X;
     facts.SeamY = read.Result.Seams.Y;
+    if (read.Result.Seams.HasRepetition)
+        facts.Repetition = read.Result.Seams.Repetition.Score;
     if (facts.Status == isOk)
         facts.Alpha = AlphaUseOf(read.Result.Image);
     return facts;

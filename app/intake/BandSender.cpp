@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "image/LinearLight.h"
 #include "image/Mipmaps.h"
-
 #include "texture/Thumbnail.h"
 
 namespace {
@@ -30,9 +30,10 @@ TIntakeBand::TLevelRows Copy(int level, uint32_t firstRow, uint32_t rows, const 
 
 CBandSender::CBandSender(uint32_t Width, uint32_t Height, TPixelFormat Format, const std::atomic<bool> &Cancel,
                          TPost Post)
-    : Width(Width), Height(Height), Format(Format), Bpp(Format.BytesPerPixel()), Cancel(Cancel), Post(std::move(Post)),
-      Mipmaps(Width, Height, Format)
+    : Width(Width), Height(Height), Format(Format), Srgb(SrgbFiltering() && SrgbTextureFormat(Format)),
+      Bpp(Format.BytesPerPixel()), Cancel(Cancel), Post(std::move(Post)), Mipmaps(Width, Height, Format)
 {
+    Mipmaps.SetLinearLight(Srgb);
 }
 
 bool CBandSender::Send(std::shared_ptr<TIntakeBand> Band)
@@ -40,6 +41,7 @@ bool CBandSender::Send(std::shared_ptr<TIntakeBand> Band)
     Band->Width = Width;
     Band->Height = Height;
     Band->Format = Format;
+    Band->Srgb = Srgb;
     {
         // The wait looks at Cancel now and then: a window that closes drops
         // the bands still queued without taking them.
@@ -136,7 +138,11 @@ bool CBandSender::SendImageWithLevels(const TPixelImage &Image, const std::vecto
     while (width > 1 || height > 1) {
         const uint32_t w = std::max<uint32_t>(1, width / 2), h = std::max<uint32_t>(1, height / 2);
         below.resize(size_t(w) * h * Bpp);
-        HalveImage(above.data(), width, height, Format, below.data());
+        // Built as the picture's own levels are, in light for an sRGB texture.
+        if (Srgb)
+            HalveImageLinearLight(above.data(), width, height, Format, below.data());
+        else
+            HalveImage(above.data(), width, height, Format, below.data());
         if (!SendLevel(level++, w, h, below.data(), false))
             return false;
         above.swap(below);

@@ -21,6 +21,8 @@ struct TIntakeBand {
     uint32_t Width = 0;
     uint32_t Height = 0;
     TPixelFormat Format;
+    // An sRGB texture whose levels were averaged in linear light.
+    bool Srgb = false;
     // The first band of the picture: the texture to fill is (re)begun.
     bool First = false;
     struct TLevelRows {
@@ -75,6 +77,9 @@ private:
     };
     uint32_t Width, Height;
     TPixelFormat Format;
+    // Taken from the tool's choice when the picture starts, so that its
+    // levels and its texture agree whatever is chosen meanwhile.
+    bool Srgb;
     size_t Bpp;
     const std::atomic<bool> &Cancel;
     TPost Post;

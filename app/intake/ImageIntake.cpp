@@ -222,6 +222,9 @@ void MeasureImageSeams(TIntakeResult &Result)
         }
         Result.Seams = meter.Finish();
     }
+    // The repetition on the same worker, from a reduced level of the picture.
+    Result.Seams.Repetition = MeasureRepetition(image.Data(), image.Width(), image.Height(), format);
+    Result.Seams.HasRepetition = true;
     Result.HasSeams = true;
 }
 
@@ -256,6 +259,7 @@ CPngRowStream::TStatus SendStream(CPngRowStream &stream, TIntakeResult &result, 
     if (!sender)
         return CPngRowStream::rsInvalid;
     CSeamMeter meter(width, height, uint32_t(format.Channels()));
+    CRepetitionMeter repetition(width, height, format);
     const uint32_t rows = sender->BandRows();
     std::vector<uint8_t> band(size_t(width) * rows * format.BytesPerPixel());
     for (uint32_t y = 0; y < height; y += rows) {
@@ -263,12 +267,15 @@ CPngRowStream::TStatus SendStream(CPngRowStream &stream, TIntakeResult &result, 
         if (status != CPngRowStream::rsOk)
             return status;
         meter.AddRows(band.data(), rows);
+        repetition.AddRows(band.data(), rows);
         if (!sender->AddBand(band.data()))
             return CPngRowStream::rsCancelled;
     }
     if (!sender->Finish())
         return CPngRowStream::rsCancelled;
     result.Seams = meter.Finish();
+    result.Seams.Repetition = repetition.Finish();
+    result.Seams.HasRepetition = true;
     result.HasSeams = true;
     result.Thumbnail = sender->TakeThumbnail();
     result.Banded = true;

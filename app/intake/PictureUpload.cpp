@@ -1,14 +1,18 @@
 // The band upload: room for the new texture, bands as they arrive, the swap.
 #include "app/intake/PictureUpload.h"
 
+#include "image/LinearLight.h"
 #include "texture/StoredLevels.h"
 #include "texture/Texture.h"
 
-void CPictureUpload::Begin(int Width, int Height) { Builder.Begin(uint32_t(Width), uint32_t(Height), false); }
+void CPictureUpload::Begin(int Width, int Height)
+{
+    Builder.Begin(uint32_t(Width), uint32_t(Height), Rgb8, SrgbFiltering());
+}
 
 void CPictureUpload::PutBand(const TIntakeBand &Band)
 {
-    if (Band.First && !Builder.Begin(Band.Width, Band.Height, Band.Format))
+    if (Band.First && !Builder.Begin(Band.Width, Band.Height, Band.Format, Band.Srgb))
         return;
     for (const TIntakeBand::TLevelRows &rows : Band.Levels)
         Builder.PutRows(rows.Level, rows.FirstRow, rows.Rows, rows.Pixels.data());

@@ -6,8 +6,10 @@
 #include <GL/glext.h>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 
+#include "app/preview/DistantView.h"
 #include "gl/EntryPoints.h"
 
 namespace {
@@ -24,9 +26,11 @@ uniform bool OnSurface;      // the checker's squares in texels, else in pixels
 uniform vec2 SquaresPerTile; // texture size / square side
 uniform float Square;        // square side in pixels
 uniform vec2 Greys;          // light, dark
+vec4 SamplePicture(vec2 st);
+vec3 FinishColour(vec3 colour, vec2 st);
 void main()
 {
-    vec4 texel = texture2D(Picture, gl_TexCoord[0].st);
+    vec4 texel = SamplePicture(gl_TexCoord[0].st);
     vec2 cell = OnSurface ? floor(gl_TexCoord[0].st * SquaresPerTile) : floor(gl_FragCoord.xy / Square);
     float checker = mod(cell.x + cell.y, 2.0) < 0.5 ? Greys.x : Greys.y;
     vec3 colour = clamp(texel.rgb * Gain, 0.0, 1.0);
@@ -38,7 +42,7 @@ void main()
         colour = texel.a >= 0.5 ? colour : vec3(checker);
     else if (Mode == 3)
         colour = vec3(texel.a);
-    gl_FragColor = vec4(colour, 1.0);
+    gl_FragColor = vec4(FinishColour(colour, gl_TexCoord[0].st), 1.0);
 }
 )";
 
@@ -106,8 +110,8 @@ GLuint MakeProgram(const TShaderApi &gl)
     const GLuint shader = gl.CreateShader(GL_FRAGMENT_SHADER);
     if (shader == 0)
         return 0;
-    const GLchar *source = FragmentSource;
-    gl.ShaderSource(shader, 1, &source, nullptr);
+    const GLchar *sources[] = {FragmentSource, DistantViewSource};
+    gl.ShaderSource(shader, GLsizei(std::size(sources)), sources, nullptr);
     gl.CompileShader(shader);
     GLint compiled = GL_FALSE;
     gl.GetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
@@ -133,7 +137,8 @@ GLuint MakeProgram(const TShaderApi &gl)
 
 bool NeedsPictureShading(const TPreviewState &State, const TShadedTexture &Texture)
 {
-    return (Texture.HasAlpha && State.Alpha != amOpaque) || State.Exposure != 0.0f;
+    return (Texture.HasAlpha && State.Alpha != amOpaque) || State.Exposure != 0.0f ||
+           NeedsDistantView(State);
 }
 
 bool BeginPictureShading(const TPreviewState &State, const TShadedTexture &Texture)
@@ -158,6 +163,7 @@ bool BeginPictureShading(const TPreviewState &State, const TShadedTexture &Textu
     gl.Uniform2f(at("SquaresPerTile"), float(Texture.Width) / CheckerSquare, float(Texture.Height) / CheckerSquare);
     gl.Uniform1f(at("Square"), float(CheckerSquare));
     gl.Uniform2f(at("Greys"), CheckerLight, CheckerDark);
+    SetDistantViewUniforms(State, Texture.Width, Texture.Height);
     return true;
 }
 

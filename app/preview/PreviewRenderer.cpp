@@ -5,10 +5,13 @@
 #include <GL/gl.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "gl/EntryPoints.h"
+#include "app/preview/DistantView.h"
 #include "app/preview/PictureShading.h"
+#include "app/preview/RepetitionHeat.h"
 #include "math/Camera.h"
 
 namespace {
@@ -88,16 +91,20 @@ float TexCoord(const TPreviewState &State, float GridPosition)
 
 // How many samples a texel may be spread over: 1 in 2D, where every pixel
 // is to show exactly one texel (more would blend neighbours even with
-// nearest filtering), and the driver's largest in the perspective views,
-// which look at the plane at a slant. Asked every frame: the context may
-// be another one than last time.
-GLfloat ViewAnisotropy(TTileMode Mode)
+// nearest filtering), and the chosen anisotropy (the driver's largest by
+// default) in the perspective views, which look at the plane at a slant.
+// Asked every frame: the context may be another one than last time.
+GLfloat ViewAnisotropy(const TPreviewState &State) { return PreviewAnisotropy(State); }
+
+// An sRGB texture is sampled as light (the frame encodes it again), but the
+// difference view compares stored values: its two textures skip the
+// decoding. Set on every texture a frame samples, so that no frame inherits
+// another's.
+void SetSrgbDecoding(bool Decode)
 {
-    if (Mode == tmTile2D)
-        return 1.0f;
-    GLfloat largest = 1.0f;
-    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &largest);
-    return largest;
+    const auto *extensions = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS));
+    if (extensions && std::strstr(extensions, "GL_EXT_texture_sRGB_decode"))
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, Decode ? GL_DECODE_EXT : GL_SKIP_DECODE_EXT);
 }
 
 // Every parameter of the bound texture that its sampling depends on. An
@@ -123,6 +130,7 @@ void SetSampling(const TPreviewState &State, bool Mipmapped, GLfloat Anisotropy)
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, -1000.0f);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_LOD, 1000.0f);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, 0.0f);
+    SetSrgbDecoding(SampleSrgbAsLight());
 }
 
 // The rest of what the frame draws with: the whole client area, one 2D
@@ -186,7 +194,7 @@ bool SetUpFrame(const TPreviewState &State, const TPreviewTexture &Texture, int 
     else
         SetUpCamera(State.TileMode, State.Camera, float(ClientWidth) / float(ClientHeight));
 
-    SetSampling(State, true, ViewAnisotropy(State.TileMode));
+    SetSampling(State, true, ViewAnisotropy(State));
     glScalef(State.Scale * texAspect, State.Scale, 1.0f);
     return true;
 }
@@ -225,6 +233,7 @@ bool DrawDifference(const TPreviewState &State, const TPreviewTexture &Texture, 
     const TMultitexture multitexture = Multitexture();
     if (!multitexture.Active || !multitexture.Coord || !multitexture.BlendEquation)
         return false;
+    SetSrgbDecoding(false);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     multitexture.Active(GL_TEXTURE1);
     glEnable(GL_TEXTURE_2D);
@@ -234,7 +243,8 @@ bool DrawDifference(const TPreviewState &State, const TPreviewTexture &Texture, 
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     pglBindTexture(GL_TEXTURE_2D, Texture.DifferenceId);
-    SetSampling(State, true, ViewAnisotropy(State.TileMode));
+    SetSampling(State, true, ViewAnisotropy(State));
+    SetSrgbDecoding(false);
     glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, 0.0f);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
     glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_SUBTRACT);
@@ -290,8 +300,21 @@ void DrawHeat(const TPreviewState &State, const TPreviewTexture &Texture, const 
     if (!State.Heat || Texture.HeatId == 0)
         return;
     pglBindTexture(GL_TEXTURE_2D, Texture.HeatId);
-    SetSampling(State, false, ViewAnisotropy(State.TileMode));
+    SetSampling(State, false, ViewAnisotropy(State));
     BeginTint(1.0f, 0.0f, 0.0f, 1.0f, true);
+    DrawExtentQuad(State, Extent);
+    EndTint();
+    pglBindTexture(GL_TEXTURE_2D, Texture.Id);
+}
+
+// The repetition heat: the regions that stand out, tinted blue.
+void DrawRepetitionHeat(const TPreviewState &State, const TPreviewTexture &Texture, const TPreviewExtent &Extent)
+{
+    if (!State.RepetitionHeat || Texture.RepetitionHeatId == 0)
+        return;
+    pglBindTexture(GL_TEXTURE_2D, Texture.RepetitionHeatId);
+    SetSampling(State, false, ViewAnisotropy(State));
+    BeginTint(RepetitionHeatRed, RepetitionHeatGreen, RepetitionHeatBlue, 0.75f, true);
     DrawExtentQuad(State, Extent);
     EndTint();
     pglBindTexture(GL_TEXTURE_2D, Texture.Id);
@@ -360,6 +383,7 @@ void DrawOverlays(const TPreviewState &State, const TPreviewTexture &Texture, co
                   int ClientWidth, int ClientHeight)
 {
     DrawHeat(State, Texture, Extent);
+    DrawRepetitionHeat(State, Texture, Extent);
     if (!State.Borders)
         return;
     if (State.TileMode == tmTile2D)

@@ -20,6 +20,9 @@ struct TPreviewTexture {
     // With the state's Difference: the previous version, of the same size,
     // whose difference from the texture the frame shows; 0 for none.
     uint32_t DifferenceId = 0;
+    // The repetition heat overlay (an alpha texture over the tile, any
+    // size), drawn with the state's RepetitionHeat; 0 for none.
+    uint32_t RepetitionHeatId = 0;
 
     bool operator==(const TPreviewTexture &) const = default;
 };

@@ -73,6 +73,16 @@ struct TPreviewState {
     // or the difference of the two (at most one of them on).
     bool ShowPrevious = false;
     bool Difference = false;
+    // Seen from a distance: each mip level tinted with its own colour (level
+    // 0 as it is); the texture blended from randomly rotated and offset
+    // copies on a hexagonal grid, as engines break up repetition; the
+    // regions that make the repetition visible tinted.
+    bool MipLevels = false;
+    bool BreakUp = false;
+    bool RepetitionHeat = false;
+    // Largest anisotropy of the wall and floor views: 1, 2, 4, 8 or 16, or
+    // 0 for the driver's largest. Never above the driver's largest.
+    int32_t Anisotropy = 0;
 
     bool operator==(const TPreviewState &) const = default;
 };

@@ -7,6 +7,8 @@
 #include <stdexcept>
 
 #include "app/window/Main.h"
+#include "image/LinearLight.h"
+#include "texture/ColourRemake.h"
 #include "toolkit/MessageBox.h"
 
 namespace {
@@ -25,6 +27,19 @@ template <TAlphaMode Mode>
 bool AlphaShown(TMain &Form)
 {
     return Form.GetPreviewState().Alpha == Mode;
+}
+
+bool FilteringInLight(TMain &) { return SrgbFiltering(); }
+
+// The mark of one anisotropy: on for the one chosen, or, while none is, for
+// the largest the driver offers.
+template <int N>
+bool AnisotropyChosen(TMain &Form)
+{
+    const int chosen = Form.GetPreviewState().Anisotropy;
+    if (chosen != 0)
+        return chosen == N;
+    return float(N) <= Form.GetDriverAnisotropy() && (N == 16 || float(2 * N) > Form.GetDriverAnisotropy());
 }
 
 // Bilinear Filtering is made checked although filtering starts off, as the
@@ -78,6 +93,26 @@ const TCommand Rows[] = {
      PreviewSetting<&TPreviewState::ShowPrevious>},
     {&TMain::mDifference, "mDifference", "&Difference", ShortCut('D', 0), &TMain::mDifferenceClick,
      PreviewSetting<&TPreviewState::Difference>},
+    {&TMain::mBar10, "mBar10", "-"},
+    {&TMain::mSrgbFiltering, "mSrgbFiltering", "s&RGB Filtering", scNone, &TMain::mSrgbFilteringClick,
+     FilteringInLight, true},
+    {&TMain::mMipLevels, "mMipLevels", "&Mip Levels", scNone, &TMain::mMipLevelsClick,
+     PreviewSetting<&TPreviewState::MipLevels>},
+    {&TMain::mAnisotropy, "mAnisotropy", "&Anisotropy"},
+    {&TMain::mAnisotropy1, "mAnisotropy1", "&1", scNone, &TMain::mAnisotropyClick<1>, AnisotropyChosen<1>, false,
+     &TMain::mAnisotropy},
+    {&TMain::mAnisotropy2, "mAnisotropy2", "&2", scNone, &TMain::mAnisotropyClick<2>, AnisotropyChosen<2>, false,
+     &TMain::mAnisotropy},
+    {&TMain::mAnisotropy4, "mAnisotropy4", "&4", scNone, &TMain::mAnisotropyClick<4>, AnisotropyChosen<4>, false,
+     &TMain::mAnisotropy},
+    {&TMain::mAnisotropy8, "mAnisotropy8", "&8", scNone, &TMain::mAnisotropyClick<8>, AnisotropyChosen<8>, false,
+     &TMain::mAnisotropy},
+    {&TMain::mAnisotropy16, "mAnisotropy16", "1&6", scNone, &TMain::mAnisotropyClick<16>, AnisotropyChosen<16>,
+     false, &TMain::mAnisotropy},
+    {&TMain::mBreakUp, "mBreakUp", "&Break Up Tiling", ShortCut('B', 0), &TMain::mBreakUpClick,
+     PreviewSetting<&TPreviewState::BreakUp>},
+    {&TMain::mRepetitionHeat, "mRepetitionHeat", "&Repetition Heat", scNone, &TMain::mRepetitionHeatClick,
+     PreviewSetting<&TPreviewState::RepetitionHeat>},
     {&TMain::mBar5, "mBar5", "-"},
     {&TMain::mAbout, "mAbout", "&About...", scNone, &TMain::mAboutClick},
 };
@@ -112,7 +147,7 @@ void TMain::MakeMenuItems(std::initializer_list<TMenuItem *TMain::*> Items)
 void TMain::FillPopupMenu()
 {
     for (const TCommand &command : Rows)
-        PopupMenu1->Items()->Add(this->*command.Item);
+        (command.Parent ? this->*command.Parent : PopupMenu1->Items())->Add(this->*command.Item);
 }
 
 void TMain::PopupMenu1Popup(TObject *)
@@ -196,4 +231,29 @@ void TMain::mResetClick(TObject *)
     ShowTitle();
 }
 
-void TMain::mAboutClick(TObject *) { ShowMessage(AboutMessage(Title)); }
+void TMain::mAboutClick(TObject *)
+{
+    // What the wall and floor sample with, whichever view is shown.
+    const float chosen = float(Preview.Anisotropy);
+    // Unknown (0) until a frame has asked the driver.
+    Title.DriverAnisotropy = DriverAnisotropy;
+    Title.Anisotropy = chosen > 0.0f && chosen < DriverAnisotropy ? chosen : DriverAnisotropy;
+    ShowMessage(AboutMessage(Title));
+}
+
+// The textures shown are made again from their pixels, the chosen way: the
+// next frame sees their new revisions.
+void TMain::mSrgbFilteringClick(TObject *)
+{
+    SetSrgbFiltering(!SrgbFiltering());
+    if (!ViewGL.MakeReady())
+        return;
+    RemakeForSrgbChoice(Texture);
+    RemakeForSrgbChoice(Previous.GetTexture());
+}
+
+void TMain::mMipLevelsClick(TObject *) { Preview = Toggled(Preview, &TPreviewState::MipLevels); }
+
+void TMain::mBreakUpClick(TObject *) { Preview = Toggled(Preview, &TPreviewState::BreakUp); }
+
+void TMain::mRepetitionHeatClick(TObject *) { Preview = Toggled(Preview, &TPreviewState::RepetitionHeat); }

@@ -31,6 +31,8 @@ struct TCommand {
     // The mark an item is made with. Nothing shows it: the menu's opening
     // sets every mark from the state first.
     bool CheckedWhenMade = false;
+    // The submenu item the item goes into; null for the menu itself.
+    TMenuItem *TMain::*Parent = nullptr;
 };
 
 // The whole menu, top to bottom.

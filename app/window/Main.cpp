@@ -8,6 +8,7 @@
 
 #include "app/intake/ClipboardPaste.h"
 #include "app/intake/DroppedPicture.h"
+#include "app/preview/DistantView.h"
 #include "platform/DropTarget.h"
 #include "platform/PictureDialog.h"
 #include "toolkit/MessageBox.h"
@@ -60,6 +61,9 @@ TMain::TMain(TComponent *Owner) : TForm(Owner)
     // Key A only: the menu shows the four displays themselves.
     mNextAlpha->SetVisible(false);
     MakeMenuItems({&TMain::mBar9, &TMain::mShowPrevious, &TMain::mDifference});
+    MakeMenuItems({&TMain::mBar10, &TMain::mSrgbFiltering, &TMain::mMipLevels, &TMain::mAnisotropy,
+                   &TMain::mAnisotropy1, &TMain::mAnisotropy2, &TMain::mAnisotropy4, &TMain::mAnisotropy8,
+                   &TMain::mAnisotropy16, &TMain::mBreakUp, &TMain::mRepetitionHeat});
     FillPopupMenu();
 
     SetPopupMenu(PopupMenu1);
@@ -109,6 +113,8 @@ TMain::TShownFrame TMain::ShownFrame() const
     frame.Texture = {shown.GetId(), shown.GetWidth(), shown.GetHeight(),
                      Preview.Heat && !difference ? heat.GetId() : 0u, shown.GetHasAlpha(),
                      difference ? Previous.GetTexture().GetId() : 0u};
+    // The repetition heat is of the current version's score.
+    frame.Texture.RepetitionHeatId = Preview.RepetitionHeat && !previous && !difference ? RepetitionHeat.GetId() : 0u;
     frame.TextureRevision = shown.GetRevision();
     frame.ClientWidth = glv->PixelWidth();
     frame.ClientHeight = glv->PixelHeight();
@@ -135,6 +141,7 @@ void TMain::FormClose(TObject *, TCloseAction &)
     Feed.Stop();
     Texture.Release();
     HeatTexture.Release();
+    RepetitionHeat.Release();
     Previous.Release();
     PreviousHeat.Release();
 }
@@ -148,8 +155,10 @@ void TMain::glvRender(TObject *)
         ShowTitle();
     }
     HeatTexture.Update(Preview.Heat, Texture, Title.HasSeamScore ? &Seams : nullptr);
+    RepetitionHeat.Update(Preview.RepetitionHeat, Texture, Title.HasSeamScore ? &Seams : nullptr);
     PreviousHeat.Update(Preview.Heat && Preview.ShowPrevious, Previous.GetTexture(),
                         Previous.HasSeams() ? &Previous.GetSeams() : nullptr);
+    DriverAnisotropy = LargestAnisotropy();
     const TShownFrame frame = ShownFrame();
     RenderPreview(frame.State, frame.Texture, frame.ClientWidth, frame.ClientHeight);
     if (frame.ClientWidth != LastShown.ClientWidth || frame.ClientHeight != LastShown.ClientHeight)
@@ -190,6 +199,8 @@ void TMain::PictureOutcome(const TPictureOutcome &Outcome)
     Seams = Outcome.HasSeams ? Outcome.Seams : TSeamScore{};
     Title.SeamX = Outcome.HasSeams ? float(Outcome.Seams.X) : 0.0f;
     Title.SeamY = Outcome.HasSeams ? float(Outcome.Seams.Y) : 0.0f;
+    Title.HasRepetition = Outcome.HasSeams && Outcome.Seams.HasRepetition;
+    Title.Repetition = Title.HasRepetition ? float(Outcome.Seams.Repetition.Score) : 0.0f;
     // The version it replaced: its scores stay beside the new ones, and
     // the version views follow the new one.
     Title.HasPreviousScore = Outcome.Replaced && Outcome.HasSeams && Outcome.PreviousHasSeams;

@@ -18,6 +18,7 @@
 #include "app/preview/PreviewCommands.h"
 #include "app/preview/PreviewRenderer.h"
 #include "app/preview/PreviewState.h"
+#include "app/preview/RepetitionHeat.h"
 #include "app/preview/SeamHeat.h"
 #include "app/preview/TextureHeat.h"
 #include "glview/OpenGLViewport.h"
@@ -83,6 +84,17 @@ public:
     TMenuItem *mBar9;
     TMenuItem *mShowPrevious;
     TMenuItem *mDifference;
+    TMenuItem *mBar10;
+    TMenuItem *mSrgbFiltering;
+    TMenuItem *mMipLevels;
+    TMenuItem *mAnisotropy;
+    TMenuItem *mAnisotropy1;
+    TMenuItem *mAnisotropy2;
+    TMenuItem *mAnisotropy4;
+    TMenuItem *mAnisotropy8;
+    TMenuItem *mAnisotropy16;
+    TMenuItem *mBreakUp;
+    TMenuItem *mRepetitionHeat;
 
     // Event handlers. None of them reads Sender. The menu's and the preview
     // commands' are in Commands.cpp.
@@ -122,6 +134,12 @@ public:
     void mExposureDownClick(TObject *Sender);
     void mShowPreviousClick(TObject *Sender);
     void mDifferenceClick(TObject *Sender);
+    void mSrgbFilteringClick(TObject *Sender);
+    void mMipLevelsClick(TObject *Sender);
+    // The anisotropy items: N samples at most (1, 2, 4, 8 or 16).
+    template <int N> void mAnisotropyClick(TObject *) { Preview.Anisotropy = N; }
+    void mBreakUpClick(TObject *Sender);
+    void mRepetitionHeatClick(TObject *Sender);
     // Files or picture data dropped onto the window.
     void FormDrop(const TDrop &Drop);
 
@@ -151,6 +169,9 @@ public:
     // The version the texture shown replaced, when kept.
     const CPreviousVersion &GetPrevious() const { return Previous; }
     TClipboardFollower &GetFollower() { return Follower; }
+    // The driver's largest anisotropy, as the last frame found it (0 before
+    // any frame).
+    float GetDriverAnisotropy() const { return DriverAnisotropy; }
 
     // Everything but the texture that the next frame shows.
     TPreviewState GetPreviewState() const;
@@ -202,6 +223,7 @@ private:
     // The seam heat of the texture shown, made when first asked for.
     TSeamScore Seams;
     CTextureHeat HeatTexture;
+    CRepetitionHeat RepetitionHeat;
     // The version Texture replaced, kept at the feed's hand-over, and its
     // heat, shown by Show Previous.
     CPreviousVersion Previous;
@@ -216,6 +238,7 @@ private:
     // and a frame drawn in between lands in the old buffer and would stay.
     int ResizeSettleTicks = 0;
     TWindowTitle Title;
+    float DriverAnisotropy = 0.0f;
     // Every picture reaches Texture through the feed; the sources hand it
     // their requests.
     CPictureFeed Feed{[&gl = ViewGL] { return gl.MakeReady(); }, Texture, &Previous};

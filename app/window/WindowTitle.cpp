@@ -47,6 +47,11 @@ std::string TWindowTitle::Text() const
         std::snprintf(y, sizeof(y), "%.1f", double(SeamY));
         text.append(" - seam x ").append(x).append(Was(HasPreviousScore, PreviousSeamX, SeamX));
         text.append(", y ").append(y).append(Was(HasPreviousScore, PreviousSeamY, SeamY));
+        if (HasRepetition) {
+            char repeat[32];
+            std::snprintf(repeat, sizeof(repeat), "%.1f", double(Repetition));
+            text.append(", repeat ").append(repeat);
+        }
     }
     if (PixelRatio != 1.0) {
         char ratio[64];

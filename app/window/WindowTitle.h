@@ -40,6 +40,9 @@ struct TWindowTitle {
     bool HasSeamScore = false;
     float SeamX = 0.0f;
     float SeamY = 0.0f;
+    // Its repetition score, said after the seams: "seam x 1.0, y 1.1, repeat 3.2".
+    bool HasRepetition = false;
+    float Repetition = 0.0f;
     // Device pixels per logical pixel of the window; said only when it is
     // not 1, so that on a scaled screen the user knows that Scale 1 shows one
     // texel per device pixel, not per logical one.
@@ -52,6 +55,10 @@ struct TWindowTitle {
     // What the view shows instead of the current version ("previous",
     // "difference"), or why it cannot; last, so that the title ends in it.
     std::string VersionView;
+    // Not in the caption; for the About box: the anisotropy the wall and
+    // floor sample with and the driver's largest (0: not known yet).
+    float Anisotropy = 0.0f;
+    float DriverAnisotropy = 0.0f;
 
     std::string Text() const;
 };

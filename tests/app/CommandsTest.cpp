@@ -147,6 +147,10 @@ TEST_F(MainTest, EachCommandChangesOnlyItsOwnSettingFromAKnownStart)
         {"NextAlpha", &TMain::mNextAlphaClick, [](TPreviewState &s) { s.Alpha = amCutout; }},
         {"ExposureUp", &TMain::mExposureUpClick, [](TPreviewState &s) { s.Exposure = 1.0f; }},
         {"ExposureDown", &TMain::mExposureDownClick, [](TPreviewState &s) { s.Exposure = -1.0f; }},
+        {"MipLevelsOn", &TMain::mMipLevelsClick, [](TPreviewState &s) { s.MipLevels = true; }},
+        {"Anisotropy4", &TMain::mAnisotropyClick<4>, [](TPreviewState &s) { s.Anisotropy = 4; }},
+        {"BreakUpOn", &TMain::mBreakUpClick, [](TPreviewState &s) { s.BreakUp = true; }},
+        {"RepetitionHeatOn", &TMain::mRepetitionHeatClick, [](TPreviewState &s) { s.RepetitionHeat = true; }},
         {"Reset", &TMain::mResetClick, [](TPreviewState &s) { s = TPreviewState{}; }},
         {"Popup", &TMain::PopupMenu1Popup, [](TPreviewState &) {}},
         {"Tick", &TMain::Timer1Timer, [](TPreviewState &) {}},
@@ -220,6 +224,17 @@ TEST_F(MainTest, TheFormIsBuiltAsItsLayoutSays)
         {"mBar9", Form->mBar9},
         {"mShowPrevious", Form->mShowPrevious},
         {"mDifference", Form->mDifference},
+        {"mBar10", Form->mBar10},
+        {"mSrgbFiltering", Form->mSrgbFiltering},
+        {"mMipLevels", Form->mMipLevels},
+        {"mAnisotropy", Form->mAnisotropy},
+        {"mAnisotropy1", Form->mAnisotropy1},
+        {"mAnisotropy2", Form->mAnisotropy2},
+        {"mAnisotropy4", Form->mAnisotropy4},
+        {"mAnisotropy8", Form->mAnisotropy8},
+        {"mAnisotropy16", Form->mAnisotropy16},
+        {"mBreakUp", Form->mBreakUp},
+        {"mRepetitionHeat", Form->mRepetitionHeat},
     };
     std::vector<std::string> names;
     for (int i = 0; i < Form->ComponentCount(); ++i)
@@ -312,6 +327,12 @@ TEST_F(MainTest, TheMenuHoldsItsItemsInDisplayOrder)
         {Form->mBar9, "-", 0, nullptr},
         {Form->mShowPrevious, "Show &Previous", 80, &TMain::mShowPreviousClick},
         {Form->mDifference, "&Difference", 68, &TMain::mDifferenceClick},
+        {Form->mBar10, "-", 0, nullptr},
+        {Form->mSrgbFiltering, "s&RGB Filtering", 0, &TMain::mSrgbFilteringClick},
+        {Form->mMipLevels, "&Mip Levels", 0, &TMain::mMipLevelsClick},
+        {Form->mAnisotropy, "&Anisotropy", 0, nullptr},
+        {Form->mBreakUp, "&Break Up Tiling", 'B', &TMain::mBreakUpClick},
+        {Form->mRepetitionHeat, "&Repetition Heat", 0, &TMain::mRepetitionHeatClick},
         {Form->mBar5, "-", 0, nullptr},
         {Form->mAbout, "&About...", 0, &TMain::mAboutClick},
     };
@@ -324,6 +345,22 @@ TEST_F(MainTest, TheMenuHoldsItsItemsInDisplayOrder)
         EXPECT_EQ(items[i].Item->ShortCut(), items[i].ShortCut);
         EXPECT_EQ(bool(items[i].Item->OnClick()), items[i].Handler != nullptr);
     }
+    // The anisotropy submenu: each item chooses its own.
+    const std::vector<std::pair<TMenuItem *, const char *>> anisotropies = {
+        {Form->mAnisotropy1, "&1"}, {Form->mAnisotropy2, "&2"}, {Form->mAnisotropy4, "&4"},
+        {Form->mAnisotropy8, "&8"}, {Form->mAnisotropy16, "1&6"}};
+    ASSERT_EQ(Form->mAnisotropy->Count(), int(anisotropies.size()));
+    for (size_t i = 0; i < anisotropies.size(); ++i) {
+        SCOPED_TRACE(anisotropies[i].second);
+        EXPECT_EQ(Form->mAnisotropy->Items(int(i)), anisotropies[i].first);
+        EXPECT_EQ(anisotropies[i].first->Caption(), anisotropies[i].second);
+        anisotropies[i].first->Click();
+        EXPECT_EQ(Form->GetPreviewState().Anisotropy, (std::vector<int>{1, 2, 4, 8, 16}[i]));
+        Form->PopupMenu1Popup(nullptr);
+        for (const auto &[other, caption] : anisotropies)
+            EXPECT_EQ(other->Checked(), other == anisotropies[i].first) << caption;
+    }
+    Form->mResetClick(nullptr);
     // Each item runs its own handler: compared with a second form that
     // calls the handler directly.
     for (const TItem &entry : items) {
@@ -365,6 +402,10 @@ TEST_F(MainTest, EachCheckMarkFollowsItsOwnSetting)
         {Form->mTileDown, &TMain::mTileDownClick},
         {Form->mBorders, &TMain::mBordersClick},
         {Form->mSeamHeat, &TMain::mSeamHeatClick},
+        {Form->mSrgbFiltering, &TMain::mSrgbFilteringClick},
+        {Form->mMipLevels, &TMain::mMipLevelsClick},
+        {Form->mBreakUp, &TMain::mBreakUpClick},
+        {Form->mRepetitionHeat, &TMain::mRepetitionHeatClick},
     };
     auto marks = [&] {
         Form->PopupMenu1Popup(nullptr);
@@ -373,7 +414,7 @@ TEST_F(MainTest, EachCheckMarkFollowsItsOwnSetting)
             checked.push_back(item->Checked());
         return checked;
     };
-    const std::vector<bool> start = {false, false, false, false, true, true, false, false};
+    const std::vector<bool> start = {false, false, false, false, true, true, false, false, true, false, false, false};
     ASSERT_EQ(marks(), start);
     for (size_t i = 0; i < checkItems.size(); ++i) {
         SCOPED_TRACE(checkItems[i].first->Caption());
@@ -475,7 +516,7 @@ TEST_F(MainTest, TheCheckMarkFollowsBilinearWhenTheMenuOpens)
             Form->mBilinearFilteringClick(nullptr);
         const std::vector<TPopupMenu::TShownItem> shown = ShownWhenOpened(Form);
         // Every item but the hidden Next Alpha Display, which is key A alone.
-        ASSERT_EQ(shown.size(), 36u);
+        ASSERT_EQ(shown.size(), 42u);
         EXPECT_EQ(Form->mBilinearFiltering->Checked(), bilinear);
         EXPECT_EQ(shown[15].Text, "&Bilinear Filtering");
         EXPECT_EQ(shown[15].Checked, bilinear);
@@ -502,8 +543,12 @@ TEST_F(MainTest, TheCheckMarkFollowsBilinearWhenTheMenuOpens)
         EXPECT_EQ(shown[30].ShortCutText, ",");
         EXPECT_EQ(shown[32].ShortCutText, "P");
         EXPECT_EQ(shown[33].ShortCutText, "D");
-        EXPECT_EQ(shown[35].Text, "&About...");
-        EXPECT_EQ(shown[35].ShortCutText, "");
+        EXPECT_EQ(shown[35].Text, "s&RGB Filtering");
+        EXPECT_TRUE(shown[35].Checked) << "on as the program starts";
+        EXPECT_EQ(shown[37].Text, "&Anisotropy");
+        EXPECT_EQ(shown[38].ShortCutText, "B");
+        EXPECT_EQ(shown[41].Text, "&About...");
+        EXPECT_EQ(shown[41].ShortCutText, "");
         if (round == 1)
             Form->mFollowClipboardClick(nullptr);
     }
@@ -598,7 +643,7 @@ TEST_F(KeyTest, CtrlOOpensThePictureChooser)
     ASSERT_TRUE(WaitUntil([&] { return Form->GetTexture().GetWidth() == 2u; }));
     EXPECT_EQ(LastClosedDialogTitle(), "Open Picture");
     // A flat picture: its seams score 1, after the file name.
-    EXPECT_EQ(Form->Caption(), "Texture Tessellon - chosen.bmp (2 x 2) - seam x 1.0, y 1.0");
+    EXPECT_EQ(Form->Caption(), "Texture Tessellon - chosen.bmp (2 x 2) - seam x 1.0, y 1.0, repeat 1.0");
 
     Press("ctrl+shift+v");
     EXPECT_TRUE(Form->GetFollower().Enabled());
@@ -651,7 +696,7 @@ TEST_F(KeyTest, FTogglesFilteringWithoutOpeningTheMenu)
     EXPECT_TRUE(Form->mBilinearFiltering->Checked()) << "the popup handler ran";
     Press("f");
     const std::vector<TPopupMenu::TShownItem> shown = ShownWhenOpened(Form);
-    ASSERT_EQ(shown.size(), 36u);
+    ASSERT_EQ(shown.size(), 42u);
     EXPECT_TRUE(shown[15].Checked);
 }
 
@@ -669,7 +714,7 @@ TEST_F(KeyTest, ARightClickOpensTheMenuAtTheMouse)
             return;
         sawOpen = true;
         const auto shown = Form->PopupMenu1->ShownItems();
-        checkedWhenOpen = shown.size() == 36 && shown[15].Checked;
+        checkedWhenOpen = shown.size() == 42 && shown[15].Checked;
         Form->PopupMenu1->CloseMenu();
     });
     closer.SetEnabled(true);

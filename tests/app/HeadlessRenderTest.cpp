@@ -221,3 +221,64 @@ TEST_F(HeadlessRenderTest, TheDifferenceEqualsTheWindowsDifference)
 }
 
 } // namespace
+
+// The distance tools draw in --render what they draw in the window, and the
+// choice of filtering goes with --srgb: a fine checker from afar is its
+// light's grey with it on, the values' mean with it off.
+TEST_F(HeadlessRenderTest, TheDistanceToolsEqualTheWindowsFrame)
+{
+    struct TCase {
+        const char *Name;
+        TTileMode Mode;
+        void (*Command)(TMain &Form);
+        std::vector<std::string> Options;
+        // The window's filtering is turned back on after its frame.
+        bool PlainFiltering = false;
+    };
+    const TCase cases[] = {
+        {"floor_mip_levels", tmTileFloor, [](TMain &f) { f.mMipLevelsClick(nullptr); },
+         {"--view", "floor", "--mip-levels"}},
+        // One sample a pixel: a program's anisotropic sampling is slow in
+        // the software renderer.
+        {"floor_break_up", tmTileFloor,
+         [](TMain &f) {
+             f.mBreakUpClick(nullptr);
+             f.mAnisotropyClick<1>(nullptr);
+         },
+         {"--view", "floor", "--break-up", "--anisotropy", "1"}},
+        {"floor_anisotropy_2", tmTileFloor, [](TMain &f) { f.mAnisotropyClick<2>(nullptr); },
+         {"--view", "floor", "--anisotropy", "2"}},
+        {"wall_plain_filtering", tmTileWall, [](TMain &f) { f.mSrgbFilteringClick(nullptr); }, {"--view", "wall", "--srgb", "off"}, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ShowAt(320, 200);
+        Form->mResetClick(nullptr);
+        Form->SetTileMode(c.Mode);
+        Form->mBilinearFilteringClick(nullptr);
+        c.Command(*Form);
+        const TTestImage window = Frame();
+        if (c.PlainFiltering)
+            Form->mSrgbFilteringClick(nullptr);
+
+        const std::string output = Folder.Path() + "/" + c.Name + ".png";
+        std::vector<std::string> args = {"--render", output, "--size", "320x200", "--filter", "bilinear"};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        args.push_back("--alpha=opaque");
+        args.push_back(Input);
+        const TToolRun run = RunTool(args);
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        EXPECT_TRUE(ImagesMatch(std::string("headless_") + c.Name, window, ReadPngFile(output)));
+    }
+
+    const std::string checker =
+        TexelPng("checker.png", 256, 256, [](int u, int v) { return (u + v) % 2 ? 0xFFFFFFu : 0u; });
+    for (const auto &[srgb, grey] : {std::pair{"on", 188}, std::pair{"off", 128}}) {
+        SCOPED_TRACE(srgb);
+        const std::string output = Folder.Path() + "/checker_" + srgb + ".png";
+        const TToolRun run = RunTool({"--render", output, "--size", "64x64", "--scale", "0.125", "--srgb", srgb, checker});
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        const TTestImage frame = ReadPngFile(output);
+        EXPECT_NEAR(int(frame.Rgb(20, 40) & 0xFF), grey, 4);
+    }
+}

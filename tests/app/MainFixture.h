@@ -12,6 +12,7 @@
 
 #include "PreviewStatePrint.h"
 #include "app/window/Main.h"
+#include "image/LinearLight.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/BitmapSeam.h"
 #include "platform/Clipboard.h"
@@ -102,11 +103,14 @@ protected:
     {
         PreviousBox = SetMessageBoxHandler([this](const TMessageBoxRequest &request) { Messages.push_back(request); });
         PreviousClipboard = SetClipboard(&Fake);
+        // The window filters colour as light, as the program starts it.
+        SetSrgbFiltering(true);
         Form = new TMain(nullptr);
     }
 
     void TearDown() override
     {
+        SetSrgbFiltering(false);
         if (Form) {
             TCloseAction action = caHide;
             Form->FormClose(Form, action);

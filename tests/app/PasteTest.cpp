@@ -296,7 +296,7 @@ TEST_F(SlowPasteTest, TheWindowGoesOnDrawingAndTakingKeysWhileThePasteWorks)
     EXPECT_FALSE(BusyCursorShown());
     // Flat pictures: their seams are as calm as their insides. The PNG
     // carries an alpha channel (all opaque), which the title notes.
-    EXPECT_EQ(Form->Caption(), "Texture Tessellon - alpha - seam x 1.0, y 1.0");
+    EXPECT_EQ(Form->Caption(), "Texture Tessellon - alpha - seam x 1.0, y 1.0, repeat 1.0");
     Form->glv->SetOnRender(EventMethod(Form, &TMain::glvRender));
 }
 
@@ -310,7 +310,7 @@ TEST_F(SlowPasteTest, TwoPastesInARowLeaveTheLaterOne)
     EXPECT_TRUE(ImagesMatch("later_paste", TTestImage(8, 8, 0x0000FF), TextureImage(Form->GetTexture())));
     EXPECT_FALSE(BusyCursorShown());
     // Flat pictures: their seams are as calm as their insides.
-    EXPECT_EQ(Form->Caption(), "Texture Tessellon - seam x 1.0, y 1.0");
+    EXPECT_EQ(Form->Caption(), "Texture Tessellon - seam x 1.0, y 1.0, repeat 1.0");
 }
 
 TEST_F(SlowPasteTest, ClosingDuringAPasteEndsAtOnce)

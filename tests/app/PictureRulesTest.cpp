@@ -46,7 +46,9 @@ TTestImage TextureImage(const CTexture &texture)
 // holds them: every channel, alpha included.
 TSeamScore SeamsOf(const TTestImage &image)
 {
-    return MeasureSeams(image.Rgba.data(), uint32_t(image.Width), uint32_t(image.Height), 4);
+    TSeamScore score = MeasureSeams(image.Rgba.data(), uint32_t(image.Width), uint32_t(image.Height), 4);
+    score.Repetition = MeasureRepetition(image.Rgba.data(), uint32_t(image.Width), uint32_t(image.Height), Rgba8);
+    return score;
 }
 
 // The window shown at 160 x 120 with its first frame drawn; files live in a
@@ -186,8 +188,9 @@ TEST_F(PictureRulesTest, ColourKeyedPngsGiveTheSamePixelsAndScoresEverywhere)
         EXPECT_TRUE(ImagesMatch("rules_window_" + name, reference, TextureImage(Form->GetTexture()),
                                 name.ends_with("16") ? 1 : 0));
         const TSeamScore score = SeamsOf(reference);
-        char title[80];
-        std::snprintf(title, sizeof title, " - seam x %.1f, y %.1f", score.X, score.Y);
+        char title[96];
+        std::snprintf(title, sizeof title, " - seam x %.1f, y %.1f, repeat %.1f", score.X, score.Y,
+                      score.Repetition.Score);
         const std::string caption = Form->Caption();
         EXPECT_EQ(caption.substr(caption.size() - std::min(caption.size(), std::string(title).size())), title);
         // --render draws the frame the window draws of the same texture.

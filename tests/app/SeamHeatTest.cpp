@@ -103,7 +103,7 @@ TEST_F(SeamScoreWindowTest, APasteShowsItsScoreInTheTitleAndAboutAndHeatTintsIts
     const std::string head = "Texture Tessellon - seam x ";
     ASSERT_EQ(caption.substr(0, head.size()), head);
     EXPECT_GT(std::stod(caption.substr(head.size())), 10.0);
-    EXPECT_EQ(caption.substr(caption.size() - 7), ", y 1.0") << caption;
+    EXPECT_EQ(caption.substr(caption.size() - 19), ", y 1.0, repeat 1.0") << caption;
     Form->mAboutClick(nullptr);
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_NE(Messages[0].Text.find("Seam score of this texture: across "), std::string::npos);

@@ -212,7 +212,7 @@ TEST_F(VersionsTest, TheTitleAndAboutKeepTheScoreOfTheVersionBefore)
     PasteOf(8, Flat);
     PasteOf(8, Ramp);
     // x moved from 1.0 to 7.0; y stayed at 1.0 and says nothing more.
-    EXPECT_TRUE(EndsWith(" - seam x 7.0 (was 1.0), y 1.0")) << Form->Caption();
+    EXPECT_TRUE(EndsWith(" - seam x 7.0 (was 1.0), y 1.0, repeat 1.0")) << Form->Caption();
     Form->mAboutClick(nullptr);
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_NE(Messages[0].Text.find("across 7.0, down 1.0"), std::string::npos) << Messages[0].Text;
@@ -222,7 +222,7 @@ TEST_F(VersionsTest, TheTitleAndAboutKeepTheScoreOfTheVersionBefore)
 
     // The same picture again: nothing moved, so no "was".
     PasteOf(8, Ramp);
-    EXPECT_TRUE(EndsWith(" - seam x 7.0, y 1.0")) << Form->Caption();
+    EXPECT_TRUE(EndsWith(" - seam x 7.0, y 1.0, repeat 1.0")) << Form->Caption();
 }
 
 // Seam Heat on the previous version shows that version's seams: the ramp's

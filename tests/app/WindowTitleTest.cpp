@@ -30,6 +30,9 @@ TEST(WindowTitle, PiecesAppearInTheirOrderAndOnlyWhenSet)
     scored.HasSeamScore = true;
     scored.SeamX = 1.04f;
     scored.SeamY = 3.36f;
+    TWindowTitle repeated = scored;
+    repeated.HasRepetition = true;
+    repeated.Repetition = 3.24f;
     TWindowTitle scaled = scored;
     scaled.PixelRatio = 2.0;
     TWindowTitle fractional;
@@ -52,6 +55,8 @@ TEST(WindowTitle, PiecesAppearInTheirOrderAndOnlyWhenSet)
          "Texture Tessellon - brick.png (256 x 256) - not reloaded: Bitmap size is not power of two"},
         {"busy paste", busy, "Texture Tessellon - pasting 4096 x 4096..."},
         {"seam score", scored, "Texture Tessellon - brick.png (256 x 128) - seam x 1.0, y 3.4"},
+        {"repetition after the seams", repeated,
+         "Texture Tessellon - brick.png (256 x 128) - seam x 1.0, y 3.4, repeat 3.2"},
         {"pixel ratio last", scaled, "Texture Tessellon - brick.png (256 x 128) - seam x 1.0, y 3.4 - pixel ratio 2"},
         {"fractional pixel ratio", fractional, "Texture Tessellon - pixel ratio 1.25"},
         {"stored format after the size", stored, "Texture Tessellon - rock.dds (64 x 64) - BC7 + file mipmaps - alpha"},

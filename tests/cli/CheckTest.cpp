@@ -166,7 +166,7 @@ TEST(CheckVerdicts, LinesAndRecordsFromWhatAReadFound)
         std::string Json;
     } cases[] = {
         {"seamless", Picture(1.0, 1.04), defaults, "ok  t.png  seam x 1.0, y 1.0",
-         R"({"path": "t.png", "ok": true, "checks": {"size": "pass", "decode": "pass", "seam": "pass", "alpha": "pass"}, "problems": [], "warnings": [], "width": 256, "height": 256, "seam_x": 1.0000, "seam_y": 1.0400})"},
+         R"({"path": "t.png", "ok": true, "checks": {"size": "pass", "decode": "pass", "seam": "pass", "repetition": "skip", "alpha": "pass"}, "problems": [], "warnings": [], "width": 256, "height": 256, "seam_x": 1.0000, "seam_y": 1.0400})"},
         {"seamed across", Picture(7.31, 1.1), defaults, "FAIL  t.png  seam x 7.3 > 2.0", ""},
         {"seamed both ways", Picture(3.0, 40.0), defaults, "FAIL  t.png  seam x 3.0 > 2.0, y 40.0 > 2.0", ""},
         // Rounding never makes a failure read "2.0 > 2.0", nor a pass look over the limit.
@@ -179,7 +179,7 @@ TEST(CheckVerdicts, LinesAndRecordsFromWhatAReadFound)
          "FAIL  t.png  seam x 9.0 > 2.0; alpha: the alpha channel is fully opaque", ""},
         {"not a power of two", Refused(isNotPowerOfTwo, "Bitmap size is not power of two", 100, 64), defaults,
          "FAIL  t.png  size 100 x 64: Bitmap size is not power of two",
-         R"({"path": "t.png", "ok": false, "checks": {"size": "fail", "decode": "skip", "seam": "skip", "alpha": "skip"}, "problems": ["size 100 x 64: Bitmap size is not power of two"], "warnings": [], "width": 100, "height": 64, "seam_x": null, "seam_y": null})"},
+         R"({"path": "t.png", "ok": false, "checks": {"size": "fail", "decode": "skip", "seam": "skip", "repetition": "skip", "alpha": "skip"}, "problems": ["size 100 x 64: Bitmap size is not power of two"], "warnings": [], "width": 100, "height": 64, "seam_x": null, "seam_y": null})"},
         {"too large", Refused(isTooLarge, "Bitmap is too large to paste: 32768 x 32768 pixels", 32768, 32768), defaults,
          "FAIL  t.png  size: Bitmap is too large to paste: 32768 x 32768 pixels", ""},
         {"a file too large to be read", Refused(isTooLarge, "Bitmap is too large to paste: 0 x 0 pixels"), defaults,
@@ -188,7 +188,7 @@ TEST(CheckVerdicts, LinesAndRecordsFromWhatAReadFound)
          defaults, "FAIL  t.png  decode: not enough memory for 8192 x 8192 pixels", ""},
         {"damaged", Refused(isInvalid, "Invalid bitmap in the file"), defaults,
          "FAIL  t.png  decode: Invalid bitmap in the file",
-         R"({"path": "t.png", "ok": false, "checks": {"size": "skip", "decode": "fail", "seam": "skip", "alpha": "skip"}, "problems": ["decode: Invalid bitmap in the file"], "warnings": [], "width": null, "height": null, "seam_x": null, "seam_y": null})"},
+         R"({"path": "t.png", "ok": false, "checks": {"size": "skip", "decode": "fail", "seam": "skip", "repetition": "skip", "alpha": "skip"}, "problems": ["decode: Invalid bitmap in the file"], "warnings": [], "width": null, "height": null, "seam_x": null, "seam_y": null})"},
         {"unreadable", Refused(isUnreachable, "Cannot read the file: Permission denied"), defaults,
          "FAIL  t.png  decode: Cannot read the file: Permission denied", ""},
     };
@@ -208,8 +208,7 @@ TEST(CheckVerdicts, LinesAndRecordsFromWhatAReadFound)
     EXPECT_EQ(RecordJson(loop), R"({"path": "a/up", "ok": true, "checks": {"walk": "warn"}, "problems": [], )"
                                 R"("warnings": ["walk: a link back to a"], "width": null, "height": null, )"
                                 R"("seam_x": null, "seam_y": null})");
-    // The repetition check waits for its score: not run, its limit refused.
-    EXPECT_FALSE(CheckIsMeasured("repetition"));
+    EXPECT_TRUE(CheckIsMeasured("repetition"));
     EXPECT_TRUE(CheckIsMeasured("seam"));
 }
 

@@ -81,8 +81,13 @@ TEST(CommandLine, RefusesWrongLinesWithOneLine)
         {{"--check", "--jobs", "0", "a"}, "tessellon: option '--jobs' takes a whole number from 1 to 1024, not '0'"},
         {{"--check", "--max-seam", "-1", "a"}, "tessellon: option '--max-seam' takes a number from 0 up, not '-1'"},
         {{"--check", "--max-seam", "nan", "a"}, "tessellon: option '--max-seam' takes a number from 0 up, not 'nan'"},
-        {{"--check", "--max-repetition", "0.5", "a"},
-         "tessellon: option '--max-repetition': this version measures no repetition score"},
+        {{"--check", "--max-repetition", "-1", "a"},
+         "tessellon: option '--max-repetition' takes a number from 0 up, not '-1'"},
+        {{"--render", "o", "--anisotropy", "3", "a"},
+         "tessellon: option '--anisotropy' takes 1, 2, 4, 8 or 16, not '3'"},
+        {{"--render", "o", "--anisotropy", "32", "a"},
+         "tessellon: option '--anisotropy' takes 1, 2, 4, 8 or 16, not '32'"},
+        {{"--srgb", "yes", "a"}, "tessellon: option '--srgb' takes on or off, not 'yes'"},
         {{"--check", "--junit=", "a"}, "tessellon: option '--junit' needs a file name"},
         {{"--render", "o", "--difference", "a"}, "tessellon: --difference needs --previous OLDFILE"},
         {{"--seams", "--difference", "--previous", "old.png", "a"}, "tessellon: --difference goes with --render"},
@@ -123,6 +128,17 @@ TEST(CommandLine, RenderSettings)
     EXPECT_TRUE(full.Render.State.Offset);
     EXPECT_TRUE(full.Render.State.Mirror);
     EXPECT_EQ(full.Inputs, (Args{"a.png", "b.png"}));
+    EXPECT_TRUE(full.Render.Srgb) << "sRGB filtering is on unless turned off";
+
+    const TCommandLine distant = ParseCommandLine(
+        {"--render", "o.png", "--srgb", "off", "--mip-levels", "--anisotropy", "4", "--break-up", "a.png"});
+    ASSERT_EQ(distant.Error, "");
+    EXPECT_FALSE(distant.Render.Srgb);
+    EXPECT_TRUE(distant.Render.State.MipLevels);
+    EXPECT_EQ(distant.Render.State.Anisotropy, 4);
+    EXPECT_TRUE(distant.Render.State.BreakUp);
+    // The choice of filtering goes for the window too.
+    EXPECT_FALSE(ParseCommandLine({"--srgb=off", "wall.png"}).Render.Srgb);
 
     // Values out of range or not numbers at all.
     const struct {
@@ -208,7 +224,7 @@ TEST(CommandLine, UsageNamesEveryOption)
     for (const char *option : {"--seams", "--json", "--follow-clipboard", "--help", "-h", "--version", "--render", "--view", "--size",
                                "--scale", "--tiles", "--filter", "--offset", "--mirror", "--check", "--max-seam",
                                "--max-repetition", "--jobs", "--shard", "--junit", "--previous", "--difference",
-                               "--alpha", "--exposure"})
+                               "--alpha", "--exposure", "--srgb", "--mip-levels", "--anisotropy", "--break-up"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(usage.back(), '\n');
 }

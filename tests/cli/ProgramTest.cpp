@@ -153,12 +153,13 @@ TEST_F(SeamReport, JsonArray)
             ASSERT_EQ(entry.back(), ',') << entry;
             entry.pop_back();
         }
-        const std::vector<std::string> fields = SplitAt(entry, {"{\"file\": \"", "\", \"x\": ", ", \"y\": ", "}"});
-        ASSERT_EQ(fields.size(), 5u) << entry;
+        const std::vector<std::string> fields =
+            SplitAt(entry, {"{\"file\": \"", "\", \"x\": ", ", \"y\": ", ", \"repetition\": ", "}"});
+        ASSERT_EQ(fields.size(), 6u) << entry;
         EXPECT_EQ(fields[0], "  ");
-        EXPECT_EQ(fields[4], "");
+        EXPECT_EQ(fields[5], "");
         EXPECT_EQ(fields[1], Files[n]);
-        ASSERT_TRUE(IsScore(fields[2]) && IsScore(fields[3])) << entry;
+        ASSERT_TRUE(IsScore(fields[2]) && IsScore(fields[3]) && IsScore(fields[4])) << entry;
         const TSeamCase &c = *Cases.at(fields[1]);
         ExpectWithin(c.Name, "x", std::stod(fields[2]), c.X);
         ExpectWithin(c.Name, "y", std::stod(fields[3]), c.Y);
@@ -185,7 +186,7 @@ TEST_F(SeamReport, FailedInputsAreNamedAndTheRestReported)
                                "tessellon: " + text + ": Invalid bitmap in the file\n" +
                                "tessellon: " + missing + ": The file is missing\n");
         if (json)
-            EXPECT_EQ(run.Out, "[\n  {\"file\": \"" + flat + "\", \"x\": 1.00, \"y\": 1.00}\n]\n");
+            EXPECT_EQ(run.Out, "[\n  {\"file\": \"" + flat + "\", \"x\": 1.00, \"y\": 1.00, \"repetition\": 1.00}\n]\n");
         else
             EXPECT_EQ(run.Out, flat + "\t1.00\t1.00\n");
     }
@@ -219,7 +220,7 @@ TEST_F(SeamReport, ThePreviousVersionsScoresFollowEachInput)
 
     const TRun json = RunTool({"--seams", "--json", "--previous", flat, flat});
     EXPECT_EQ(json.Status, 0) << json.Err;
-    EXPECT_EQ(json.Out, "[\n  {\"file\": \"" + flat + "\", \"x\": 1.00, \"y\": 1.00, \"previous\": {\"file\": \"" + flat +
+    EXPECT_EQ(json.Out, "[\n  {\"file\": \"" + flat + "\", \"x\": 1.00, \"y\": 1.00, \"repetition\": 1.00, \"previous\": {\"file\": \"" + flat +
                             "\", \"x\": 1.00, \"y\": 1.00}}\n]\n");
 
     const std::string missing = Folder.Path() + "/missing.png";

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "image/LinearLight.h"
 #include "image/MipmapBands.h"
 #include "image/Mipmaps.h"
 #include "support/GluHalve.h"
@@ -106,6 +107,74 @@ TEST(MipmapBands, BandsGiveTheChainOfTheWholePicture)
             EXPECT_TRUE(built[level] == chain[level]) << "level " << level;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Halving in linear light: the light of four texels averaged, not their
+// sRGB values; a uniform level halves to itself at every value; alpha is
+// averaged as it is.
+TEST(Mipmaps, LinearLightAveragesLight)
+{
+    // A 1-pixel black and white checker: a quarter of the light of white
+    // twice over is half the light, 188 in sRGB (128 averaged as values).
+    std::vector<uint8_t> checker(8 * 8 * 4);
+    for (size_t i = 0; i < 64; ++i) {
+        const uint8_t v = ((i % 8) + (i / 8)) % 2 ? 255 : 0;
+        checker[i * 4] = checker[i * 4 + 1] = checker[i * 4 + 2] = v;
+        checker[i * 4 + 3] = i % 2 ? 255 : 0;
+    }
+    std::vector<uint8_t> half(4 * 4 * 4), plain(half.size());
+    HalveImageLinearLight(checker.data(), 8, 8, Rgba8, half.data());
+    HalveImage(checker.data(), 8, 8, Rgba8, plain.data());
+    for (size_t i = 0; i < 16; ++i) {
+        EXPECT_EQ(half[i * 4], 188);
+        EXPECT_EQ(half[i * 4 + 2], 188);
+        EXPECT_EQ(half[i * 4 + 3], 128) << "alpha is averaged as it is";
+        EXPECT_EQ(plain[i * 4], 128);
+    }
+    // One row and one column average pairs in light too.
+    std::vector<uint8_t> row = {0, 0, 0, 255, 255, 255}, out(3);
+    HalveImageLinearLight(row.data(), 2, 1, Rgb8, out.data());
+    EXPECT_EQ(out, (std::vector<uint8_t>{188, 188, 188}));
+    HalveImageLinearLight(row.data(), 1, 2, Rgb8, out.data());
+    EXPECT_EQ(out, (std::vector<uint8_t>{188, 188, 188}));
+
+    for (int v = 0; v < 256; ++v) {
+        std::vector<uint8_t> uniform(2048 * 2 * 3, uint8_t(v)), below(1024 * 3);
+        HalveImageLinearLight(uniform.data(), 2048, 2, Rgb8, below.data());
+        ASSERT_EQ(below, std::vector<uint8_t>(1024 * 3, uint8_t(v))) << v;
+    }
+}
+
+// A picture in bands halves in light exactly as it does whole.
+TEST(MipmapBands, LinearLightBandsGiveTheWholeChain)
+{
+    const uint32_t width = 64, height = 64;
+    const std::vector<uint8_t> picture = NoiseBytes(size_t(width) * height * 3, 5);
+    std::vector<std::vector<uint8_t>> whole = {picture};
+    for (uint32_t w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2)) {
+        std::vector<uint8_t> below(size_t(std::max(1u, w / 2)) * std::max(1u, h / 2) * 3);
+        HalveImageLinearLight(whole.back().data(), w, h, Rgb8, below.data());
+        whole.push_back(std::move(below));
+    }
+    std::vector<std::vector<uint8_t>> banded(whole.size());
+    for (size_t k = 1; k < whole.size(); ++k)
+        banded[k].resize(whole[k].size());
+    CMipmapBands bands(width, height, Rgb8, size_t(width) * 3 * 8);
+    bands.SetLinearLight(true);
+    const auto put = [&](const CMipmapBands::TRows &rows) {
+        const size_t rowBytes = size_t(rows.Width) * 3;
+        std::copy(rows.Pixels, rows.Pixels + rowBytes * rows.Rows, banded[size_t(rows.Level)].begin() +
+                                                                     std::ptrdiff_t(rowBytes * rows.FirstRow));
+    };
+    for (uint32_t y = 0; y < height; y += bands.BandRows())
+        bands.AddBand(picture.data() + size_t(y) * width * 3, put);
+    bands.Finish(put);
+    for (size_t k = 1; k < whole.size(); ++k)
+        EXPECT_EQ(banded[k], whole[k]) << "level " << k;
 }
 
 } // namespace

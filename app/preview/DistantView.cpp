@@ -1,0 +1,185 @@
+// The GLSL of the distance tools (sRGB encoding, mip tints, hex-tiling break-up) and its uniforms.
+#include "app/preview/DistantView.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <algorithm>
+#include <cstring>
+
+#include "gl/EntryPoints.h"
+
+const char DistantViewSource[] = R"(
+uniform bool FrameInLight;   // texels arrive as light: encode the frame in sRGB
+uniform bool TintLevels;
+uniform vec2 TexelsPerTile;
+uniform float Anisotropy;
+uniform bool BreakUp;
+
+// The sRGB curve from light to values.
+vec3 EncodeSrgb(vec3 c)
+{
+    c = clamp(c, 0.0, 1.0);
+    vec3 curve = 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055;
+    return mix(c * 12.92, curve, step(0.0031308, c));
+}
+
+// The level GL samples at st, as its rule picks it: the footprint's longer
+// side divided by the anisotropy it spreads over, log 2.
+float MipLevel(vec2 st)
+{
+    vec2 x = dFdx(st * TexelsPerTile), y = dFdy(st * TexelsPerTile);
+    float a = length(x), b = length(y);
+    float longer = max(a, b), shorter = max(min(a, b), 1e-8);
+    float spread = clamp(ceil(longer / shorter), 1.0, Anisotropy);
+    return max(log2(max(longer / spread, 1e-8)), 0.0);
+}
+
+// A pseudo-random pair in 0 .. 1 for a vertex of the triangle grid; the
+// same vertex gives the same pair in every frame.
+vec2 Hash(vec2 p)
+{
+    vec2 r = vec2(dot(p, vec2(127.1, 311.7)), dot(p, vec2(269.5, 183.3)));
+    return fract(sin(r) * 43758.5453);
+}
+
+// One rotated and offset copy of the picture, as the grid vertex v places it.
+vec4 CopyAt(vec2 v, vec2 st)
+{
+    vec2 h = Hash(v);
+    float angle = 6.2831853 * h.x;
+    mat2 turn = mat2(cos(angle), sin(angle), -sin(angle), cos(angle));
+    return texture2D(Picture, turn * st + vec2(h.y, fract(h.y * 7.31 + h.x)));
+}
+
+// Hex tiling (Mikkelsen, JCGT 2022): a triangle grid over the plane; each
+// vertex carries its own copy of the picture, and a point blends the copies
+// of its triangle's three vertices with barycentric weights sharpened so
+// that most of the plane shows one copy. A blend of several copies is
+// flatter than each of them; the variance correction (Heitz and Neyret)
+// scales the blend's distance from the picture's mean colour by
+// 1 / sqrt(sum of the squared weights), so that contrast, and with it the
+// histogram, stays as the picture's own.
+vec4 HexTiled(vec2 st)
+{
+    vec2 grid = st * 1.5 * 3.4641016;
+    vec2 skewed = vec2(grid.x - 0.57735027 * grid.y, 1.15470054 * grid.y);
+    vec2 base = floor(skewed);
+    vec3 f = vec3(fract(skewed), 0.0);
+    f.z = 1.0 - f.x - f.y;
+    float s = step(0.0, -f.z), s2 = 2.0 * s - 1.0;
+    vec3 w = vec3(-f.z * s2, s - f.y * s2, s - f.x * s2);
+    vec2 v1 = base + vec2(s, s), v2 = base + vec2(s, 1.0 - s), v3 = base + vec2(1.0 - s, s);
+    w = pow(max(w, 0.0), vec3(7.0));
+    w /= max(w.x + w.y + w.z, 1e-6);
+    vec4 mean = texture2D(Picture, vec2(0.5), 20.0);
+    vec4 blend = w.x * CopyAt(v1, st) + w.y * CopyAt(v2, st) + w.z * CopyAt(v3, st);
+    vec4 corrected = mean + (blend - mean) / sqrt(dot(w, w));
+    return clamp(corrected, 0.0, 1.0);
+}
+
+// The picture filtered (and blended) as light, written back as sRGB values
+// at once: from here on the program works on the values the picture holds,
+// as it always did, so exposure, alpha display and tints are unchanged.
+vec4 SamplePicture(vec2 st)
+{
+    vec4 texel = BreakUp ? HexTiled(st) : texture2D(Picture, st);
+    if (FrameInLight)
+        texel.rgb = EncodeSrgb(texel.rgb);
+    return texel;
+}
+
+vec3 FinishColour(vec3 colour, vec2 st)
+{
+    if (TintLevels) {
+        // Level 0 as it is; then red, yellow, green, cyan, blue, magenta,
+        // over again from the seventh.
+        float level = floor(MipLevel(st) + 0.5);
+        if (level >= 0.5) {
+            float k = mod(level - 1.0, 6.0);
+            vec3 tint = k < 0.5 ? vec3(1.0, 0.0, 0.0) : k < 1.5 ? vec3(1.0, 1.0, 0.0) : k < 2.5 ? vec3(0.0, 1.0, 0.0)
+                      : k < 3.5 ? vec3(0.0, 1.0, 1.0) : k < 4.5 ? vec3(0.0, 0.0, 1.0) : vec3(1.0, 0.0, 1.0);
+            colour = mix(colour, tint, 0.5);
+        }
+    }
+    return colour;
+}
+)";
+
+namespace {
+
+struct TUniformApi {
+    PFNGLGETUNIFORMLOCATIONPROC GetUniformLocation = nullptr;
+    PFNGLUNIFORM1IPROC Uniform1i = nullptr;
+    PFNGLUNIFORM1FPROC Uniform1f = nullptr;
+    PFNGLUNIFORM2FPROC Uniform2f = nullptr;
+
+    bool Load()
+    {
+        GetUniformLocation = reinterpret_cast<PFNGLGETUNIFORMLOCATIONPROC>(GetGLProcAddress("glGetUniformLocation"));
+        Uniform1i = reinterpret_cast<PFNGLUNIFORM1IPROC>(GetGLProcAddress("glUniform1i"));
+        Uniform1f = reinterpret_cast<PFNGLUNIFORM1FPROC>(GetGLProcAddress("glUniform1f"));
+        Uniform2f = reinterpret_cast<PFNGLUNIFORM2FPROC>(GetGLProcAddress("glUniform2f"));
+        return GetUniformLocation && Uniform1i && Uniform1f && Uniform2f;
+    }
+};
+
+} // namespace
+
+bool BoundTextureIsSrgb()
+{
+    GLint format = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    return format == GL_SRGB8 || format == GL_SRGB8_ALPHA8 || format == GL_SRGB || format == GL_SRGB_ALPHA;
+}
+
+bool SampleSrgbAsLight()
+{
+    const auto *renderer = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
+    const auto *extensions = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS));
+    const bool software = renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe") ||
+                                       std::strstr(renderer, "Software Rasterizer"));
+    // Without the decode switch an sRGB texture is always sampled as light.
+    return !software || !extensions || !std::strstr(extensions, "GL_EXT_texture_sRGB_decode");
+}
+
+bool NeedsDistantView(const TPreviewState &State)
+{
+    return State.MipLevels || State.BreakUp || (BoundTextureIsSrgb() && SampleSrgbAsLight());
+}
+
+void SetDistantViewUniforms(const TPreviewState &State, uint32_t Width, uint32_t Height)
+{
+    TUniformApi gl;
+    if (!gl.Load())
+        return;
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    if (program == 0)
+        return;
+    const auto at = [&](const char *name) { return gl.GetUniformLocation(GLuint(program), name); };
+    const bool light = BoundTextureIsSrgb() && SampleSrgbAsLight();
+    gl.Uniform1i(at("FrameInLight"), light);
+    gl.Uniform1i(at("TintLevels"), State.MipLevels);
+    gl.Uniform1i(at("BreakUp"), State.BreakUp);
+    gl.Uniform2f(at("TexelsPerTile"), float(Width), float(Height));
+    gl.Uniform1f(at("Anisotropy"), PreviewAnisotropy(State));
+}
+
+float LargestAnisotropy()
+{
+    const auto *extensions = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS));
+    if (!extensions || (!std::strstr(extensions, "GL_EXT_texture_filter_anisotropic") &&
+                        !std::strstr(extensions, "GL_ARB_texture_filter_anisotropic")))
+        return 1.0f;
+    GLfloat largest = 1.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &largest);
+    return std::max(largest, 1.0f);
+}
+
+float PreviewAnisotropy(const TPreviewState &State)
+{
+    if (State.TileMode == tmTile2D)
+        return 1.0f;
+    const float largest = LargestAnisotropy();
+    return State.Anisotropy > 0 ? std::min(float(State.Anisotropy), largest) : largest;
+}

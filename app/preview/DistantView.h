@@ -1,0 +1,44 @@
+// How the picture looks from a distance in the fragment program: sampled as light and written
+// back in sRGB, mip levels tinted, and the repetition broken up by hex tiling.
+#pragma once
+
+#include <cstdint>
+
+#include "app/preview/PreviewState.h"
+
+// The program's part for these (GLSL 1.20, appended after the picture
+// program's own source, which declares `Picture` and calls the two
+// functions):
+//   vec4 SamplePicture(vec2 st)   the texel at st, or the hex-tiled blend,
+//                                 filtered as light and given back as sRGB
+//   vec3 FinishColour(vec3 c, vec2 st)   the mip tint
+extern const char DistantViewSource[];
+
+// Whether the texture bound to GL_TEXTURE_2D is an sRGB texture: GL hands
+// its texels over as linear light, and the frame has to encode them again.
+bool BoundTextureIsSrgb();
+
+// Whether an sRGB texture is sampled as light (filtered in light, the
+// program encoding the frame again). Not under a software renderer, whose
+// anisotropic sampling in a fragment program takes tens of seconds a
+// perspective frame: there the texels are sampled as stored (sRGB decoding
+// skipped) with the fixed pipeline, so that minification still shows the
+// levels averaged in light, while magnification and the blend between
+// levels average values.
+bool SampleSrgbAsLight();
+
+// Whether the frame needs the program for what this part does: an sRGB
+// texture (bound) sampled as light, mip tints or the break-up.
+bool NeedsDistantView(const TPreviewState &State);
+
+// Sets this part's uniforms in the program in use, for a texture of Width x
+// Height texels.
+void SetDistantViewUniforms(const TPreviewState &State, uint32_t Width, uint32_t Height);
+
+// The anisotropy a view samples with: 1 in 2D (where every pixel is to
+// show exactly one texel), else the state's choice, or the driver's largest
+// when it has none or chose more than the driver offers. Needs a current
+// context.
+float PreviewAnisotropy(const TPreviewState &State);
+// The driver's largest anisotropy; 1 without the extension.
+float LargestAnisotropy();
