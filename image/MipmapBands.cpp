@@ -42,11 +42,13 @@ void CMipmapBands::AddBand(const uint8_t *Rows, const TEmit &Emit)
 {
     const uint8_t *above = Rows;
     uint32_t width = FWidth, rows = FBandRows;
+    FCoverage.Add(0, Rows, size_t(width) * rows, FFormat);
     for (int level = 1; level <= FBandLevels; ++level) {
         uint8_t *below = FScratch[(level - 1) % 2].data();
         HalveImage(above, width, rows, FFormat, below);
         width = std::max(1u, width / 2);
         rows /= 2;
+        FCoverage.Add(level, below, size_t(width) * rows, FFormat);
         Emit({level, FBands * rows, width, rows, below});
         above = below;
     }
@@ -66,6 +68,7 @@ void CMipmapBands::Finish(const TEmit &Emit)
         HalveImage(above.data(), width, height, FFormat, below.data());
         width = std::max(1u, width / 2);
         height = std::max(1u, height / 2);
+        FCoverage.Add(level, below.data(), size_t(width) * height, FFormat);
         Emit({level, 0, width, height, below.data()});
         std::swap(above, below);
     }

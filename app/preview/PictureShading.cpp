@@ -6,8 +6,10 @@
 #include <GL/glext.h>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
+#include "app/preview/CutoutShading.h"
 #include "gl/EntryPoints.h"
 
 namespace {
@@ -35,7 +37,7 @@ void main()
     if (Mode == 0)
         colour = colour * texel.a + vec3(checker) * (1.0 - texel.a);
     else if (Mode == 1)
-        colour = texel.a >= 0.5 ? colour : vec3(checker);
+        colour = texel.a >= CutoutThreshold(gl_TexCoord[0].st) ? colour : vec3(checker);
     else if (Mode == 3)
         colour = vec3(texel.a);
     gl_FragColor = vec4(colour, 1.0);
@@ -106,7 +108,10 @@ GLuint MakeProgram(const TShaderApi &gl)
     const GLuint shader = gl.CreateShader(GL_FRAGMENT_SHADER);
     if (shader == 0)
         return 0;
-    const GLchar *source = FragmentSource;
+    // The functions main() calls go after the version line.
+    std::string full = FragmentSource;
+    full.insert(full.find('\n') + 1, CutoutShadingSource);
+    const GLchar *source = full.c_str();
     gl.ShaderSource(shader, 1, &source, nullptr);
     gl.CompileShader(shader);
     GLint compiled = GL_FALSE;
@@ -158,6 +163,7 @@ bool BeginPictureShading(const TPreviewState &State, const TShadedTexture &Textu
     gl.Uniform2f(at("SquaresPerTile"), float(Texture.Width) / CheckerSquare, float(Texture.Height) / CheckerSquare);
     gl.Uniform1f(at("Square"), float(CheckerSquare));
     gl.Uniform2f(at("Greys"), CheckerLight, CheckerDark);
+    SetCutoutUniforms(Made, Texture.Width, Texture.Height, Texture.Cutout);
     return true;
 }
 

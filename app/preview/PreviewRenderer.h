@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/preview/PreviewState.h"
+#include "image/CutoutLevels.h"
 
 // The GL texture a preview frame tiles: its name in the current context and
 // its size in texels. Id 0 means there is nothing to show.
@@ -20,6 +21,8 @@ struct TPreviewTexture {
     // With the state's Difference: the previous version, of the same size,
     // whose difference from the texture the frame shows; 0 for none.
     uint32_t DifferenceId = 0;
+    // The cut-out thresholds of the texture's mipmap levels.
+    TCutoutLevels Cutout{};
 
     bool operator==(const TPreviewTexture &) const = default;
 };

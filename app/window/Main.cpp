@@ -109,6 +109,7 @@ TMain::TShownFrame TMain::ShownFrame() const
     frame.Texture = {shown.GetId(), shown.GetWidth(), shown.GetHeight(),
                      Preview.Heat && !difference ? heat.GetId() : 0u, shown.GetHasAlpha(),
                      difference ? Previous.GetTexture().GetId() : 0u};
+    frame.Texture.Cutout = shown.GetCutoutLevels();
     frame.TextureRevision = shown.GetRevision();
     frame.ClientWidth = glv->PixelWidth();
     frame.ClientHeight = glv->PixelHeight();
