@@ -61,8 +61,3 @@ private:
     static constexpr int Bins = 4096;
     std::vector<std::array<uint64_t, Bins>> Counts;
 };
-
-// The cut-out tests of the chain HalveImage makes of a whole picture (as
-// CMipmapBands builds it, a band at a time, so only a few bands are held);
-// none for a picture without alpha.
-TCutoutLevels CountCutoutLevels(uint32_t Width, uint32_t Height, TPixelFormat Format, const uint8_t *Pixels);

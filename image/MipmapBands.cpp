@@ -73,3 +73,15 @@ void CMipmapBands::Finish(const TEmit &Emit)
         std::swap(above, below);
     }
 }
+
+TCutoutLevels CountCutoutLevels(uint32_t Width, uint32_t Height, TPixelFormat Format, const uint8_t *Pixels)
+{
+    if (!Format.HasAlpha || !Pixels || Width == 0 || Height == 0)
+        return {};
+    CMipmapBands bands(Width, Height, Format);
+    const size_t bandBytes = size_t(Width) * Format.BytesPerPixel() * bands.BandRows();
+    for (uint32_t y = 0; y < Height; y += bands.BandRows())
+        bands.AddBand(Pixels + size_t(y / bands.BandRows()) * bandBytes, [](const CMipmapBands::TRows &) {});
+    bands.Finish([](const CMipmapBands::TRows &) {});
+    return bands.CutoutLevels();
+}

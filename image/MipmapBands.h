@@ -63,3 +63,8 @@ private:
     std::vector<uint8_t> FTail; // level FBandLevels, gathered a row per band
     CCoverageCounter FCoverage;
 };
+
+// The cut-out tests of the chain HalveImage makes of a whole picture (as
+// CMipmapBands builds it, a band at a time, so only a few bands are held);
+// none for a picture without alpha.
+TCutoutLevels CountCutoutLevels(uint32_t Width, uint32_t Height, TPixelFormat Format, const uint8_t *Pixels);

@@ -18,6 +18,7 @@
 #include "toolkit/ImageList.h"
 #include "texture/BitmapPixels.h"
 #include "texture/GLFormat.h"
+#include "image/MipmapBands.h"
 #include "image/Mipmaps.h"
 #include "image/PixelImage.h"
 #include "texture/Thumbnail.h"
