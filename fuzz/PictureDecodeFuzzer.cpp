@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the picture intake's decoders the way a file or
 // the clipboard does: the PNG decoder and row stream, stb_image's TGA and
-// Radiance readers, the OpenEXR reader and the DDS and KTX 2.0 readers
-// (their block decoders and Zstandard levels), with the type a file's name
-// would give chosen by the first byte. The GL limit is kept small so that
+// Radiance readers, the OpenEXR reader, libtiff's 16-bit TIFF and the DDS
+// and KTX 2.0 readers (their block decoders and Zstandard levels), with the
+// type a file's name would give chosen by the first byte. The GL limit is kept small so that
 // the fuzzer tries many pictures rather than a few huge ones; the checks
 // against it come before any allocation, as they do at any size.
 //

@@ -1,7 +1,7 @@
 // Writes the fuzzers' seed corpus into the folder named on the command line:
 // one small bitmap file of each kind the picture reader takes, and for the
-// picture decoders' fuzzer a TGA of several kinds and a Radiance picture,
-// each after the byte that picks its type.
+// picture decoders' fuzzer a TGA of several kinds, a Radiance picture and
+// 16-bit TIFFs, each after the byte that picks its type.
 
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +33,46 @@ TBmpLayout Layout(int bits, int width, int height, TBmpLayout::THeader header, T
         layout.Pixels.push_back(bits <= 8 ? value % (1u << bits) : value);
     }
     return layout;
+}
+
+// A little-endian TIFF of 16-bit samples, RGB or RGBA (unassociated
+// alpha), uncompressed in one strip.
+std::vector<uint8_t> EncodeTiff16(uint32_t width, uint32_t height, bool alpha)
+{
+    const uint16_t samples = alpha ? 4 : 3;
+    std::vector<uint8_t> out = {'I', 'I', 42, 0, 0, 0, 0, 0};
+    const auto put = [&out](uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(uint8_t(v >> (8 * i)));
+    };
+    const uint32_t stripAt = uint32_t(out.size()), stripBytes = width * height * samples * 2;
+    for (uint32_t i = 0; i < width * height * samples; ++i)
+        put(i * 4099u + 17u, 2);
+    const uint32_t bitsAt = uint32_t(out.size());
+    for (int i = 0; i < samples; ++i)
+        put(16, 2);
+    const uint32_t ifd = uint32_t(out.size());
+    out[4] = uint8_t(ifd), out[5] = uint8_t(ifd >> 8), out[6] = uint8_t(ifd >> 16), out[7] = uint8_t(ifd >> 24);
+    struct TEntry {
+        uint16_t Tag, Type;
+        uint32_t Count, Value;
+    };
+    std::vector<TEntry> entries = {
+        {256, 4, 1, width},    {257, 4, 1, height}, {258, 3, samples, bitsAt}, {259, 3, 1, 1},
+        {262, 3, 1, 2},        {273, 4, 1, stripAt}, {277, 3, 1, samples},     {278, 4, 1, height},
+        {279, 4, 1, stripBytes}, {284, 3, 1, 1},
+    };
+    if (alpha)
+        entries.push_back({338, 3, 1, 2});
+    put(entries.size(), 2);
+    for (const TEntry &e : entries) {
+        put(e.Tag, 2);
+        put(e.Type, 2);
+        put(e.Count, 4);
+        put(e.Value, 4);
+    }
+    put(0, 4);
+    return out;
 }
 
 } // namespace
@@ -76,6 +116,8 @@ int main(int argc, char **argv)
         {"tga_grey_rle", picture(1, EncodeTga(4, 2, {3, 8, true, false, false}, colour))},
         {"tga_mapped", picture(1, EncodeTga(4, 2, {1, 24, false, false, false}, colour))},
         {"radiance", picture(2, EncodeHdr(4, 2, 130, colour))},
+        {"tiff16_rgb", picture(4, EncodeTiff16(3, 2, false))},
+        {"tiff16_rgba", picture(4, EncodeTiff16(2, 3, true))},
     };
     // GPU texture files: block and plain texels, several levels, both
     // readers' headers and a Zstandard level.

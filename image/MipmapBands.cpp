@@ -43,6 +43,7 @@ void CMipmapBands::AddBand(const uint8_t *Rows, const TEmit &Emit)
 {
     const uint8_t *above = Rows;
     uint32_t width = FWidth, rows = FBandRows;
+    FCoverage.Add(0, Rows, size_t(width) * rows, FFormat);
     for (int level = 1; level <= FBandLevels; ++level) {
         uint8_t *below = FScratch[(level - 1) % 2].data();
         if (FLinearLight)
@@ -51,6 +52,7 @@ void CMipmapBands::AddBand(const uint8_t *Rows, const TEmit &Emit)
             HalveImage(above, width, rows, FFormat, below);
         width = std::max(1u, width / 2);
         rows /= 2;
+        FCoverage.Add(level, below, size_t(width) * rows, FFormat);
         Emit({level, FBands * rows, width, rows, below});
         above = below;
     }
@@ -73,7 +75,20 @@ void CMipmapBands::Finish(const TEmit &Emit)
             HalveImage(above.data(), width, height, FFormat, below.data());
         width = std::max(1u, width / 2);
         height = std::max(1u, height / 2);
+        FCoverage.Add(level, below.data(), size_t(width) * height, FFormat);
         Emit({level, 0, width, height, below.data()});
         std::swap(above, below);
     }
+}
+
+TCutoutLevels CountCutoutLevels(uint32_t Width, uint32_t Height, TPixelFormat Format, const uint8_t *Pixels)
+{
+    if (!Format.HasAlpha || !Pixels || Width == 0 || Height == 0)
+        return {};
+    CMipmapBands bands(Width, Height, Format);
+    const size_t bandBytes = size_t(Width) * Format.BytesPerPixel() * bands.BandRows();
+    for (uint32_t y = 0; y < Height; y += bands.BandRows())
+        bands.AddBand(Pixels + size_t(y / bands.BandRows()) * bandBytes, [](const CMipmapBands::TRows &) {});
+    bands.Finish([](const CMipmapBands::TRows &) {});
+    return bands.CutoutLevels();
 }

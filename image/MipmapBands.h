@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "image/CutoutLevels.h"
 #include "image/PixelFormat.h"
 
 // Builds the mipmap chain of an image that arrives a band of rows at a time,
@@ -49,6 +50,9 @@ public:
     void AddBand(const uint8_t *Rows, const TEmit &Emit);
     // After the last band: the levels below, each whole, down to 1 x 1.
     void Finish(const TEmit &Emit);
+    // After Finish: the cut-out thresholds of the chain made (none for a
+    // picture without alpha).
+    TCutoutLevels CutoutLevels() const { return FCoverage.Levels(); }
 
 private:
     uint32_t FWidth, FHeight;
@@ -61,4 +65,10 @@ private:
     std::vector<uint8_t> FScratch[2];
     std::vector<uint8_t> FTail; // level FBandLevels, gathered a row per band
     bool FLinearLight = false;
+    CCoverageCounter FCoverage;
 };
+
+// The cut-out tests of the chain HalveImage makes of a whole picture (as
+// CMipmapBands builds it, a band at a time, so only a few bands are held);
+// none for a picture without alpha.
+TCutoutLevels CountCutoutLevels(uint32_t Width, uint32_t Height, TPixelFormat Format, const uint8_t *Pixels);

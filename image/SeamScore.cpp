@@ -7,8 +7,11 @@
 #include <cmath>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 #include <thread>
+#include <type_traits>
+#include <variant>
 
 namespace {
 
@@ -29,22 +32,44 @@ using THistogram = std::array<uint64_t, Bins>;
 // textures, an evenly spread sample of about this many for large ones.
 constexpr uint64_t HistogramSamples = uint64_t(1) << 19;
 
-// Rows summed into 16-bit accumulators before they are folded into 64-bit
-// ones: 255 x 257 is 65535. Narrow accumulators keep the per-row pass
-// cheap in memory traffic.
-constexpr uint32_t ChunkRows = 257;
-
 // Bytes summed into an int at a time: 255 x this stays far below 2^31.
 constexpr uint64_t SumBytes = uint64_t(1) << 16;
 
 // Textures below this many pixels are measured on the calling thread.
 constexpr uint64_t ThreadedPixels = uint64_t(1) << 20;
 
-inline uint32_t PixelDifference(const uint8_t *a, const uint8_t *b, uint32_t channels)
+// A half-float sample as a 16-bit one for measuring: 1.0 (the display's
+// white) is this many units, so values up to 16 keep 16 times the steps of
+// an 8-bit display.
+constexpr float HalfUnits = 4096.0f;
+
+// What one sample type sums in: 8-bit samples as they are, 16-bit ones
+// (and halves made 16-bit) at their full depth. Rows are summed into
+// narrow accumulators before they are folded into 64-bit ones (255 x 257
+// and 65535 x 65537 fill them exactly): narrow sums keep the per-row pass
+// cheap in memory traffic.
+template <class T> struct TSamples;
+template <> struct TSamples<uint8_t> {
+    using TNarrow = uint16_t;
+    static constexpr uint32_t ChunkRows = 257;
+};
+template <> struct TSamples<uint16_t> {
+    using TNarrow = uint32_t;
+    static constexpr uint32_t ChunkRows = 65537;
+};
+
+template <class T> inline T Sample(const uint8_t *p, uint64_t i)
+{
+    T v;
+    std::memcpy(&v, p + i * sizeof(T), sizeof(T));
+    return v;
+}
+
+template <class T> inline uint32_t PixelDifference(const uint8_t *a, const uint8_t *b, uint32_t channels)
 {
     uint32_t d = 0;
     for (uint32_t c = 0; c < channels; ++c)
-        d += uint32_t(std::abs(int(a[c]) - int(b[c])));
+        d += uint32_t(std::abs(int(Sample<T>(a, c)) - int(Sample<T>(b, c))));
     return d;
 }
 
@@ -74,9 +99,11 @@ uint64_t ValuePercentile(std::vector<uint64_t> &values)
     return *nth;
 }
 
-double Score(double wrap, double reference)
+// Wrap and reference in units of UnitsPerLevel to an 8-bit level.
+double Score(double wrap, double reference, double unitsPerLevel)
 {
-    return (wrap + Epsilon) / (reference + Epsilon);
+    const double e = Epsilon * unitsPerLevel;
+    return (wrap + e) / (reference + e);
 }
 
 // What a texture is measured on, and which pixels the per-pair histograms
@@ -86,8 +113,14 @@ struct TShape {
     uint64_t Height = 0;
     uint32_t Channels = 0;
     uint64_t Stride = 1; // histogram sampling: every Stride-th pixel, row-major
+    size_t SampleBytes = 1;
+    // Units of a sample to one level of an 8-bit display: 1, 257 for 16
+    // bits, HalfUnits / 255 for halves. The heat and its typical
+    // difference are kept in 8-bit levels; the scores at full depth.
+    double UnitsPerLevel = 1.0;
 
-    uint64_t RowBytes() const { return Width * Channels; }
+    uint64_t RowSamples() const { return Width * Channels; }
+    uint64_t RowBytes() const { return RowSamples() * SampleBytes; }
 };
 
 bool Measurable(uint32_t width, uint32_t height, uint32_t channels)
@@ -95,7 +128,7 @@ bool Measurable(uint32_t width, uint32_t height, uint32_t channels)
     return width != 0 && height != 0 && (channels == 3 || channels == 4);
 }
 
-TShape MakeShape(uint32_t width, uint32_t height, uint32_t channels)
+TShape MakeShape(uint32_t width, uint32_t height, uint32_t channels, TSampleType sample = stUnorm8)
 {
     TShape shape{width, height, channels, 1};
     shape.Stride = std::max<uint64_t>(1, shape.Width * shape.Height / HistogramSamples);
@@ -103,20 +136,28 @@ TShape MakeShape(uint32_t width, uint32_t height, uint32_t channels)
     // so a pattern repeating along x cannot hide from the sample.
     if (shape.Stride > 1)
         shape.Stride |= 1;
+    shape.SampleBytes = sample == stUnorm8 ? 1 : 2;
+    shape.UnitsPerLevel = sample == stUnorm8 ? 1.0 : sample == stUnorm16 ? 257.0 : double(HalfUnits) / 255.0;
     return shape;
 }
 
+// A difference at full depth in 8-bit levels, rounded, for the heat.
+inline uint32_t InLevels(uint32_t difference, double unitsPerLevel)
+{
+    return unitsPerLevel == 1.0 ? difference : uint32_t(std::lround(double(difference) / unitsPerLevel));
+}
+
 // Sum of the differences between two rows, all channels.
-uint64_t RowDifference(const uint8_t *a, const uint8_t *b, uint64_t bytes)
+template <class T> uint64_t RowDifference(const uint8_t *a, const uint8_t *b, uint64_t samples)
 {
     uint64_t total = 0;
-    for (uint64_t begin = 0; begin < bytes; begin += SumBytes) {
+    for (uint64_t begin = 0; begin < samples; begin += SumBytes) {
         // An int sum over bytes is the shape compilers map onto a sum of
-        // absolute differences instruction.
-        const uint64_t end = std::min(bytes, begin + SumBytes);
-        int sum = 0;
+        // absolute differences instruction; 16-bit samples need 64 bits.
+        const uint64_t end = std::min(samples, begin + SumBytes);
+        std::conditional_t<sizeof(T) == 1, int, int64_t> sum = 0;
         for (uint64_t i = begin; i < end; ++i)
-            sum += std::abs(int(a[i]) - int(b[i]));
+            sum += std::abs(int(Sample<T>(a, i)) - int(Sample<T>(b, i)));
         total += uint64_t(sum);
     }
     return total;
@@ -124,22 +165,24 @@ uint64_t RowDifference(const uint8_t *a, const uint8_t *b, uint64_t bytes)
 
 // The sums a run of consecutive rows contributes. Runs over disjoint rows
 // merge into the tally of the whole texture, whatever the split.
-class TRowTally {
+template <class T> class TRowTally {
 public:
+    using TNarrow = typename TSamples<T>::TNarrow;
+
     explicit TRowTally(const TShape &shape)
-        : Shape(shape), Across(size_t(shape.Width - 1), 0), Bytes(size_t((shape.Width - 1) * shape.Channels), 0)
+        : Shape(shape), Across(size_t(shape.Width - 1), 0), Narrow(size_t((shape.Width - 1) * shape.Channels), 0)
     {
     }
 
     // Takes rows [first, first + count) from `rows`, with `above` row
     // first - 1 (null when first is 0): writes each row's x wrap pair into
-    // acrossEdge[y] and the boundary between rows y - 1 and y into
-    // down[y - 1].
+    // acrossEdge[y] (in levels) and the boundary between rows y - 1 and y
+    // into down[y - 1].
     void Add(const uint8_t *above, const uint8_t *rows, uint64_t first, uint64_t count, uint64_t *down,
              uint16_t *acrossEdge)
     {
-        const uint64_t ch = Shape.Channels, rowBytes = Shape.RowBytes();
-        const uint64_t interiorBytes = (Shape.Width - 1) * ch;
+        const uint64_t ch = Shape.Channels, rowBytes = Shape.RowBytes(), pixelBytes = ch * sizeof(T);
+        const uint64_t interiorSamples = (Shape.Width - 1) * ch;
         for (uint64_t i = 0; i < count; ++i) {
             const uint64_t y = first + i;
             const uint8_t *row = rows + i * rowBytes;
@@ -151,42 +194,44 @@ public:
                 for (uint64_t b = 0; b < rowBytes; b += 64)
                     __builtin_prefetch(row + rowBytes + b);
 
-            // A plain loop over bytes: the compiler turns it into vector code.
-            uint16_t *acc = Bytes.data();
-            for (uint64_t b = 0; b < interiorBytes; ++b)
-                acc[b] = uint16_t(acc[b] + uint16_t(std::abs(int(row[b + ch]) - int(row[b]))));
-            acrossEdge[y] = uint16_t(PixelDifference(row + interiorBytes, row, Shape.Channels));
+            // A plain loop over samples: the compiler turns it into vector code.
+            TNarrow *acc = Narrow.data();
+            for (uint64_t b = 0; b < interiorSamples; ++b)
+                acc[b] = TNarrow(acc[b] + TNarrow(std::abs(int(Sample<T>(row, b + ch)) - int(Sample<T>(row, b)))));
+            const uint32_t wrap = PixelDifference<T>(row + interiorSamples * sizeof(T), row, Shape.Channels);
+            AcrossWrap += wrap;
+            acrossEdge[y] = uint16_t(InLevels(wrap, Shape.UnitsPerLevel));
             // The sampled pixels of a row: index y * Width + x divisible by
             // Stride. Each pairs with its right neighbour and, once the row
             // below has arrived, with the pixel below.
             for (uint64_t x = FirstSample(y); x + 1 < Shape.Width; x += Shape.Stride) {
-                const uint8_t *p = row + x * ch;
-                ++AcrossPairs[PixelDifference(p, p + ch, Shape.Channels)];
+                const uint8_t *p = row + x * pixelBytes;
+                ++AcrossPairs[Bin(PixelDifference<T>(p, p + pixelBytes, Shape.Channels))];
                 ++AcrossSamples;
             }
             if (up) {
-                down[y - 1] = RowDifference(up, row, rowBytes);
+                down[y - 1] = RowDifference<T>(up, row, Shape.RowSamples());
                 for (uint64_t x = FirstSample(y - 1); x < Shape.Width; x += Shape.Stride) {
-                    ++DownPairs[PixelDifference(up + x * ch, row + x * ch, Shape.Channels)];
+                    ++DownPairs[Bin(PixelDifference<T>(up + x * pixelBytes, row + x * pixelBytes, Shape.Channels))];
                     ++DownSamples;
                 }
             }
-            if (++RowsInChunk == ChunkRows)
+            if (++RowsInChunk == TSamples<T>::ChunkRows)
                 Fold();
         }
     }
 
-    // Moves the narrow per-byte sums into the per-boundary ones.
+    // Moves the narrow per-sample sums into the per-boundary ones.
     void Fold()
     {
         const uint64_t ch = Shape.Channels;
         for (uint64_t x = 0; x + 1 < Shape.Width; ++x) {
             uint64_t sum = 0;
             for (uint64_t c = 0; c < ch; ++c)
-                sum += Bytes[size_t(x * ch + c)];
+                sum += Narrow[size_t(x * ch + c)];
             Across[size_t(x)] += sum;
         }
-        std::fill(Bytes.begin(), Bytes.end(), 0);
+        std::fill(Narrow.begin(), Narrow.end(), 0);
         RowsInChunk = 0;
     }
 
@@ -201,6 +246,7 @@ public:
         }
         AcrossSamples += other.AcrossSamples;
         DownSamples += other.DownSamples;
+        AcrossWrap += other.AcrossWrap;
     }
 
     // The score from every row's sums; `down` has the boundary below each
@@ -211,24 +257,25 @@ public:
     {
         Fold();
         const uint64_t w = Shape.Width, h = Shape.Height, ch = Shape.Channels;
+        const uint64_t pixelBytes = ch * sizeof(T);
         TSeamScore result;
 
         // Across: interior column boundaries against the wrap one.
-        uint64_t acrossWrap = 0;
-        for (uint16_t d : acrossEdge)
-            acrossWrap += d;
         std::vector<uint64_t> across = Across;
-        result.X = Score(double(acrossWrap) / double(h), double(ValuePercentile(across)) / double(h));
+        result.X = Score(double(AcrossWrap) / double(h), double(ValuePercentile(across)) / double(h),
+                         Shape.UnitsPerLevel);
         result.AcrossEdge.Difference = std::move(acrossEdge);
 
         // Down: interior row boundaries against the wrap one.
-        const uint64_t downWrap = RowDifference(lastRow, firstRow, Shape.RowBytes());
+        const uint64_t downWrap = RowDifference<T>(lastRow, firstRow, Shape.RowSamples());
         down.resize(size_t(h - 1));
-        result.Y = Score(double(downWrap) / double(w), double(ValuePercentile(down)) / double(w));
+        result.Y =
+            Score(double(downWrap) / double(w), double(ValuePercentile(down)) / double(w), Shape.UnitsPerLevel);
         result.DownEdge.Difference.resize(size_t(w));
         for (uint64_t x = 0; x < w; ++x)
-            result.DownEdge.Difference[size_t(x)] =
-                uint16_t(PixelDifference(lastRow + x * ch, firstRow + x * ch, Shape.Channels));
+            result.DownEdge.Difference[size_t(x)] = uint16_t(InLevels(
+                PixelDifference<T>(lastRow + x * pixelBytes, firstRow + x * pixelBytes, Shape.Channels),
+                Shape.UnitsPerLevel));
 
         const auto fullScale = uint16_t(255 * ch);
         result.AcrossEdge.FullScale = result.DownEdge.FullScale = fullScale;
@@ -244,36 +291,41 @@ private:
         return (Shape.Stride - start % Shape.Stride) % Shape.Stride;
     }
 
+    size_t Bin(uint32_t difference) const
+    {
+        return std::min<size_t>(Bins - 1, InLevels(difference, Shape.UnitsPerLevel));
+    }
+
     TShape Shape;
     // Sum over the rows of the difference across each interior column
     // boundary (Width - 1 entries).
     std::vector<uint64_t> Across;
-    // The same per byte, for the rows since the last fold.
-    std::vector<uint16_t> Bytes;
+    // The same per sample, for the rows since the last fold.
+    std::vector<TNarrow> Narrow;
     uint32_t RowsInChunk = 0;
     THistogram AcrossPairs{};
     THistogram DownPairs{};
     uint64_t AcrossSamples = 0;
     uint64_t DownSamples = 0;
+    // Sum over the rows of the x wrap pair's difference, at full depth.
+    uint64_t AcrossWrap = 0;
 };
 
-} // namespace
-
-float TSeamEdge::Excess(size_t i) const
+// Half-float samples as 16-bit ones of HalfUnits to 1.0, clipped (NaN as 0).
+void HalvesToUnits(const uint8_t *in, size_t samples, uint8_t *out)
 {
-    if (i >= Difference.size() || Difference[i] <= Typical || FullScale <= Typical)
-        return 0.0f;
-    return float(Difference[i] - Typical) / float(FullScale - Typical);
+    for (size_t i = 0; i < samples; ++i) {
+        const float v = HalfToFloat(Sample<uint16_t>(in, i)) * HalfUnits;
+        const uint16_t u = v >= 65535.0f ? 65535 : v > 0.0f ? uint16_t(std::lround(v)) : 0;
+        std::memcpy(out + 2 * i, &u, 2);
+    }
 }
 
-TSeamScore MeasureSeams(const uint8_t *pixels, uint32_t width, uint32_t height, uint32_t channels,
-                        unsigned threads)
+template <class T>
+TSeamScore MeasureWhole(const uint8_t *pixels, const TShape &shape, unsigned threads)
 {
-    if (!pixels || !Measurable(width, height, channels))
-        return {};
-    const TShape shape = MakeShape(width, height, channels);
     const uint64_t rowBytes = shape.RowBytes();
-
+    const uint32_t height = uint32_t(shape.Height);
     if (threads == 0)
         threads = std::max(1u, std::thread::hardware_concurrency());
     if (shape.Width * shape.Height < ThreadedPixels)
@@ -282,7 +334,7 @@ TSeamScore MeasureSeams(const uint8_t *pixels, uint32_t width, uint32_t height, 
 
     std::vector<uint64_t> down(height);
     std::vector<uint16_t> acrossEdge(height);
-    std::vector<TRowTally> tallies(threads, TRowTally(shape));
+    std::vector<TRowTally<T>> tallies(threads, TRowTally<T>(shape));
     {
         auto band = [&](unsigned t) {
             const uint64_t first = height * uint64_t(t) / threads;
@@ -313,18 +365,63 @@ TSeamScore MeasureSeams(const uint8_t *pixels, uint32_t width, uint32_t height, 
                                pixels + (shape.Height - 1) * rowBytes);
 }
 
+} // namespace
+
+float TSeamEdge::Excess(size_t i) const
+{
+    if (i >= Difference.size() || Difference[i] <= Typical || FullScale <= Typical)
+        return 0.0f;
+    return float(Difference[i] - Typical) / float(FullScale - Typical);
+}
+
+TSeamScore MeasureSeams(const uint8_t *pixels, uint32_t width, uint32_t height, uint32_t channels,
+                        unsigned threads)
+{
+    if (!pixels || !Measurable(width, height, channels))
+        return {};
+    return MeasureWhole<uint8_t>(pixels, MakeShape(width, height, channels), threads);
+}
+
+TSeamScore MeasureSeams(const uint8_t *pixels, uint32_t width, uint32_t height, TPixelFormat format,
+                        unsigned threads)
+{
+    const auto channels = uint32_t(format.Channels());
+    if (!pixels || !Measurable(width, height, channels))
+        return {};
+    if (format.Sample == stUnorm8)
+        return MeasureWhole<uint8_t>(pixels, MakeShape(width, height, channels), threads);
+    if (format.Sample == stUnorm16)
+        return MeasureWhole<uint16_t>(pixels, MakeShape(width, height, channels, stUnorm16), threads);
+    // Halves are turned into 16-bit units a band at a time on the way.
+    CSeamMeter meter(width, height, format);
+    const size_t rowBytes = size_t(width) * format.BytesPerPixel();
+    constexpr uint32_t bandRows = 64;
+    for (uint32_t y = 0; y < height; y += bandRows)
+        meter.AddRows(pixels + rowBytes * y, std::min(bandRows, height - y));
+    return meter.Finish();
+}
+
 struct CSeamMeter::TState {
     TShape Shape;
-    TRowTally Tally;
+    TSampleType Sample;
+    std::variant<TRowTally<uint8_t>, TRowTally<uint16_t>> Tally;
     uint64_t Next = 0; // rows taken
     std::vector<uint64_t> Down;
     std::vector<uint16_t> AcrossEdge;
     std::vector<uint8_t> FirstRow;
     std::vector<uint8_t> LastRow; // the latest row taken
+    std::vector<uint8_t> Units;   // halves as 16-bit units
 
-    explicit TState(const TShape &shape)
-        : Shape(shape), Tally(shape), Down(size_t(shape.Height)), AcrossEdge(size_t(shape.Height)),
-          FirstRow(size_t(shape.RowBytes())), LastRow(size_t(shape.RowBytes()))
+    static std::variant<TRowTally<uint8_t>, TRowTally<uint16_t>> TallyFor(const TShape &shape, TSampleType sample)
+    {
+        if (sample == stUnorm8)
+            return TRowTally<uint8_t>(shape);
+        return TRowTally<uint16_t>(shape);
+    }
+
+    TState(const TShape &shape, TSampleType sample)
+        : Shape(shape), Sample(sample), Tally(TallyFor(shape, sample)), Down(size_t(shape.Height)),
+          AcrossEdge(size_t(shape.Height)), FirstRow(size_t(shape.RowBytes())), LastRow(size_t(shape.RowBytes()))
     {
     }
 };
@@ -332,7 +429,14 @@ struct CSeamMeter::TState {
 CSeamMeter::CSeamMeter(uint32_t width, uint32_t height, uint32_t channels)
 {
     if (Measurable(width, height, channels))
-        State = std::make_unique<TState>(MakeShape(width, height, channels));
+        State = std::make_unique<TState>(MakeShape(width, height, channels), stUnorm8);
+}
+
+CSeamMeter::CSeamMeter(uint32_t width, uint32_t height, TPixelFormat format)
+{
+    const auto channels = uint32_t(format.Channels());
+    if (Measurable(width, height, channels))
+        State = std::make_unique<TState>(MakeShape(width, height, channels, format.Sample), format.Sample);
 }
 
 CSeamMeter::~CSeamMeter() = default;
@@ -348,7 +452,16 @@ void CSeamMeter::AddRows(const uint8_t *rows, uint32_t count)
     if (taken == 0)
         return;
     const uint64_t rowBytes = s.Shape.RowBytes();
-    s.Tally.Add(s.Next ? s.LastRow.data() : nullptr, rows, s.Next, taken, s.Down.data(), s.AcrossEdge.data());
+    if (s.Sample == stHalf) {
+        s.Units.resize(size_t(taken * rowBytes));
+        HalvesToUnits(rows, size_t(taken * s.Shape.RowSamples()), s.Units.data());
+        rows = s.Units.data();
+    }
+    std::visit(
+        [&](auto &tally) {
+            tally.Add(s.Next ? s.LastRow.data() : nullptr, rows, s.Next, taken, s.Down.data(), s.AcrossEdge.data());
+        },
+        s.Tally);
     if (s.Next == 0)
         std::copy_n(rows, rowBytes, s.FirstRow.begin());
     std::copy_n(rows + (taken - 1) * rowBytes, rowBytes, s.LastRow.begin());
@@ -365,7 +478,11 @@ TSeamScore CSeamMeter::Finish()
     if (!State || State->Next < State->Shape.Height)
         return {};
     TState &s = *State;
-    return s.Tally.Conclude(s.Down, s.AcrossEdge, s.FirstRow.data(), s.LastRow.data());
+    return std::visit(
+        [&](auto &tally) {
+            return tally.Conclude(s.Down, s.AcrossEdge, s.FirstRow.data(), s.LastRow.data());
+        },
+        s.Tally);
 }
 
 std::string FormatSeamScore(double score, int decimals)

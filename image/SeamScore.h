@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image/RepetitionScore.h"
+#include "image/PixelFormat.h"
 
 // How visible the wrap edges of a texture are when it is tiled.
 //
@@ -73,6 +74,13 @@ struct TSeamScore {
 // edges.
 TSeamScore MeasureSeams(const uint8_t *pixels, uint32_t width, uint32_t height, uint32_t channels,
                         unsigned threads = 0);
+// The same for pixels of any format, measured at their own depth: 16-bit
+// samples count every one of their steps, halves are measured with 1.0 as
+// 4096 steps (up to 16). The scores compare sums of the same depth, so they
+// read as the 8-bit ones do; the edges' differences and typical difference
+// stay in 8-bit levels (rounded), as the heat shows them.
+TSeamScore MeasureSeams(const uint8_t *pixels, uint32_t width, uint32_t height, TPixelFormat format,
+                        unsigned threads = 0);
 
 // Measures a texture that arrives as bands of rows, top band first, the way
 // a decoder delivers a large picture: it keeps the first and the latest row
@@ -84,11 +92,14 @@ class CSeamMeter {
 public:
     // The texture's size and layout, as for MeasureSeams.
     CSeamMeter(uint32_t width, uint32_t height, uint32_t channels);
+    // Rows of pixels of any format, measured at their own depth (see
+    // MeasureSeams).
+    CSeamMeter(uint32_t width, uint32_t height, TPixelFormat format);
     ~CSeamMeter();
     CSeamMeter(CSeamMeter &&) noexcept;
     CSeamMeter &operator=(CSeamMeter &&) noexcept;
 
-    // Takes the next `count` rows (packed, `width` x `channels` bytes each).
+    // Takes the next `count` rows (packed, `width` pixels each).
     // The array is only read during the call. Rows past the texture's height
     // are ignored, and so is a null array.
     void AddRows(const uint8_t *rows, uint32_t count);

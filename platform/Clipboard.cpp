@@ -61,13 +61,17 @@ bool X11ClipboardHasOwner()
 #endif
 }
 
-// Image types the toolkit decodes, as MIME names.
+// Image types the toolkit decodes, as MIME names, and TGA under the names
+// programs offer it by, which the tool's own reader takes.
 const QStringList &DecodableTypes()
 {
     static const QStringList types = [] {
         QStringList list;
         for (const QByteArray &type : QImageReader::supportedMimeTypes())
             list.append(QString::fromLatin1(type));
+        for (const char *tga : {"image/x-tga", "image/tga", "image/x-targa"})
+            if (!list.contains(QLatin1String(tga)))
+                list.append(QLatin1String(tga));
         return list;
     }();
     return types;
@@ -108,15 +112,19 @@ QStringList WaylandTypes(TWaylandClipboard *wayland)
 // Reads the image types in turn, most preferred first, until one gives
 // bytes; on the reader's thread.
 std::function<bool(std::vector<uint8_t> &, const std::atomic<bool> &)> WaylandReader(TWaylandClipboard *wayland,
-                                                                                      std::vector<std::string> types)
+                                                                                      std::vector<std::string> types,
+                                                                                      std::string *read = nullptr)
 {
-    return [wayland, types = std::move(types), next = size_t(0)](std::vector<uint8_t> &bytes,
-                                                                  const std::atomic<bool> &cancel) mutable {
+    return [wayland, types = std::move(types), next = size_t(0), read](std::vector<uint8_t> &bytes,
+                                                                        const std::atomic<bool> &cancel) mutable {
         // An encoded picture is never much larger than its pixels.
         const uint64_t limit = MaxClipboardBitmapBytes + (uint64_t(1) << 20);
         while (next < types.size() && !cancel)
-            if (wayland->Read(types[next++], bytes, cancel, limit))
+            if (wayland->Read(types[next++], bytes, cancel, limit)) {
+                if (read)
+                    *read = types[next - 1];
                 return true;
+            }
         bytes.clear();
         return false;
     };
@@ -209,8 +217,10 @@ public:
             std::vector<std::string> types;
             for (const QString &type : OfferedImageTypes(WaylandTypes(wayland)))
                 types.push_back(type.toStdString());
+            // The reader lives in the image: its pointer to the image's type
+            // never outlives it.
             if (!types.empty())
-                image->NextBytes = WaylandReader(wayland, std::move(types));
+                image->NextBytes = WaylandReader(wayland, std::move(types), &image->Type);
             return image;
         }
         const QMimeData *data = FOpen ? SystemMimeData() : nullptr;
@@ -221,8 +231,8 @@ public:
             types.push_back(type.toStdString());
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
             // Read over a connection of the reader's own, on its thread.
-            image->NextBytes = [types, next = size_t(0)](std::vector<uint8_t> &bytes,
-                                                         const std::atomic<bool> &cancel) mutable {
+            image->NextBytes = [types, next = size_t(0), read = &image->Type](std::vector<uint8_t> &bytes,
+                                                                              const std::atomic<bool> &cancel) mutable {
                 // A transfer can finish before it looks at the flag: a paste
                 // given up must still get nothing.
                 while (next < types.size() && !cancel)
@@ -232,12 +242,14 @@ public:
                     bytes.clear();
                     return false;
                 }
+                *read = types[next - 1];
                 return true;
             };
         } else if (!types.empty()) {
             // Elsewhere only the toolkit reads the clipboard, and only here:
             // the preferred type's bytes are taken now.
             const QByteArray bytes = data->data(QString::fromStdString(types.front()));
+            image->Type = types.front();
             image->NextBytes = [taken = std::vector<uint8_t>(bytes.begin(), bytes.end()),
                                 given = false](std::vector<uint8_t> &out, const std::atomic<bool> &) mutable {
                 if (given)

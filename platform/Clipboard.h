@@ -45,6 +45,9 @@ struct TClipboardImage {
     // or when Cancel became true during the transfer. Call it from one
     // thread at a time.
     std::function<bool(std::vector<uint8_t> &Bytes, const std::atomic<bool> &Cancel)> NextBytes;
+    // The MIME type of the bytes NextBytes gave last: a TGA cannot be told
+    // from its bytes.
+    std::string Type;
 };
 
 // The clipboard as a reader sees it, in the steps Windows takes: open it,

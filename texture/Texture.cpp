@@ -19,6 +19,7 @@
 #include "texture/BitmapPixels.h"
 #include "texture/GLFormat.h"
 #include "image/LinearLight.h"
+#include "image/MipmapBands.h"
 #include "image/Mipmaps.h"
 #include "image/PixelImage.h"
 #include "texture/Thumbnail.h"
@@ -134,6 +135,8 @@ bool CTexture::Upload(uint32_t width, uint32_t height, TPixelFormat pixelFormat,
         return false;
     // Made first: the pixels may be gone once GL has them.
     TBitmap *thumbnail = MakeThumbnail(width, height, pixelFormat, pixels);
+    const TCutoutLevels cutout =
+        mipmaps ? CountCutoutLevels(width, height, pixelFormat, pixels) : TCutoutLevels();
     if (Id == 0) {
         pglGenTextures(1, &Id);
         if (Id == 0) {
@@ -173,6 +176,7 @@ bool CTexture::Upload(uint32_t width, uint32_t height, TPixelFormat pixelFormat,
     glPixelStorei(GL_UNPACK_ALIGNMENT, previousAlignment);
 
     Adopt(Id, width, height, pixelFormat, thumbnail);
+    CutoutLevels = cutout;
     if (release)
         release->Clear();
     return true;
@@ -222,6 +226,8 @@ void CTexture::Adopt(uint32_t id, uint32_t width, uint32_t height, TPixelFormat 
     Revision = NextRevision();
     delete Thumbnail;
     Thumbnail = thumbnail;
+    // The adopter sets the new pixels' thresholds.
+    CutoutLevels = TCutoutLevels();
 }
 
 void CTexture::Release()
@@ -235,6 +241,7 @@ void CTexture::Release()
     Width = 0;
     Format = TPixelFormat();
     Revision = NextRevision();
+    CutoutLevels = TCutoutLevels();
 }
 
 void CTexture::MoveTo(CTexture &Other)
@@ -248,6 +255,8 @@ void CTexture::MoveTo(CTexture &Other)
     Other.Format = Format;
     Other.Thumbnail = Thumbnail;
     Other.Revision = Revision;
+    Other.CutoutLevels = CutoutLevels;
+    CutoutLevels = TCutoutLevels();
     Id = 0;
     Thumbnail = nullptr;
     Width = Height = 0;

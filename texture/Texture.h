@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "image/CutoutLevels.h"
 #include "image/PixelFormat.h"
 #include "util/String.h"
 
@@ -40,6 +41,12 @@ public:
     // The channels and depth the texture holds.
     TPixelFormat GetFormat() const { return Format; }
     const TBitmap *GetThumbnail() const { return Thumbnail; }
+    // The cut-out thresholds of the texture's mipmap levels: counted by
+    // every upload of a picture with alpha, handed over with the pixels
+    // (MoveTo), and set by whoever fills the texture otherwise (after
+    // CTextureBuilder::Commit).
+    const TCutoutLevels &GetCutoutLevels() const { return CutoutLevels; }
+    void SetCutoutLevels(const TCutoutLevels &Levels) { CutoutLevels = Levels; }
     const TString<char> &GetName() const { return Name; }
     // Changes with every upload and every release: whoever shows the texture
     // compares it to know that the pixels changed under the same name.
@@ -109,4 +116,5 @@ private:
     TPixelFormat Format;
     TBitmap *Thumbnail = nullptr;
     uint64_t Revision = 0;
+    TCutoutLevels CutoutLevels;
 };

@@ -60,6 +60,7 @@ std::string RenderOne(const TRenderSettings &settings, const std::string &input,
     if (std::string problem = LoadTexture(input, maxTexture, texture); !problem.empty())
         return problem;
     TPreviewTexture shown{texture.GetId(), texture.GetWidth(), texture.GetHeight(), 0, texture.GetHasAlpha()};
+    shown.Cutout = texture.GetCutoutLevels();
     if (settings.State.Difference) {
         if (texture.GetWidth() != previous.GetWidth() || texture.GetHeight() != previous.GetHeight()) {
             const std::string size = std::to_string(texture.GetWidth()) + " x " + std::to_string(texture.GetHeight());

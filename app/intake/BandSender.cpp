@@ -91,6 +91,7 @@ bool CBandSender::Finish()
         band->Levels.push_back(Copy(level.Level, level.FirstRow, level.Rows, level.Pixels,
                                     size_t(level.Width) * level.Rows * Bpp));
     });
+    band->Cutout = Mipmaps.CutoutLevels();
     return band->Levels.empty() || Send(std::move(band));
 }
 

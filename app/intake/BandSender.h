@@ -32,6 +32,8 @@ struct TIntakeBand {
         std::vector<uint8_t> Pixels;
     };
     std::vector<TLevelRows> Levels;
+    // The last band: the cut-out thresholds of the whole chain.
+    TCutoutLevels Cutout;
 };
 
 // Sends a picture that is decoded on a worker to the user-interface thread

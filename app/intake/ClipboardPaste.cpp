@@ -40,6 +40,10 @@ TIntakeSource ClipboardSource(const std::shared_ptr<TClipboardImage> &Image, con
         source.Status = isInvalid;
         return source;
     }
+    // The type of a picture that cannot be told from its bytes.
+    for (const char *tga : {"image/x-tga", "image/tga", "image/x-targa"})
+        if (Image->Type == tga)
+            source.Format = "tga";
     source.Fallback = [Image](const std::atomic<bool> &cancel) { return ClipboardSource(Image, cancel); };
     return source;
 }

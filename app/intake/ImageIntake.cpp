@@ -17,6 +17,7 @@
 #include "image/PngRowStream.h"
 #include "image/SeamScore.h"
 #include "image/StbPicture.h"
+#include "image/TiffPicture.h"
 
 struct CImageIntake::TJob {
     uint64_t Number = 0;
@@ -150,10 +151,13 @@ TIntakeResult CImageIntake::Decode(TIntakeSource Source, int MaxTextureSize, con
             CStbPicture stb;
             CDdsPicture dds;
             CKtxPicture ktx;
+            CTiffPicture tiff;
             CPictureDecoder *reader = nullptr;
             CPictureDecoder::TStatus status = CPictureDecoder::dsNotMine;
-            for (CPictureDecoder *candidate : {static_cast<CPictureDecoder *>(&exr), static_cast<CPictureDecoder *>(&dds),
-                                               static_cast<CPictureDecoder *>(&ktx), static_cast<CPictureDecoder *>(&stb)})
+            for (CPictureDecoder *candidate :
+                 {static_cast<CPictureDecoder *>(&exr), static_cast<CPictureDecoder *>(&dds),
+                  static_cast<CPictureDecoder *>(&ktx), static_cast<CPictureDecoder *>(&stb),
+                  static_cast<CPictureDecoder *>(&tiff)})
                 if ((status = candidate->Open(Source.Bytes.data(), Source.Bytes.size(), Source.Format)) !=
                     CPictureDecoder::dsNotMine) {
                     reader = candidate;
@@ -206,24 +210,9 @@ TIntakeResult CImageIntake::Decode(TIntakeSource Source, int MaxTextureSize, con
 void MeasureImageSeams(TIntakeResult &Result)
 {
     const TPixelImage &image = Result.Image;
-    const TPixelFormat format = image.Format();
-    const uint32_t channels = uint32_t(format.Channels());
-    if (format.Sample == stUnorm8) {
-        Result.Seams = MeasureSeams(image.Data(), image.Width(), image.Height(), channels);
-    } else {
-        // Deeper samples are measured at 8 bits, a band of rows at a time.
-        CSeamMeter meter(image.Width(), image.Height(), channels);
-        constexpr uint32_t bandRows = 64;
-        std::vector<uint8_t> band(size_t(image.Width()) * bandRows * channels);
-        for (uint32_t y = 0; y < image.Height(); y += bandRows) {
-            const uint32_t rows = std::min(bandRows, image.Height() - y);
-            PixelsTo8(image.Data() + image.RowBytes() * y, format, size_t(image.Width()) * rows, band.data());
-            meter.AddRows(band.data(), rows);
-        }
-        Result.Seams = meter.Finish();
-    }
+    Result.Seams = MeasureSeams(image.Data(), image.Width(), image.Height(), image.Format());
     // The repetition on the same worker, from a reduced level of the picture.
-    Result.Seams.Repetition = MeasureRepetition(image.Data(), image.Width(), image.Height(), format);
+    Result.Seams.Repetition = MeasureRepetition(image.Data(), image.Width(), image.Height(), image.Format());
     Result.Seams.HasRepetition = true;
     Result.HasSeams = true;
 }
@@ -258,7 +247,7 @@ CPngRowStream::TStatus SendStream(CPngRowStream &stream, TIntakeResult &result, 
     std::unique_ptr<CBandSender> sender = bands(width, height, format);
     if (!sender)
         return CPngRowStream::rsInvalid;
-    CSeamMeter meter(width, height, uint32_t(format.Channels()));
+    CSeamMeter meter(width, height, format);
     CRepetitionMeter repetition(width, height, format);
     const uint32_t rows = sender->BandRows();
     std::vector<uint8_t> band(size_t(width) * rows * format.BytesPerPixel());

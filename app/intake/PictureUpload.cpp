@@ -14,6 +14,8 @@ void CPictureUpload::PutBand(const TIntakeBand &Band)
 {
     if (Band.First && !Builder.Begin(Band.Width, Band.Height, Band.Format, Band.Srgb))
         return;
+    if (Band.First || Band.Cutout.Count > 0)
+        Cutout = Band.Cutout;
     for (const TIntakeBand::TLevelRows &rows : Band.Levels)
         Builder.PutRows(rows.Level, rows.FirstRow, rows.Rows, rows.Pixels.data());
 }
@@ -27,8 +29,11 @@ bool CPictureUpload::Show(TIntakeResult &Result, CTexture &Target)
         Result.Image.Clear();
         return uploaded;
     }
-    return Builder.GetWidth() == uint32_t(Result.Width) && Builder.GetHeight() == uint32_t(Result.Height) &&
-           Builder.Commit(Target, Result.Thumbnail);
+    if (Builder.GetWidth() != uint32_t(Result.Width) || Builder.GetHeight() != uint32_t(Result.Height) ||
+        !Builder.Commit(Target, Result.Thumbnail))
+        return false;
+    Target.SetCutoutLevels(Cutout);
+    return true;
 }
 
 void CPictureUpload::Abort()

@@ -33,4 +33,6 @@ public:
 
 private:
     CTextureBuilder Builder;
+    // The cut-out thresholds the last band brought.
+    TCutoutLevels Cutout;
 };

@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <type_traits>
 
+#include "app/preview/CutoutShading.h"
 #include "app/preview/DistantView.h"
 #include "gl/EntryPoints.h"
 
@@ -39,7 +41,7 @@ void main()
     if (Mode == 0)
         colour = colour * texel.a + vec3(checker) * (1.0 - texel.a);
     else if (Mode == 1)
-        colour = texel.a >= 0.5 ? colour : vec3(checker);
+        colour = texel.a >= CutoutThreshold(gl_TexCoord[0].st) ? colour : vec3(checker);
     else if (Mode == 3)
         colour = vec3(texel.a);
     gl_FragColor = vec4(FinishColour(colour, gl_TexCoord[0].st), 1.0);
@@ -110,7 +112,11 @@ GLuint MakeProgram(const TShaderApi &gl)
     const GLuint shader = gl.CreateShader(GL_FRAGMENT_SHADER);
     if (shader == 0)
         return 0;
-    const GLchar *sources[] = {FragmentSource, DistantViewSource};
+    // The functions main() calls go after the version line; the distant
+    // view's follow as a source of their own.
+    std::string full = FragmentSource;
+    full.insert(full.find('\n') + 1, CutoutShadingSource);
+    const GLchar *sources[] = {full.c_str(), DistantViewSource};
     gl.ShaderSource(shader, GLsizei(std::size(sources)), sources, nullptr);
     gl.CompileShader(shader);
     GLint compiled = GL_FALSE;
@@ -164,6 +170,7 @@ bool BeginPictureShading(const TPreviewState &State, const TShadedTexture &Textu
     gl.Uniform1f(at("Square"), float(CheckerSquare));
     gl.Uniform2f(at("Greys"), CheckerLight, CheckerDark);
     SetDistantViewUniforms(State, Texture.Width, Texture.Height);
+    SetCutoutUniforms(Made, Texture.Width, Texture.Height, Texture.Cutout);
     return true;
 }
 

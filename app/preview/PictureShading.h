@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/preview/PreviewState.h"
+#include "image/CutoutLevels.h"
 
 // What the program needs to know of the texture drawn: its size in texels
 // and whether it has alpha.
@@ -12,6 +13,8 @@ struct TShadedTexture {
     uint32_t Width = 0;
     uint32_t Height = 0;
     bool HasAlpha = false;
+    // Its mipmap levels' cut-out thresholds.
+    TCutoutLevels Cutout;
 };
 
 // The two greys of the checker behind transparent texels, and the side of

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/preview/PreviewState.h"
+#include "image/CutoutLevels.h"
 
 // The GL texture a preview frame tiles: its name in the current context and
 // its size in texels. Id 0 means there is nothing to show.
@@ -23,6 +24,8 @@ struct TPreviewTexture {
     // The repetition heat overlay (an alpha texture over the tile, any
     // size), drawn with the state's RepetitionHeat; 0 for none.
     uint32_t RepetitionHeatId = 0;
+    // The cut-out thresholds of the texture's mipmap levels.
+    TCutoutLevels Cutout{};
 
     bool operator==(const TPreviewTexture &) const = default;
 };

@@ -115,6 +115,7 @@ TMain::TShownFrame TMain::ShownFrame() const
                      difference ? Previous.GetTexture().GetId() : 0u};
     // The repetition heat is of the current version's score.
     frame.Texture.RepetitionHeatId = Preview.RepetitionHeat && !previous && !difference ? RepetitionHeat.GetId() : 0u;
+    frame.Texture.Cutout = shown.GetCutoutLevels();
     frame.TextureRevision = shown.GetRevision();
     frame.ClientWidth = glv->PixelWidth();
     frame.ClientHeight = glv->PixelHeight();

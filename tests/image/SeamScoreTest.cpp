@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -251,6 +252,62 @@ TEST(SeamScore, FormatsWithAPointAndFixedDecimals)
     EXPECT_EQ(FormatSeamScore(1.0, 2), "1.00");
     EXPECT_EQ(FormatSeamScore(3.456, 2), "3.46");
     EXPECT_EQ(FormatSeamScore(127.0, 1), "127.0");
+}
+
+// 16-bit and half-float pictures are measured at their own depth: a
+// picture widened from 8 bits scores as the 8-bit one does, on the whole
+// and through the meter, and a seam finer than an 8-bit step still shows.
+TEST(SeamScore, DeepPicturesAreMeasuredAtTheirOwnDepth)
+{
+    const auto widen = [](const TSeamTexture &t, TSampleType sample) {
+        std::vector<uint8_t> deep(t.Pixels.size() * 2);
+        for (size_t i = 0; i < t.Pixels.size(); ++i) {
+            const uint16_t v = sample == stUnorm16 ? uint16_t(t.Pixels[i] * 257) : FloatToHalf(t.Pixels[i] / 255.0f);
+            std::memcpy(deep.data() + 2 * i, &v, 2);
+        }
+        return deep;
+    };
+    for (const TSeamCase &c : SeamCases()) {
+        const TSeamTexture texture = c.Make();
+        const TSeamScore narrow = Measure(texture);
+        for (const TSampleType sample : {stUnorm16, stHalf}) {
+            SCOPED_TRACE(std::string(c.Name) + (sample == stHalf ? ", half" : ", 16-bit"));
+            const TPixelFormat format{texture.Channels == 4, sample};
+            const std::vector<uint8_t> deep = widen(texture, sample);
+            const TSeamScore whole = MeasureSeams(deep.data(), texture.Width, texture.Height, format);
+            // Halves of n / 255 are rounded to 11 bits: a step of one level
+            // comes out a few percent off.
+            const double near = sample == stUnorm16 ? 1e-9 : 0.1;
+            EXPECT_NEAR(whole.X, narrow.X, near * narrow.X);
+            EXPECT_NEAR(whole.Y, narrow.Y, near * narrow.Y);
+            if (sample == stUnorm16) {
+                EXPECT_EQ(whole.AcrossEdge.Difference, narrow.AcrossEdge.Difference);
+                EXPECT_EQ(whole.DownEdge.Typical, narrow.DownEdge.Typical);
+            }
+            CSeamMeter meter(texture.Width, texture.Height, format);
+            const size_t rowBytes = size_t(texture.Width) * format.BytesPerPixel();
+            for (uint32_t y = 0; y < texture.Height; y += 5)
+                meter.AddRows(deep.data() + y * rowBytes, std::min(5u, texture.Height - y));
+            ExpectSameScore(meter.Finish(), whole);
+        }
+    }
+
+    // A ramp along x of 3 steps of 65535 a column: its wrap jump of 189
+    // steps is under one 8-bit step, so narrowed to 8 bits it is flat.
+    constexpr uint32_t side = 64;
+    std::vector<uint8_t> ramp(size_t(side) * side * 6), narrowed(size_t(side) * side * 3);
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x)
+            for (uint32_t k = 0; k < 3; ++k) {
+                const uint16_t v = uint16_t(30000 + 3 * x);
+                std::memcpy(ramp.data() + ((size_t(y) * side + x) * 3 + k) * 2, &v, 2);
+            }
+    const TPixelFormat rgb16{false, stUnorm16};
+    PixelsTo8(ramp.data(), rgb16, size_t(side) * side, narrowed.data());
+    EXPECT_LT(MeasureSeams(narrowed.data(), side, side, 3u).X, 1.5) << "the seam shows at 8 bits";
+    const TSeamScore deep = MeasureSeams(ramp.data(), side, side, rgb16);
+    EXPECT_GT(deep.X, 20.0);
+    EXPECT_EQ(deep.Y, 1.0);
 }
 
 } // namespace
