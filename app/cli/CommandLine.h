@@ -34,6 +34,10 @@ struct TRenderSettings {
     TPreviewState State;
     int Width = 1280;
     int Height = 720;
+    // --lit and --normal-y: 1 on (down), 0 off (up), -1 as the material's
+    // files say (lit with a normal or height map; green down for "normaldx").
+    int Lit = -1;
+    int GreenDown = -1;
 };
 
 struct TCommandLine {

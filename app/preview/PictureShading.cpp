@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "gl/EntryPoints.h"
+#include "app/preview/MaterialLighting.h"
 
 namespace {
 
@@ -24,9 +25,11 @@ uniform bool OnSurface;      // the checker's squares in texels, else in pixels
 uniform vec2 SquaresPerTile; // texture size / square side
 uniform float Square;        // square side in pixels
 uniform vec2 Greys;          // light, dark
+vec3 MaterialColour(vec3 albedo, vec2 st);
 void main()
 {
     vec4 texel = texture2D(Picture, gl_TexCoord[0].st);
+    texel.rgb = MaterialColour(texel.rgb, gl_TexCoord[0].st);
     vec2 cell = OnSurface ? floor(gl_TexCoord[0].st * SquaresPerTile) : floor(gl_FragCoord.xy / Square);
     float checker = mod(cell.x + cell.y, 2.0) < 0.5 ? Greys.x : Greys.y;
     vec3 colour = clamp(texel.rgb * Gain, 0.0, 1.0);
@@ -106,8 +109,8 @@ GLuint MakeProgram(const TShaderApi &gl)
     const GLuint shader = gl.CreateShader(GL_FRAGMENT_SHADER);
     if (shader == 0)
         return 0;
-    const GLchar *source = FragmentSource;
-    gl.ShaderSource(shader, 1, &source, nullptr);
+    const GLchar *sources[] = {FragmentSource, MaterialLightingSource};
+    gl.ShaderSource(shader, 2, sources, nullptr);
     gl.CompileShader(shader);
     GLint compiled = GL_FALSE;
     gl.GetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
@@ -133,7 +136,7 @@ GLuint MakeProgram(const TShaderApi &gl)
 
 bool NeedsPictureShading(const TPreviewState &State, const TShadedTexture &Texture)
 {
-    return (Texture.HasAlpha && State.Alpha != amOpaque) || State.Exposure != 0.0f;
+    return (Texture.HasAlpha && State.Alpha != amOpaque) || State.Exposure != 0.0f || MaterialLit(State);
 }
 
 bool BeginPictureShading(const TPreviewState &State, const TShadedTexture &Texture)
@@ -158,6 +161,7 @@ bool BeginPictureShading(const TPreviewState &State, const TShadedTexture &Textu
     gl.Uniform2f(at("SquaresPerTile"), float(Texture.Width) / CheckerSquare, float(Texture.Height) / CheckerSquare);
     gl.Uniform1f(at("Square"), float(CheckerSquare));
     gl.Uniform2f(at("Greys"), CheckerLight, CheckerDark);
+    SetMaterialLighting(Made, State, Texture.Width, Texture.Height, Texture.Material);
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "app/preview/MaterialLighting.h"
 #include "app/preview/PreviewState.h"
 
 // What the program needs to know of the texture drawn: its size in texels
@@ -12,6 +13,8 @@ struct TShadedTexture {
     uint32_t Width = 0;
     uint32_t Height = 0;
     bool HasAlpha = false;
+    // The material's other maps, used while the frame is lit.
+    TMaterialTextures Material{};
 };
 
 // The two greys of the checker behind transparent texels, and the side of

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "app/preview/MaterialLighting.h"
 #include "app/preview/PreviewState.h"
 
 // The GL texture a preview frame tiles: its name in the current context and
@@ -20,6 +21,8 @@ struct TPreviewTexture {
     // With the state's Difference: the previous version, of the same size,
     // whose difference from the texture the frame shows; 0 for none.
     uint32_t DifferenceId = 0;
+    // The material's other maps, lit with the texture as its albedo.
+    TMaterialTextures Material{};
 
     bool operator==(const TPreviewTexture &) const = default;
 };

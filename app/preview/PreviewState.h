@@ -73,6 +73,16 @@ struct TPreviewState {
     // or the difference of the two (at most one of them on).
     bool ShowPrevious = false;
     bool Difference = false;
+    // The material's light: on, where it comes from (degrees; azimuth 0 from
+    // +x, 90 from the picture's top; elevation above the surface), and
+    // whether normal maps point green down (DirectX) rather than up.
+    bool Lit = false;
+    float LightAzimuth = 135.0f;
+    float LightElevation = 35.0f;
+    bool NormalGreenDown = false;
+    // One map of the material shown alone and unlit (its kind: 0 albedo to
+    // 4 occlusion), or -1 for the material.
+    int8_t ShowMap = -1;
 
     bool operator==(const TPreviewState &) const = default;
 };

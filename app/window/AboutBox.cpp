@@ -15,6 +15,8 @@ std::string AboutMessage(const TWindowTitle &Title)
         text += "\r\n\r\nSeam score of this texture: across " + FormatSeamScore(Title.SeamX, 1) + ", down " +
                 FormatSeamScore(Title.SeamY, 1) +
                 " (about 1: no stronger than the texture's own detail; well above 1: a visible seam).";
+    if (!Title.MapScores.empty())
+        text += "\r\n\r\nSeam scores of each map:\r\n" + Title.MapScores;
     if (Title.HasSeamScore && Title.HasPreviousScore)
         text += "\r\n\r\nSeam score of the previous version: across " + FormatSeamScore(Title.PreviousSeamX, 1) +
                 ", down " + FormatSeamScore(Title.PreviousSeamY, 1) + ".";

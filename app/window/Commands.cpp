@@ -27,6 +27,13 @@ bool AlphaShown(TMain &Form)
     return Form.GetPreviewState().Alpha == Mode;
 }
 
+// The mark of one Show Map item: on while that map shows alone.
+template <int Kind>
+bool MapShown(TMain &Form)
+{
+    return Form.GetPreviewState().ShowMap == Kind;
+}
+
 // Bilinear Filtering is made checked although filtering starts off, as the
 // form was laid out; Tile Across and Tile Down start on and are made checked.
 const TCommand Rows[] = {
@@ -78,6 +85,20 @@ const TCommand Rows[] = {
      PreviewSetting<&TPreviewState::ShowPrevious>},
     {&TMain::mDifference, "mDifference", "&Difference", ShortCut('D', 0), &TMain::mDifferenceClick,
      PreviewSetting<&TPreviewState::Difference>},
+    {&TMain::mBar10, "mBar10", "-"},
+    {&TMain::mLit, "mLit", "&Lit", ShortCut('L', 0), &TMain::mLitClick, PreviewSetting<&TPreviewState::Lit>},
+    {&TMain::mNormalGreenDown, "mNormalGreenDown", "Normal Map Green &Down", ShortCut('N', 0),
+     &TMain::mNormalGreenDownClick, PreviewSetting<&TPreviewState::NormalGreenDown>},
+    {&TMain::mShowAlbedo, "mShowAlbedo", "Show Map: Albedo", ShortCut('4', 0), &TMain::mShowAlbedoClick,
+     MapShown<0>},
+    {&TMain::mShowNormal, "mShowNormal", "Show Map: Normal", ShortCut('5', 0), &TMain::mShowNormalClick,
+     MapShown<1>},
+    {&TMain::mShowRoughness, "mShowRoughness", "Show Map: Roughness", ShortCut('6', 0),
+     &TMain::mShowRoughnessClick, MapShown<2>},
+    {&TMain::mShowHeight, "mShowHeight", "Show Map: Height", ShortCut('7', 0), &TMain::mShowHeightClick,
+     MapShown<3>},
+    {&TMain::mShowOcclusion, "mShowOcclusion", "Show Map: Occlusion", ShortCut('8', 0),
+     &TMain::mShowOcclusionClick, MapShown<4>},
     {&TMain::mBar5, "mBar5", "-"},
     {&TMain::mAbout, "mAbout", "&About...", scNone, &TMain::mAboutClick},
 };
@@ -195,5 +216,13 @@ void TMain::mResetClick(TObject *)
     Title.VersionView.clear();
     ShowTitle();
 }
+
+void TMain::mLitClick(TObject *) { Preview = Toggled(Preview, &TPreviewState::Lit); }
+void TMain::mNormalGreenDownClick(TObject *) { Preview = Toggled(Preview, &TPreviewState::NormalGreenDown); }
+void TMain::mShowAlbedoClick(TObject *) { ShowMap(0); }
+void TMain::mShowNormalClick(TObject *) { ShowMap(1); }
+void TMain::mShowRoughnessClick(TObject *) { ShowMap(2); }
+void TMain::mShowHeightClick(TObject *) { ShowMap(3); }
+void TMain::mShowOcclusionClick(TObject *) { ShowMap(4); }
 
 void TMain::mAboutClick(TObject *) { ShowMessage(AboutMessage(Title)); }

@@ -49,6 +49,13 @@ struct TWindowTitle {
     // What the view shows instead of the current version ("previous",
     // "difference"), or why it cannot; last, so that the title ends in it.
     std::string VersionView;
+    // A material of several maps: its name and the maps shown, said in the
+    // file's place ("bricks (albedo, normal, roughness)"); the maps left out
+    // and why ("normal not shown: Bitmap size is not power of two"), said
+    // after the problem; each map's scores, for the About box.
+    std::string SetName;
+    std::string MapNote;
+    std::string MapScores;
 
     std::string Text() const;
 };

@@ -147,6 +147,10 @@ TEST_F(MainTest, EachCommandChangesOnlyItsOwnSettingFromAKnownStart)
         {"NextAlpha", &TMain::mNextAlphaClick, [](TPreviewState &s) { s.Alpha = amCutout; }},
         {"ExposureUp", &TMain::mExposureUpClick, [](TPreviewState &s) { s.Exposure = 1.0f; }},
         {"ExposureDown", &TMain::mExposureDownClick, [](TPreviewState &s) { s.Exposure = -1.0f; }},
+        {"LitOn", &TMain::mLitClick, [](TPreviewState &s) { s.Lit = true; }},
+        {"NormalGreenDown", &TMain::mNormalGreenDownClick, [](TPreviewState &s) { s.NormalGreenDown = true; }},
+        // Without a material there is no map to show alone.
+        {"ShowNormalWithoutMaterial", &TMain::mShowNormalClick, [](TPreviewState &) {}},
         {"Reset", &TMain::mResetClick, [](TPreviewState &s) { s = TPreviewState{}; }},
         {"Popup", &TMain::PopupMenu1Popup, [](TPreviewState &) {}},
         {"Tick", &TMain::Timer1Timer, [](TPreviewState &) {}},
@@ -220,6 +224,14 @@ TEST_F(MainTest, TheFormIsBuiltAsItsLayoutSays)
         {"mBar9", Form->mBar9},
         {"mShowPrevious", Form->mShowPrevious},
         {"mDifference", Form->mDifference},
+        {"mBar10", Form->mBar10},
+        {"mLit", Form->mLit},
+        {"mNormalGreenDown", Form->mNormalGreenDown},
+        {"mShowAlbedo", Form->mShowAlbedo},
+        {"mShowNormal", Form->mShowNormal},
+        {"mShowRoughness", Form->mShowRoughness},
+        {"mShowHeight", Form->mShowHeight},
+        {"mShowOcclusion", Form->mShowOcclusion},
     };
     std::vector<std::string> names;
     for (int i = 0; i < Form->ComponentCount(); ++i)
@@ -312,6 +324,14 @@ TEST_F(MainTest, TheMenuHoldsItsItemsInDisplayOrder)
         {Form->mBar9, "-", 0, nullptr},
         {Form->mShowPrevious, "Show &Previous", 80, &TMain::mShowPreviousClick},
         {Form->mDifference, "&Difference", 68, &TMain::mDifferenceClick},
+        {Form->mBar10, "-", 0, nullptr},
+        {Form->mLit, "&Lit", 'L', &TMain::mLitClick},
+        {Form->mNormalGreenDown, "Normal Map Green &Down", 'N', &TMain::mNormalGreenDownClick},
+        {Form->mShowAlbedo, "Show Map: Albedo", '4', &TMain::mShowAlbedoClick},
+        {Form->mShowNormal, "Show Map: Normal", '5', &TMain::mShowNormalClick},
+        {Form->mShowRoughness, "Show Map: Roughness", '6', &TMain::mShowRoughnessClick},
+        {Form->mShowHeight, "Show Map: Height", '7', &TMain::mShowHeightClick},
+        {Form->mShowOcclusion, "Show Map: Occlusion", '8', &TMain::mShowOcclusionClick},
         {Form->mBar5, "-", 0, nullptr},
         {Form->mAbout, "&About...", 0, &TMain::mAboutClick},
     };
@@ -342,6 +362,11 @@ TEST_F(MainTest, TheMenuHoldsItsItemsInDisplayOrder)
             reference.mMoreTilesClick(nullptr);
         if (before.Bilinear)
             reference.mBilinearFilteringClick(nullptr);
+        // Reset leaves lighting and the normal maps' convention as they are.
+        if (before.Lit)
+            reference.mLitClick(nullptr);
+        if (before.NormalGreenDown)
+            reference.mNormalGreenDownClick(nullptr);
         ASSERT_EQ(reference.GetPreviewState(), before);
         entry.Item->Click();
         (reference.*entry.Handler)(nullptr);
@@ -365,6 +390,8 @@ TEST_F(MainTest, EachCheckMarkFollowsItsOwnSetting)
         {Form->mTileDown, &TMain::mTileDownClick},
         {Form->mBorders, &TMain::mBordersClick},
         {Form->mSeamHeat, &TMain::mSeamHeatClick},
+        {Form->mLit, &TMain::mLitClick},
+        {Form->mNormalGreenDown, &TMain::mNormalGreenDownClick},
     };
     auto marks = [&] {
         Form->PopupMenu1Popup(nullptr);
@@ -373,7 +400,7 @@ TEST_F(MainTest, EachCheckMarkFollowsItsOwnSetting)
             checked.push_back(item->Checked());
         return checked;
     };
-    const std::vector<bool> start = {false, false, false, false, true, true, false, false};
+    const std::vector<bool> start = {false, false, false, false, true, true, false, false, false, false};
     ASSERT_EQ(marks(), start);
     for (size_t i = 0; i < checkItems.size(); ++i) {
         SCOPED_TRACE(checkItems[i].first->Caption());
