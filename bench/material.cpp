@@ -56,10 +56,11 @@ struct TMaterialBench {
     }
 };
 
+// Never destroyed: the context outlives nothing it needs at exit.
 TMaterialBench &Bench()
 {
-    static TMaterialBench bench;
-    return bench;
+    static TMaterialBench *bench = new TMaterialBench;
+    return *bench;
 }
 
 void BM_LitFrame(benchmark::State &state)

@@ -104,7 +104,11 @@ bool EyeInModel(float Eye[3])
 }
 
 // The sampling of the albedo (see the renderer's own), for a map on the
-// active unit: the maps follow the frame's filtering and wrapping.
+// active unit: the maps follow the frame's filtering and wrapping. Only the
+// albedo is sampled anisotropically: the light varies slowly enough over a
+// slanted surface that the maps' trilinear blur does not show, and four
+// anisotropic lookups a pixel would make a lit frame several times the cost
+// of an unlit one.
 void SampleLikeTheAlbedo(const TPreviewState &State)
 {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, State.Bilinear ? GL_LINEAR : GL_NEAREST);
@@ -113,10 +117,7 @@ void SampleLikeTheAlbedo(const TPreviewState &State)
     const GLint wrap = State.Mirror ? GL_MIRRORED_REPEAT : GL_REPEAT;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    GLfloat anisotropy = 1.0f;
-    if (State.TileMode != tmTile2D)
-        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 1000);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, -1000.0f);

@@ -502,7 +502,7 @@ TEST_F(MainTest, TheCheckMarkFollowsBilinearWhenTheMenuOpens)
             Form->mBilinearFilteringClick(nullptr);
         const std::vector<TPopupMenu::TShownItem> shown = ShownWhenOpened(Form);
         // Every item but the hidden Next Alpha Display, which is key A alone.
-        ASSERT_EQ(shown.size(), 36u);
+        ASSERT_EQ(shown.size(), 44u);
         EXPECT_EQ(Form->mBilinearFiltering->Checked(), bilinear);
         EXPECT_EQ(shown[15].Text, "&Bilinear Filtering");
         EXPECT_EQ(shown[15].Checked, bilinear);
@@ -529,8 +529,10 @@ TEST_F(MainTest, TheCheckMarkFollowsBilinearWhenTheMenuOpens)
         EXPECT_EQ(shown[30].ShortCutText, ",");
         EXPECT_EQ(shown[32].ShortCutText, "P");
         EXPECT_EQ(shown[33].ShortCutText, "D");
-        EXPECT_EQ(shown[35].Text, "&About...");
-        EXPECT_EQ(shown[35].ShortCutText, "");
+        for (int i = 35; i <= 41; ++i)
+            EXPECT_EQ(shown[size_t(i)].ShortCutText, std::string(1, "LN45678"[i - 35]));
+        EXPECT_EQ(shown[43].Text, "&About...");
+        EXPECT_EQ(shown[43].ShortCutText, "");
         if (round == 1)
             Form->mFollowClipboardClick(nullptr);
     }
