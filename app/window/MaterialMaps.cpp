@@ -13,6 +13,11 @@ CMaterialMaps::CMaterialMaps(std::function<bool()> makeCurrent, TFileSource &alb
         slot.Feed = std::make_unique<CPictureFeed>(MakeCurrent, slot.Texture);
         slot.File = std::make_unique<TFileSource>(*slot.Feed);
         slot.Feed->Listen([this, k](const TPictureOutcome &outcome) { Heard(TMapKind(k), outcome); });
+        slot.Waiting = std::make_unique<TFileWatcher>();
+        slot.Waiting->SetOnChange([&slot] {
+            if (slot.File->Path().empty() && !slot.Path.empty() && !slot.Feed->Busy())
+                slot.File->Open(slot.Path);
+        });
     }
 }
 
@@ -36,8 +41,12 @@ bool CMaterialMaps::Open(const std::string &Path)
     else
         Albedo.Forget();
     for (int k = mkNormal; k < MapKindCount; ++k)
-        if (Set.Has(TMapKind(k)))
-            Slots[size_t(k)].File->Open((folder / Set.Map(TMapKind(k)).File).string());
+        if (Set.Has(TMapKind(k))) {
+            TSlot &slot = Slots[size_t(k)];
+            slot.Path = (folder / Set.Map(TMapKind(k)).File).string();
+            slot.Waiting->Watch(slot.Path);
+            slot.File->Open(slot.Path);
+        }
     if (Changed)
         Changed();
     return true;
@@ -51,6 +60,9 @@ void CMaterialMaps::Forget()
         slot.HasSeams = false;
         slot.Seams = TSeamScore{};
         slot.Problem.clear();
+        slot.Path.clear();
+        if (slot.Waiting)
+            slot.Waiting->Watch(std::string());
         if (slot.File)
             slot.File->Forget();
         if (slot.Feed)
@@ -114,6 +126,8 @@ void CMaterialMaps::Heard(TMapKind Kind, const TPictureOutcome &Outcome)
 {
     TSlot &slot = Slots[Kind];
     if (Outcome.Shown) {
+        // Followed by its file source from now on.
+        slot.Waiting->Watch(std::string());
         slot.Problem.clear();
         slot.HasSeams = Outcome.HasSeams;
         slot.Seams = Outcome.HasSeams ? Outcome.Seams : TSeamScore{};

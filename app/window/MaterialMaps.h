@@ -12,6 +12,7 @@
 #include "app/intake/PictureFeed.h"
 #include "app/preview/MaterialLighting.h"
 #include "app/window/WindowTitle.h"
+#include "platform/FileWatcher.h"
 #include "image/SeamScore.h"
 #include "texture/Texture.h"
 
@@ -68,6 +69,11 @@ private:
         CTexture Texture;
         std::unique_ptr<CPictureFeed> Feed;
         std::unique_ptr<TFileSource> File;
+        // The map's file, absolute; watched here while it has never shown
+        // (the file source follows a file only once it shows), so that a
+        // map left out comes in at its next good save.
+        std::string Path;
+        std::unique_ptr<TFileWatcher> Waiting;
         bool HasSeams = false;
         TSeamScore Seams;
         // Why the map is not shown ("Bitmap size is not power of two"), or

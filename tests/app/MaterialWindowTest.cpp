@@ -82,6 +82,14 @@ TEST_F(MaterialWindowTest, ASetOpensFromOneMapAndEachMapReloadsOnItsOwn)
     EXPECT_TRUE(Messages.empty()) << testing::PrintToString(MessageTexts());
     EXPECT_EQ(material.Map(mkNormal).GetRevision(), normalRevision);
 
+    // The map left out comes in at its next good save.
+    Folder.Write("bricks_height.bmp", SolidBmp(16, 16, 0x808080));
+    ASSERT_TRUE(WaitUntil([&] {
+        return CaptionWithoutSeams().rfind("Texture Tessellon - bricks (albedo, normal, roughness, height) (16 x 16) - "
+                                           "normal not reloaded: ",
+                                           0) == 0;
+    })) << CaptionWithoutSeams();
+
     // Show Map: the normal map alone and unlit (key 5), 4 back to the material.
     Form->mShowNormalClick(nullptr);
     EXPECT_EQ(Shown(), LeanLeft);
