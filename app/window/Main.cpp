@@ -200,6 +200,9 @@ void TMain::ShowTitle()
 void TMain::PictureOutcome(const TPictureOutcome &Outcome)
 {
     if (!Outcome.Shown) {
+        // A material's albedo is one map among others: named in the title.
+        if (Outcome.Source == &Files && Material.AlbedoRefused(Outcome))
+            return;
         if (Outcome.TitleNote.empty()) {
             ShowMessage(Outcome.Problem);
         } else {

@@ -8,6 +8,12 @@
 CMaterialMaps::CMaterialMaps(std::function<bool()> makeCurrent, TFileSource &albedo, std::function<void()> changed)
     : MakeCurrent(std::move(makeCurrent)), Albedo(albedo), Changed(std::move(changed))
 {
+    // The albedo's file source follows its file only once it shows.
+    Slots[mkAlbedo].Waiting = std::make_unique<TFileWatcher>();
+    Slots[mkAlbedo].Waiting->SetOnChange([this] {
+        if (AlbedoMissing && !Slots[mkAlbedo].Path.empty() && Albedo.Path().empty())
+            Albedo.Open(Slots[mkAlbedo].Path);
+    });
     for (int k = mkNormal; k < MapKindCount; ++k) {
         TSlot &slot = Slots[size_t(k)];
         slot.Feed = std::make_unique<CPictureFeed>(MakeCurrent, slot.Texture);
@@ -36,9 +42,11 @@ bool CMaterialMaps::Open(const std::string &Path)
     }
     const std::filesystem::path folder = path.parent_path();
     // Without an albedo the window's own picture is no part of the set.
-    if (Set.Has(mkAlbedo))
-        Albedo.Open((folder / Set.Map(mkAlbedo).File).string());
-    else
+    if (Set.Has(mkAlbedo)) {
+        Slots[mkAlbedo].Path = (folder / Set.Map(mkAlbedo).File).string();
+        Slots[mkAlbedo].Waiting->Watch(Slots[mkAlbedo].Path);
+        Albedo.Open(Slots[mkAlbedo].Path);
+    } else
         Albedo.Forget();
     for (int k = mkNormal; k < MapKindCount; ++k)
         if (Set.Has(TMapKind(k))) {
@@ -56,6 +64,7 @@ void CMaterialMaps::Forget()
 {
     const bool wasActive = Active();
     Set = TMaterialSet{};
+    AlbedoMissing = false;
     for (TSlot &slot : Slots) {
         slot.HasSeams = false;
         slot.Seams = TSeamScore{};
@@ -80,13 +89,31 @@ void CMaterialMaps::AlbedoShown(bool FromFile, bool HasSeams, const TSeamScore &
         Forget();
         return;
     }
+    AlbedoMissing = false;
+    Slots[mkAlbedo].Waiting->Watch(std::string());
+    Slots[mkAlbedo].Problem.clear();
     Slots[mkAlbedo].HasSeams = HasSeams;
     Slots[mkAlbedo].Seams = HasSeams ? Seams : TSeamScore{};
 }
 
+bool CMaterialMaps::AlbedoRefused(const TPictureOutcome &Outcome)
+{
+    if (!Active() || !Set.Has(mkAlbedo))
+        return false;
+    // A first open that fails leaves the albedo out; a failed reload keeps
+    // the one shown.
+    if (Outcome.TitleNote.empty())
+        AlbedoMissing = true;
+    Slots[mkAlbedo].Problem =
+        (Outcome.TitleNote.empty() ? std::string("not shown: ") : Outcome.TitleNote) + Outcome.Problem;
+    if (Changed)
+        Changed();
+    return true;
+}
+
 bool CMaterialMaps::Loaded(TMapKind Kind) const
 {
-    return Kind == mkAlbedo ? Set.Has(mkAlbedo) : Slots[Kind].Texture.GetId() != 0;
+    return Kind == mkAlbedo ? Set.Has(mkAlbedo) && !AlbedoMissing : Slots[Kind].Texture.GetId() != 0;
 }
 
 TMaterialTextures CMaterialMaps::Textures() const
@@ -101,7 +128,7 @@ TMaterialTextures CMaterialMaps::Textures() const
     maps.HeightWidth = Slots[mkHeight].Texture.GetWidth();
     maps.HeightHeight = Slots[mkHeight].Texture.GetHeight();
     maps.GlossInverted = Set.Map(mkRoughness).Inverted;
-    maps.NoAlbedo = !Set.Has(mkAlbedo);
+    maps.NoAlbedo = !Loaded(mkAlbedo);
     return maps;
 }
 
@@ -166,7 +193,7 @@ void CMaterialMaps::Describe(TWindowTitle &Title) const
     }
     Title.SetName = Set.Stem + " (" + names + ")";
     // Without an albedo the size said is the first map's.
-    if (!Set.Has(mkAlbedo))
+    if (!Loaded(mkAlbedo))
         for (int k = mkNormal; k < MapKindCount; ++k)
             if (Slots[size_t(k)].Texture.GetId() != 0) {
                 Title.Width = int(Slots[size_t(k)].Texture.GetWidth());

@@ -40,6 +40,10 @@ public:
     void Forget();
     // The albedo's outcome, heard from the window's feed: its scores.
     void AlbedoShown(bool FromFile, bool HasSeams, const TSeamScore &Seams);
+    // The window's file source could not show the albedo: true when it is a
+    // map of the set shown, which then goes on without it (a flat grey in its
+    // place until a good save) and names it in the title rather than a box.
+    bool AlbedoRefused(const TPictureOutcome &Outcome);
 
     // Whether a set of more than one map is shown, and its parts.
     bool Active() const { return Set.Count() > 1 || (Set.Count() == 1 && !Set.Has(mkAlbedo)); }
@@ -87,4 +91,6 @@ private:
     std::function<void()> Changed;
     TMaterialSet Set;
     std::array<TSlot, MapKindCount> Slots;
+    // The set's albedo has never shown.
+    bool AlbedoMissing = false;
 };

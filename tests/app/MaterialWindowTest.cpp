@@ -103,6 +103,25 @@ TEST_F(MaterialWindowTest, ASetOpensFromOneMapAndEachMapReloadsOnItsOwn)
     EXPECT_EQ(Shown(), 0x808080u);
 }
 
+TEST_F(MaterialWindowTest, ADamagedAlbedoIsNamedInTheTitleAndComesInAtItsNextSave)
+{
+    Folder.Write("stone_albedo.bmp", "half a picture");
+    Folder.Write("stone_normal.bmp", SolidBmp(16, 16, LeanRight));
+    Form->OpenFile(Folder / "stone_albedo.bmp");
+    const std::string named = "Texture Tessellon - stone (normal) (16 x 16) - albedo not shown: Invalid bitmap in the file";
+    ASSERT_TRUE(WaitUntil([&] { return CaptionWithoutSeams() == named; })) << CaptionWithoutSeams();
+    EXPECT_TRUE(Messages.empty()) << testing::PrintToString(MessageTexts());
+    // A grey stands in for it, lit.
+    const uint32_t grey = Shown();
+    EXPECT_EQ(grey & 0xFF, (grey >> 8) & 0xFF) << std::hex << grey;
+
+    Folder.Write("stone_albedo.bmp", SolidBmp(16, 16, 0x2060A0));
+    ASSERT_TRUE(WaitUntil([&] { return CaptionWithoutSeams() == "Texture Tessellon - stone (albedo, normal) (16 x 16)"; }))
+        << CaptionWithoutSeams();
+    Form->mLitClick(nullptr);
+    EXPECT_EQ(Shown(), 0x2060A0u);
+}
+
 TEST_F(MaterialWindowTest, APictureWithoutSuffixShowsAsBeforeAndASetWithoutAlbedoIsLitGrey)
 {
     Folder.Write("bricks_normal.bmp", SolidBmp(16, 16, LeanRight));
