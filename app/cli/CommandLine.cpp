@@ -157,6 +157,33 @@ const std::vector<TOption> Options = {
          line.RenderOptions = true;
          line.Render.State.BreakUp = true;
      }},
+    {"--lit", nullptr, "on|off", "with --render: light the material (on when it has a normal or height map)",
+     [](TCommandLine &line, const std::string &value) {
+         line.RenderOptions = true;
+         if (value == "on" || value == "off")
+             line.Render.Lit = value == "on" ? 1 : 0;
+         else
+             Refuse(line, "--lit", value, "on or off");
+     }},
+    {"--light", nullptr, "AZIMUTH,ELEVATION",
+     "with --render: where the light comes from, in degrees; azimuth 0 from +x, 90 from the top (135,35)",
+     [](TCommandLine &line, const std::string &value) {
+         line.RenderOptions = true;
+         const size_t comma = value.find(',');
+         if (comma == std::string::npos ||
+             !ParseNumber(value.substr(0, comma), -360.0f, 360.0f, line.Render.State.LightAzimuth) ||
+             !ParseNumber(value.substr(comma + 1), 0.0f, 90.0f, line.Render.State.LightElevation))
+             Refuse(line, "--light", value, "AZIMUTH,ELEVATION in degrees, the elevation from 0 to 90");
+     }},
+    {"--normal-y", nullptr, "up|down",
+     "with --render: normal maps point green up (OpenGL) or down (DirectX) (up; down for *_normaldx)",
+     [](TCommandLine &line, const std::string &value) {
+         line.RenderOptions = true;
+         if (value == "up" || value == "down")
+             line.Render.GreenDown = value == "down" ? 1 : 0;
+         else
+             Refuse(line, "--normal-y", value, "up or down");
+     }},
     {"--previous", nullptr, "OLDFILE",
      "with --seams: OLDFILE's scores too; with --render --difference: the version to compare with",
      [](TCommandLine &line, const std::string &value) {
@@ -291,8 +318,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string> &args, const std::v
     if (line.CheckOptions && line.Mode != TRunMode::Check)
         return Failure("--max-seam, --max-repetition, --jobs, --shard and --junit go with --check");
     if (line.RenderOptions && line.Mode != TRunMode::Render)
-        return Failure("--view, --size, --scale, --tiles, --filter, --offset, --mirror, --alpha and --exposure go "
-                       "with --render");
+        return Failure("--view, --size, --scale, --tiles, --filter, --offset, --mirror, --alpha, --exposure, --lit, "
+                       "--light and --normal-y go with --render");
     const bool difference = line.Render.State.Difference;
     if (difference && line.Mode != TRunMode::Render)
         return Failure("--difference goes with --render");

@@ -37,6 +37,10 @@ struct TRenderSettings {
     // Colour textures as sRGB textures, filtered in linear light (--srgb);
     // the window takes it too.
     bool Srgb = true;
+    // --lit and --normal-y: 1 on (down), 0 off (up), -1 as the material's
+    // files say (lit with a normal or height map; green down for "normaldx").
+    int Lit = -1;
+    int GreenDown = -1;
 };
 
 struct TCommandLine {

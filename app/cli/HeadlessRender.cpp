@@ -3,11 +3,13 @@
 #include "app/cli/HeadlessRender.h"
 
 #include <GL/gl.h>
+#include <filesystem>
 #include <map>
 #include <ostream>
 
 #include "app/cli/CommandLine.h"
 #include "image/LinearLight.h"
+#include "app/intake/MaterialSet.h"
 #include "app/intake/PictureProblem.h"
 #include "app/intake/PictureRead.h"
 #include "app/preview/PreviewRenderer.h"
@@ -51,29 +53,80 @@ std::string LoadTexture(const std::string &input, TTextureLimit &maxTexture, CTe
     return std::string();
 }
 
-// Draws the frame of one picture file; the problem, or empty when drawn.
+// The maps of the material `input` belongs to, each read as the window reads
+// it; a map that cannot be used is left out and named in Notes ("normal not
+// shown: REASON"). The problem, when not even one map could be read (the
+// input's own, for a set of one).
+std::string LoadMaterial(const std::string &input, TTextureLimit &maxTexture, CTexture (&maps)[MapKindCount],
+                         TMaterialSet &set, std::string &notes)
+{
+    set = FindMaterialSet(input);
+    const std::string folder = std::filesystem::path(input).has_parent_path()
+                                   ? std::filesystem::path(input).parent_path().string() + "/"
+                                   : std::string();
+    std::string inputProblem;
+    bool any = false;
+    for (int k = 0; k < MapKindCount; ++k) {
+        if (!set.Has(TMapKind(k)))
+            continue;
+        const std::string file = folder + set.Map(TMapKind(k)).File;
+        const std::string problem = LoadTexture(file, maxTexture, maps[k]);
+        if (problem.empty()) {
+            any = true;
+            continue;
+        }
+        if (std::filesystem::path(file).filename() == std::filesystem::path(input).filename())
+            inputProblem = problem;
+        notes += std::string(notes.empty() ? "" : "; ") + MapKindName(TMapKind(k)) + " not shown: " + problem;
+    }
+    return any ? std::string() : inputProblem;
+}
+
+// Draws the frame of one picture file, the whole material it belongs to;
+// the problem, or empty when drawn (with Notes naming maps left out).
 // With the difference, Previous is the older version, already loaded.
 std::string RenderOne(const TRenderSettings &settings, const std::string &input, TTextureLimit &maxTexture,
-                      const CTexture &previous)
+                      const CTexture &previous, std::string &notes)
 {
-    CTexture texture;
-    if (std::string problem = LoadTexture(input, maxTexture, texture); !problem.empty())
+    CTexture maps[MapKindCount];
+    TMaterialSet set;
+    if (std::string problem = LoadMaterial(input, maxTexture, maps, set, notes); !problem.empty()) {
+        notes.clear();
         return problem;
+    }
+    struct TReleaser {
+        CTexture (&Maps)[MapKindCount];
+        ~TReleaser()
+        {
+            for (CTexture &map : Maps)
+                map.Release();
+        }
+    } releaser{maps};
+    // The albedo is tiled; without one, another map lends its size to a grey.
+    int tiled = mkAlbedo;
+    while (maps[tiled].GetId() == 0)
+        ++tiled;
+    CTexture &texture = maps[tiled];
     TPreviewTexture shown{texture.GetId(), texture.GetWidth(), texture.GetHeight(), 0, texture.GetHasAlpha()};
     shown.Cutout = texture.GetCutoutLevels();
+    shown.Material = {maps[mkNormal].GetId(),  maps[mkRoughness].GetId(), maps[mkHeight].GetId(),
+                      maps[mkOcclusion].GetId(), maps[mkHeight].GetWidth(), maps[mkHeight].GetHeight(),
+                      set.Map(mkRoughness).Inverted, tiled != mkAlbedo};
+    TPreviewState state = settings.State;
+    const bool shaped = shown.Material.NormalId != 0 || shown.Material.HeightId != 0;
+    state.Lit = settings.Lit >= 0 ? settings.Lit == 1 : shaped;
+    state.NormalGreenDown = settings.GreenDown >= 0 ? settings.GreenDown == 1 : set.Map(mkNormal).GreenDown;
     if (settings.State.Difference) {
         if (texture.GetWidth() != previous.GetWidth() || texture.GetHeight() != previous.GetHeight()) {
             const std::string size = std::to_string(texture.GetWidth()) + " x " + std::to_string(texture.GetHeight());
             const std::string old = std::to_string(previous.GetWidth()) + " x " + std::to_string(previous.GetHeight());
-            texture.Release();
             return "no difference: the versions differ in size (" + size + " and " + old + ")";
         }
         shown.DifferenceId = previous.GetId();
     }
     glViewport(0, 0, settings.Width, settings.Height);
-    RenderPreview(settings.State, shown, settings.Width, settings.Height);
+    RenderPreview(state, shown, settings.Width, settings.Height);
     glFinish();
-    texture.Release();
     return std::string();
 }
 
@@ -119,7 +172,12 @@ int RenderPreviews(const TRenderSettings &settings, const std::vector<std::strin
         std::string reason;
         if (const auto earlier = written.find(path); earlier != written.end()) {
             reason = "its frame would overwrite the one of " + earlier->second + " (" + path + ")";
-        } else if ((reason = RenderOne(settings, input, maxTexture, previous)).empty()) {
+        } else if (std::string notes; (reason = RenderOne(settings, input, maxTexture, previous, notes)).empty()) {
+            // A map left out still fails the run, after the others are drawn.
+            if (!notes.empty()) {
+                err << "tessellon: " << input << ": " << notes << "\n";
+                status = 1;
+            }
             // The frame is cleared to transparent black; a window shows it
             // black, and so does the picture.
             auto frame = context.ReadRGBA();

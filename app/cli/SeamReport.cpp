@@ -2,8 +2,13 @@
 #include "app/cli/SeamReport.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <set>
+#include <utility>
+#include <vector>
 #include <ostream>
 
+#include "app/intake/MaterialSet.h"
 #include "app/intake/PictureRead.h"
 #include "image/SeamScore.h"
 #include "platform/HeadlessGL.h"
@@ -33,6 +38,27 @@ std::string JsonString(const std::string &text)
     return out + "\"";
 }
 
+// The files to report for one input: the maps of its material with their
+// kinds, in the order albedo, normal, roughness, height, occlusion; the input
+// alone, with no kind, when it is a set of one.
+std::vector<std::pair<std::string, const char *>> MaterialFiles(const std::string &input)
+{
+    const TMaterialSet set = FindMaterialSet(input);
+    if (set.Count() <= 1)
+        return {{input, nullptr}};
+    const std::filesystem::path given(input);
+    std::vector<std::pair<std::string, const char *>> files;
+    for (int k = 0; k < MapKindCount; ++k) {
+        const std::string &name = set.Map(TMapKind(k)).File;
+        if (name.empty())
+            continue;
+        // The input as given; its neighbours beside it.
+        const std::string file = name == given.filename().string() ? input : (given.parent_path() / name).string();
+        files.emplace_back(file, MapKindName(TMapKind(k)));
+    }
+    return files;
+}
+
 } // namespace
 
 int ReportSeams(const std::vector<std::string> &inputs, bool json, std::ostream &out, std::ostream &err,
@@ -57,7 +83,14 @@ int ReportSeams(const std::vector<std::string> &inputs, bool json, std::ostream 
     bool first = true;
     if (json)
         out << "[";
-    for (const std::string &input : inputs) {
+    // Each map of a material once, however many of its files are named.
+    std::vector<std::pair<std::string, const char *>> files;
+    std::set<std::string> listed;
+    for (const std::string &given : inputs)
+        for (auto &file : MaterialFiles(given))
+            if (listed.insert(file.first).second)
+                files.push_back(std::move(file));
+    for (const auto &[input, map] : files) {
         const TPictureRead read = ReadPictureFile(input, maxTexture);
         if (!read.Problem.empty()) {
             err << "tessellon: " << input << ": " << read.Problem << "\n";
@@ -66,8 +99,9 @@ int ReportSeams(const std::vector<std::string> &inputs, bool json, std::ostream 
         }
         const TSeamScore &score = read.Result.Seams;
         const std::string x = FormatSeamScore(score.X, 2), y = FormatSeamScore(score.Y, 2);
+        const std::string mapField = map ? ", \"map\": " + JsonString(map) : std::string();
         if (json)
-            out << (first ? "\n  " : ",\n  ") << "{\"file\": " << JsonString(input) << ", \"x\": " << x
+            out << (first ? "\n  " : ",\n  ") << "{\"file\": " << JsonString(input) << mapField << ", \"x\": " << x
                 << ", \"y\": " << y << ", \"repetition\": " << FormatSeamScore(score.Repetition.Score, 2) << oldJson
                 << "}";
         else

@@ -18,6 +18,11 @@
 // file's scores, "NAME<TAB>x<TAB>y<TAB>PREVIOUS-x<TAB>PREVIOUS-y", and each
 // JSON object has "previous": {"file": ..., "x": ..., "y": ...}; when the
 // older version cannot be used, nothing is reported and it is named on `err`.
+// An input that belongs to a material of several maps (bricks_normal.png
+// beside bricks_albedo.png) reports every map of it, each on its own line
+// (NAME being the map's file beside the input) or in its own JSON object
+// with a "map" field ("albedo", "normal", ...); each map once however many
+// of them are named.
 // Returns the exit status: 0, or 1 when any input failed.
 int ReportSeams(const std::vector<std::string> &inputs, bool json, std::ostream &out, std::ostream &err,
                 const std::string &previous = std::string());

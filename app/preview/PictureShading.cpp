@@ -12,6 +12,7 @@
 
 #include "app/preview/CutoutShading.h"
 #include "app/preview/DistantView.h"
+#include "app/preview/MaterialLighting.h"
 #include "gl/EntryPoints.h"
 
 namespace {
@@ -30,9 +31,11 @@ uniform float Square;        // square side in pixels
 uniform vec2 Greys;          // light, dark
 vec4 SamplePicture(vec2 st);
 vec3 FinishColour(vec3 colour, vec2 st);
+vec3 MaterialColour(vec3 albedo, vec2 st);
 void main()
 {
     vec4 texel = SamplePicture(gl_TexCoord[0].st);
+    texel.rgb = MaterialColour(texel.rgb, gl_TexCoord[0].st);
     vec2 cell = OnSurface ? floor(gl_TexCoord[0].st * SquaresPerTile) : floor(gl_FragCoord.xy / Square);
     float checker = mod(cell.x + cell.y, 2.0) < 0.5 ? Greys.x : Greys.y;
     vec3 colour = clamp(texel.rgb * Gain, 0.0, 1.0);
@@ -113,10 +116,10 @@ GLuint MakeProgram(const TShaderApi &gl)
     if (shader == 0)
         return 0;
     // The functions main() calls go after the version line; the distant
-    // view's follow as a source of their own.
+    // view's and the material's follow as sources of their own.
     std::string full = FragmentSource;
     full.insert(full.find('\n') + 1, CutoutShadingSource);
-    const GLchar *sources[] = {full.c_str(), DistantViewSource};
+    const GLchar *sources[] = {full.c_str(), DistantViewSource, MaterialLightingSource};
     gl.ShaderSource(shader, GLsizei(std::size(sources)), sources, nullptr);
     gl.CompileShader(shader);
     GLint compiled = GL_FALSE;
@@ -144,7 +147,7 @@ GLuint MakeProgram(const TShaderApi &gl)
 bool NeedsPictureShading(const TPreviewState &State, const TShadedTexture &Texture)
 {
     return (Texture.HasAlpha && State.Alpha != amOpaque) || State.Exposure != 0.0f ||
-           NeedsDistantView(State);
+           NeedsDistantView(State) || MaterialLit(State);
 }
 
 bool BeginPictureShading(const TPreviewState &State, const TShadedTexture &Texture)
@@ -171,6 +174,7 @@ bool BeginPictureShading(const TPreviewState &State, const TShadedTexture &Textu
     gl.Uniform2f(at("Greys"), CheckerLight, CheckerDark);
     SetDistantViewUniforms(State, Texture.Width, Texture.Height);
     SetCutoutUniforms(Made, Texture.Width, Texture.Height, Texture.Cutout);
+    SetMaterialLighting(Made, State, Texture.Width, Texture.Height, Texture.Material);
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "app/preview/MaterialLighting.h"
 #include "app/preview/PreviewState.h"
 #include "image/CutoutLevels.h"
 
@@ -15,6 +16,8 @@ struct TShadedTexture {
     bool HasAlpha = false;
     // Its mipmap levels' cut-out thresholds.
     TCutoutLevels Cutout;
+    // The material's other maps, used while the frame is lit.
+    TMaterialTextures Material{};
 };
 
 // The two greys of the checker behind transparent texels, and the side of

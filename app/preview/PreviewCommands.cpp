@@ -73,4 +73,13 @@ TPreviewState ToggledVersionView(TPreviewState State, bool TPreviewState::*Setti
     return State;
 }
 
-TPreviewState ResetPreview(TPreviewState) { return TPreviewState{}; }
+TPreviewState ResetPreview(TPreviewState State)
+{
+    // What the material is and how its files are read stays; the light
+    // goes back to where it starts.
+    TPreviewState reset;
+    reset.Lit = State.Lit;
+    reset.NormalGreenDown = State.NormalGreenDown;
+    reset.ShowMap = State.ShowMap;
+    return reset;
+}

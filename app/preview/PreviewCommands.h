@@ -39,5 +39,6 @@ TPreviewState ExposureDown(TPreviewState State);
 TPreviewState ToggledVersionView(TPreviewState State, bool TPreviewState::*Setting);
 // Everything back to the start: view, scale, tiles, filtering, the seam
 // tools, the alpha display (over checker), the exposure (0), the pan and the
-// camera.
+// camera, and the light (azimuth 135, elevation 35); lighting on or off, the
+// normal maps' convention and the map shown alone stay.
 TPreviewState ResetPreview(TPreviewState State);

@@ -440,6 +440,7 @@ void RenderPreview(const TPreviewState &State, const TPreviewTexture &Texture, i
     // The difference is of the stored values: no alpha display, no exposure.
     if (!DrawDifference(State, Texture, extent)) {
         const bool shaded = BeginPictureShading(State, {Texture.Width, Texture.Height, Texture.HasAlpha, Texture.Cutout});
+        const bool shaded = BeginPictureShading(State, {Texture.Width, Texture.Height, Texture.HasAlpha, Texture.Material});
         DrawExtentQuad(State, extent);
         if (shaded)
             EndPictureShading();
@@ -491,6 +492,7 @@ void RenderPreviewPerTile(const TPreviewState &State, const TPreviewTexture &Tex
         return;
     const TPreviewExtent extent = PreviewExtent(State);
     const bool shaded = BeginPictureShading(State, {Texture.Width, Texture.Height, Texture.HasAlpha, Texture.Cutout});
+    const bool shaded = BeginPictureShading(State, {Texture.Width, Texture.Height, Texture.HasAlpha, Texture.Material});
     glBegin(GL_QUADS);
     for (int r = extent.Y0; r < extent.Y1; ++r)
         for (const TPiece &y : TilePieces(State, r, -1.0f))

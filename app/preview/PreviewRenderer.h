@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "app/preview/MaterialLighting.h"
 #include "app/preview/PreviewState.h"
 #include "image/CutoutLevels.h"
 
@@ -26,6 +27,8 @@ struct TPreviewTexture {
     uint32_t RepetitionHeatId = 0;
     // The cut-out thresholds of the texture's mipmap levels.
     TCutoutLevels Cutout{};
+    // The material's other maps, lit with the texture as its albedo.
+    TMaterialTextures Material{};
 
     bool operator==(const TPreviewTexture &) const = default;
 };

@@ -83,6 +83,16 @@ struct TPreviewState {
     // Largest anisotropy of the wall and floor views: 1, 2, 4, 8 or 16, or
     // 0 for the driver's largest. Never above the driver's largest.
     int32_t Anisotropy = 0;
+    // The material's light: on, where it comes from (degrees; azimuth 0 from
+    // +x, 90 from the picture's top; elevation above the surface), and
+    // whether normal maps point green down (DirectX) rather than up.
+    bool Lit = false;
+    float LightAzimuth = 135.0f;
+    float LightElevation = 35.0f;
+    bool NormalGreenDown = false;
+    // One map of the material shown alone and unlit (its kind: 0 albedo to
+    // 4 occlusion), or -1 for the material.
+    int8_t ShowMap = -1;
 
     bool operator==(const TPreviewState &) const = default;
 };

@@ -22,6 +22,8 @@ std::string AboutMessage(const TWindowTitle &Title)
     if (Title.HasSeamScore && Title.HasRepetition)
         text += "\r\n\r\nRepetition score: " + FormatSeamScore(Title.Repetition, 1) +
                 " (about 1: even from a distance; well above 1: a region stands out and repeats with every tile).";
+    if (!Title.MapScores.empty())
+        text += "\r\n\r\nSeam scores of each map:\r\n" + Title.MapScores;
     if (Title.HasSeamScore && Title.HasPreviousScore)
         text += "\r\n\r\nSeam score of the previous version: across " + FormatSeamScore(Title.PreviousSeamX, 1) +
                 ", down " + FormatSeamScore(Title.PreviousSeamY, 1) + ".";

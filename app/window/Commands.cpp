@@ -42,6 +42,13 @@ bool AnisotropyChosen(TMain &Form)
     return float(N) <= Form.GetDriverAnisotropy() && (N == 16 || float(2 * N) > Form.GetDriverAnisotropy());
 }
 
+// The mark of one Show Map item: on while that map shows alone.
+template <int Kind>
+bool MapShown(TMain &Form)
+{
+    return Form.GetPreviewState().ShowMap == Kind;
+}
+
 // Bilinear Filtering is made checked although filtering starts off, as the
 // form was laid out; Tile Across and Tile Down start on and are made checked.
 const TCommand Rows[] = {
@@ -113,6 +120,20 @@ const TCommand Rows[] = {
      PreviewSetting<&TPreviewState::BreakUp>},
     {&TMain::mRepetitionHeat, "mRepetitionHeat", "&Repetition Heat", scNone, &TMain::mRepetitionHeatClick,
      PreviewSetting<&TPreviewState::RepetitionHeat>},
+    {&TMain::mBar11, "mBar11", "-"},
+    {&TMain::mLit, "mLit", "&Lit", ShortCut('L', 0), &TMain::mLitClick, PreviewSetting<&TPreviewState::Lit>},
+    {&TMain::mNormalGreenDown, "mNormalGreenDown", "Normal Map Green &Down", ShortCut('N', 0),
+     &TMain::mNormalGreenDownClick, PreviewSetting<&TPreviewState::NormalGreenDown>},
+    {&TMain::mShowAlbedo, "mShowAlbedo", "Show Map: Albedo", ShortCut('4', 0), &TMain::mShowAlbedoClick,
+     MapShown<0>},
+    {&TMain::mShowNormal, "mShowNormal", "Show Map: Normal", ShortCut('5', 0), &TMain::mShowNormalClick,
+     MapShown<1>},
+    {&TMain::mShowRoughness, "mShowRoughness", "Show Map: Roughness", ShortCut('6', 0),
+     &TMain::mShowRoughnessClick, MapShown<2>},
+    {&TMain::mShowHeight, "mShowHeight", "Show Map: Height", ShortCut('7', 0), &TMain::mShowHeightClick,
+     MapShown<3>},
+    {&TMain::mShowOcclusion, "mShowOcclusion", "Show Map: Occlusion", ShortCut('8', 0),
+     &TMain::mShowOcclusionClick, MapShown<4>},
     {&TMain::mBar5, "mBar5", "-"},
     {&TMain::mAbout, "mAbout", "&About...", scNone, &TMain::mAboutClick},
 };

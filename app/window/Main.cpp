@@ -64,6 +64,8 @@ TMain::TMain(TComponent *Owner) : TForm(Owner)
     MakeMenuItems({&TMain::mBar10, &TMain::mSrgbFiltering, &TMain::mMipLevels, &TMain::mAnisotropy,
                    &TMain::mAnisotropy1, &TMain::mAnisotropy2, &TMain::mAnisotropy4, &TMain::mAnisotropy8,
                    &TMain::mAnisotropy16, &TMain::mBreakUp, &TMain::mRepetitionHeat});
+    MakeMenuItems({&TMain::mBar11, &TMain::mLit, &TMain::mNormalGreenDown, &TMain::mShowAlbedo, &TMain::mShowNormal,
+                   &TMain::mShowRoughness, &TMain::mShowHeight, &TMain::mShowOcclusion});
     FillPopupMenu();
 
     SetPopupMenu(PopupMenu1);
@@ -117,6 +119,28 @@ TMain::TShownFrame TMain::ShownFrame() const
     frame.Texture.RepetitionHeatId = Preview.RepetitionHeat && !previous && !difference ? RepetitionHeat.GetId() : 0u;
     frame.Texture.Cutout = shown.GetCutoutLevels();
     frame.TextureRevision = shown.GetRevision();
+    // A material: its maps lit with the albedo, or one of them alone. Without
+    // an albedo a map lends its size to the grey that stands in for it.
+    if (Material.Active() && !previous && !difference) {
+        for (int k = mkNormal; k < MapKindCount; ++k)
+            frame.MapRevisions[size_t(k)] = Material.Map(TMapKind(k)).GetRevision();
+        frame.Texture.Material = Material.Textures();
+        const CTexture *tiled = frame.Texture.Material.NoAlbedo ? nullptr : &Texture;
+        for (int k = mkNormal; !tiled && k < MapKindCount; ++k)
+            if (Material.Loaded(TMapKind(k)))
+                tiled = &Material.Map(TMapKind(k));
+        if (Preview.ShowMap > mkAlbedo && Material.Loaded(TMapKind(Preview.ShowMap)))
+            tiled = &Material.Map(TMapKind(Preview.ShowMap));
+        if (Preview.ShowMap >= 0)
+            frame.Texture.Material = {};
+        if (tiled) {
+            frame.Texture.Id = tiled->GetId();
+            frame.Texture.Width = tiled->GetWidth();
+            frame.Texture.Height = tiled->GetHeight();
+            frame.Texture.HasAlpha = tiled == &Texture && Texture.GetHasAlpha();
+            frame.TextureRevision = tiled->GetRevision();
+        }
+    }
     frame.ClientWidth = glv->PixelWidth();
     frame.ClientHeight = glv->PixelHeight();
     return frame;
@@ -145,6 +169,7 @@ void TMain::FormClose(TObject *, TCloseAction &)
     RepetitionHeat.Release();
     Previous.Release();
     PreviousHeat.Release();
+    Material.Release();
 }
 
 void TMain::glvRender(TObject *)
@@ -155,7 +180,12 @@ void TMain::glvRender(TObject *)
         Title.PixelRatio = glv->PixelRatio();
         ShowTitle();
     }
-    HeatTexture.Update(Preview.Heat, Texture, Title.HasSeamScore ? &Seams : nullptr);
+    // A material's heat is of its map with the worst seam.
+    const TMapKind worst = Material.Active() ? Material.WorstSeamMap() : mkAlbedo;
+    if (worst != mkAlbedo)
+        HeatTexture.Update(Preview.Heat, Material.Map(worst), &Material.Seams(worst));
+    else
+        HeatTexture.Update(Preview.Heat, Texture, Title.HasSeamScore ? &Seams : nullptr);
     RepetitionHeat.Update(Preview.RepetitionHeat, Texture, Title.HasSeamScore ? &Seams : nullptr);
     PreviousHeat.Update(Preview.Heat && Preview.ShowPrevious, Previous.GetTexture(),
                         Previous.HasSeams() ? &Previous.GetSeams() : nullptr);
@@ -180,6 +210,9 @@ void TMain::ShowTitle()
 void TMain::PictureOutcome(const TPictureOutcome &Outcome)
 {
     if (!Outcome.Shown) {
+        // A material's albedo is one map among others: named in the title.
+        if (Outcome.Source == &Files && Material.AlbedoRefused(Outcome))
+            return;
         if (Outcome.TitleNote.empty()) {
             ShowMessage(Outcome.Problem);
         } else {
@@ -209,6 +242,13 @@ void TMain::PictureOutcome(const TPictureOutcome &Outcome)
     Title.PreviousSeamY = Title.HasPreviousScore ? float(Outcome.PreviousSeams.Y) : 0.0f;
     Title.PreviousNote = Outcome.PreviousNotKept.empty() ? std::string() : "previous not kept: " + Outcome.PreviousNotKept;
     Title.VersionView = VersionViewAfterNewVersion(Preview, VersionSizes());
+    // A picture from elsewhere (a paste, a drop) ends the material.
+    if (Outcome.Source != &Files && Material.Active()) {
+        Preview.Lit = false;
+        Preview.ShowMap = -1;
+    }
+    Material.AlbedoShown(Outcome.Source == &Files, Outcome.HasSeams, Outcome.Seams);
+    Material.Describe(Title);
     ShowTitle();
     glv->Invalidate();
 }
@@ -219,7 +259,30 @@ TVersionSizes TMain::VersionSizes() const
     return {Previous.Held(), Texture.GetWidth(), Texture.GetHeight(), previous.GetWidth(), previous.GetHeight()};
 }
 
-void TMain::OpenFile(const std::string &Path) { Files.Open(Path); }
+void TMain::OpenFile(const std::string &Path)
+{
+    // A material lights itself when it has a shape to light; a picture
+    // alone shows as it is.
+    const bool set = Material.Open(Path);
+    Preview.Lit = set && Material.Shaped();
+    Preview.NormalGreenDown = set && Material.GetSet().Map(mkNormal).GreenDown;
+    Preview.ShowMap = -1;
+}
+
+void TMain::MaterialChanged()
+{
+    Material.Describe(Title);
+    ShowTitle();
+    PreviewChanged();
+}
+
+void TMain::ShowMap(int Kind)
+{
+    if (Preview.ShowMap == Kind || (Kind == mkAlbedo && Preview.ShowMap >= 0))
+        Preview.ShowMap = -1;
+    else if (Material.Active() && Material.Loaded(TMapKind(Kind)))
+        Preview.ShowMap = int8_t(Kind);
+}
 
 void TMain::mOpenClick(TObject *)
 {
@@ -228,7 +291,7 @@ void TMain::mOpenClick(TObject *)
         folder = std::filesystem::path(Files.Path()).parent_path().string();
     std::string path;
     if (ShowOpenPictureDialog(folder, path))
-        Files.Open(path);
+        OpenFile(path);
 }
 
 void TMain::mFollowClipboardClick(TObject *) { Follower.SetEnabled(!Follower.Enabled()); }
@@ -239,7 +302,7 @@ void TMain::FormDrop(const TDrop &Drop)
         // The first picture among the files; when none is one, the first
         // file, so that the box says what is wrong with it.
         const auto picture = std::find_if(Drop.Files.begin(), Drop.Files.end(), IsPictureFile);
-        Files.Open(picture != Drop.Files.end() ? *picture : Drop.Files.front());
+        OpenFile(picture != Drop.Files.end() ? *picture : Drop.Files.front());
         return;
     }
     if (!Drop.ImageData.empty())

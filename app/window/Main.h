@@ -2,6 +2,7 @@
 // pictures by the picture feed, which costs nothing at rest: a tick repaints only on change.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -10,6 +11,7 @@
 #include "app/intake/FileSource.h"
 #include "app/intake/PictureFeed.h"
 #include "app/window/AboutBox.h"
+#include "app/window/MaterialMaps.h"
 #include "app/window/Placeholder.h"
 #include "app/window/WindowTitle.h"
 #include "app/window/PreviewNavigation.h"
@@ -85,6 +87,7 @@ public:
     TMenuItem *mShowPrevious;
     TMenuItem *mDifference;
     TMenuItem *mBar10;
+    TMenuItem *mBar11;
     TMenuItem *mSrgbFiltering;
     TMenuItem *mMipLevels;
     TMenuItem *mAnisotropy;
@@ -95,6 +98,13 @@ public:
     TMenuItem *mAnisotropy16;
     TMenuItem *mBreakUp;
     TMenuItem *mRepetitionHeat;
+    TMenuItem *mLit;
+    TMenuItem *mNormalGreenDown;
+    TMenuItem *mShowAlbedo;
+    TMenuItem *mShowNormal;
+    TMenuItem *mShowRoughness;
+    TMenuItem *mShowHeight;
+    TMenuItem *mShowOcclusion;
 
     // Event handlers. None of them reads Sender. The menu's and the preview
     // commands' are in Commands.cpp.
@@ -140,6 +150,13 @@ public:
     template <int N> void mAnisotropyClick(TObject *) { Preview.Anisotropy = N; }
     void mBreakUpClick(TObject *Sender);
     void mRepetitionHeatClick(TObject *Sender);
+    void mLitClick(TObject *Sender);
+    void mNormalGreenDownClick(TObject *Sender);
+    void mShowAlbedoClick(TObject *Sender);
+    void mShowNormalClick(TObject *Sender);
+    void mShowRoughnessClick(TObject *Sender);
+    void mShowHeightClick(TObject *Sender);
+    void mShowOcclusionClick(TObject *Sender);
     // Files or picture data dropped onto the window.
     void FormDrop(const TDrop &Drop);
 
@@ -172,6 +189,7 @@ public:
     // The driver's largest anisotropy, as the last frame found it (0 before
     // any frame).
     float GetDriverAnisotropy() const { return DriverAnisotropy; }
+    const CMaterialMaps &GetMaterial() const { return Material; }
 
     // Everything but the texture that the next frame shows.
     TPreviewState GetPreviewState() const;
@@ -199,6 +217,11 @@ private:
     void ShowTitle();
     // The sizes Show Previous and Difference are judged by.
     TVersionSizes VersionSizes() const;
+    // A map of the material shown has arrived or failed: the title and the
+    // frame follow.
+    void MaterialChanged();
+    // Show Map: the map of that kind alone, or the material again.
+    void ShowMap(int Kind);
 
     // What a frame shows, the client size in device pixels. A tick draws
     // only when this differs from what the last frame showed.
@@ -206,6 +229,8 @@ private:
         TPreviewState State;
         TPreviewTexture Texture;
         uint64_t TextureRevision = 0;
+        // The material's other maps, reloaded on their own.
+        std::array<uint64_t, MapKindCount> MapRevisions{};
         int ClientWidth = 0;
         int ClientHeight = 0;
         bool operator==(const TShownFrame &) const = default;
@@ -244,6 +269,8 @@ private:
     CPictureFeed Feed{[&gl = ViewGL] { return gl.MakeReady(); }, Texture, &Previous};
     TFileSource Files{Feed};
     TClipboardFollower Follower{Feed};
+    // The maps beside the albedo, when the file opened belongs to a material.
+    CMaterialMaps Material{[&gl = ViewGL] { return gl.MakeReady(); }, Files, [this] { MaterialChanged(); }};
 };
 
 extern TMain *Main;

@@ -3,6 +3,7 @@
 #include "app/window/PreviewNavigation.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -27,7 +28,9 @@ void ScaleAbout(TPreviewState &State, float NewScale, float X, float Y, int Clie
 
 void CPreviewNavigation::MouseDown(TPreviewState &State, TMouseButton Button, TShiftState Shift, int X, int Y)
 {
-    if (Button == mbLeft)
+    if (Button == mbLeft && (Shift & ssCtrl))
+        Drag = dragLight;
+    else if (Button == mbLeft)
         Drag = (Shift & ssShift) && State.TileMode != tmTile2D ? dragOrbit : dragMove;
     else if (Button == mbMiddle && State.TileMode != tmTile2D)
         Drag = dragOrbit;
@@ -60,6 +63,14 @@ void CPreviewNavigation::DragTo(TPreviewState &State, int X, int Y, int ClientHe
     LastY = Y;
     if (dx == 0 && dy == 0)
         return;
+    if (Drag == dragLight) {
+        // Right turns the light clockwise seen from above, up raises it.
+        State.LightAzimuth = std::fmod(State.LightAzimuth - float(dx) * LightDegreesPerPixel, 360.0f);
+        if (State.LightAzimuth < 0.0f)
+            State.LightAzimuth += 360.0f;
+        State.LightElevation = std::clamp(State.LightElevation - float(dy) * LightDegreesPerPixel, 0.0f, 90.0f);
+        return;
+    }
     if (State.TileMode == tmTile2D) {
         State.PanX += float(dx);
         State.PanY += float(dy);

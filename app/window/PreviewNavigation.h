@@ -18,6 +18,9 @@ class CPreviewNavigation {
 public:
     // Camera travel of one wheel notch, in tile heights.
     static constexpr float ForwardPerNotch = 0.25f;
+    // A drag with Ctrl held moves the material's light in any view: this
+    // many degrees of azimuth per pixel across, of elevation per pixel up.
+    static constexpr float LightDegreesPerPixel = 0.5f;
 
     void MouseDown(TPreviewState &State, TMouseButton Button, TShiftState Shift, int X, int Y);
     void MouseMove(TPreviewState &State, TShiftState Shift, int X, int Y, int ClientHeight);
@@ -30,7 +33,7 @@ public:
 private:
     void DragTo(TPreviewState &State, int X, int Y, int ClientHeight);
 
-    enum TDrag { dragNone, dragMove, dragOrbit } Drag = dragNone;
+    enum TDrag { dragNone, dragMove, dragOrbit, dragLight } Drag = dragNone;
     int LastX = 0;
     int LastY = 0;
 };

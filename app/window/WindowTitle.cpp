@@ -23,8 +23,8 @@ std::string Was(bool HasPrevious, float Before, float After)
 std::string TWindowTitle::Text() const
 {
     std::string text = "Texture Tessellon";
-    if (!FileName.empty())
-        text.append(" - ").append(FileName).append(" (").append(std::to_string(Width)).append(" x ")
+    if (!SetName.empty() || !FileName.empty())
+        text.append(" - ").append(SetName.empty() ? FileName : SetName).append(" (").append(std::to_string(Width)).append(" x ")
             .append(std::to_string(Height)).append(")");
     if (!StoredFormat.empty())
         text.append(" - ").append(StoredFormat);
@@ -37,6 +37,8 @@ std::string TWindowTitle::Text() const
     }
     if (!Problem.empty())
         text.append(" - ").append(Problem);
+    if (!MapNote.empty())
+        text.append(" - ").append(MapNote);
     if (!PreviousNote.empty())
         text.append(" - ").append(PreviousNote);
     if (!Busy.empty())

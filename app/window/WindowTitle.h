@@ -59,6 +59,13 @@ struct TWindowTitle {
     // floor sample with and the driver's largest (0: not known yet).
     float Anisotropy = 0.0f;
     float DriverAnisotropy = 0.0f;
+    // A material of several maps: its name and the maps shown, said in the
+    // file's place ("bricks (albedo, normal, roughness)"); the maps left out
+    // and why ("normal not shown: Bitmap size is not power of two"), said
+    // after the problem; each map's scores, for the About box.
+    std::string SetName;
+    std::string MapNote;
+    std::string MapScores;
 
     std::string Text() const;
 };

@@ -151,6 +151,10 @@ TEST_F(MainTest, EachCommandChangesOnlyItsOwnSettingFromAKnownStart)
         {"Anisotropy4", &TMain::mAnisotropyClick<4>, [](TPreviewState &s) { s.Anisotropy = 4; }},
         {"BreakUpOn", &TMain::mBreakUpClick, [](TPreviewState &s) { s.BreakUp = true; }},
         {"RepetitionHeatOn", &TMain::mRepetitionHeatClick, [](TPreviewState &s) { s.RepetitionHeat = true; }},
+        {"LitOn", &TMain::mLitClick, [](TPreviewState &s) { s.Lit = true; }},
+        {"NormalGreenDown", &TMain::mNormalGreenDownClick, [](TPreviewState &s) { s.NormalGreenDown = true; }},
+        // Without a material there is no map to show alone.
+        {"ShowNormalWithoutMaterial", &TMain::mShowNormalClick, [](TPreviewState &) {}},
         {"Reset", &TMain::mResetClick, [](TPreviewState &s) { s = TPreviewState{}; }},
         {"Popup", &TMain::PopupMenu1Popup, [](TPreviewState &) {}},
         {"Tick", &TMain::Timer1Timer, [](TPreviewState &) {}},
@@ -235,6 +239,14 @@ TEST_F(MainTest, TheFormIsBuiltAsItsLayoutSays)
         {"mAnisotropy16", Form->mAnisotropy16},
         {"mBreakUp", Form->mBreakUp},
         {"mRepetitionHeat", Form->mRepetitionHeat},
+        {"mBar11", Form->mBar11},
+        {"mLit", Form->mLit},
+        {"mNormalGreenDown", Form->mNormalGreenDown},
+        {"mShowAlbedo", Form->mShowAlbedo},
+        {"mShowNormal", Form->mShowNormal},
+        {"mShowRoughness", Form->mShowRoughness},
+        {"mShowHeight", Form->mShowHeight},
+        {"mShowOcclusion", Form->mShowOcclusion},
     };
     std::vector<std::string> names;
     for (int i = 0; i < Form->ComponentCount(); ++i)
@@ -333,6 +345,14 @@ TEST_F(MainTest, TheMenuHoldsItsItemsInDisplayOrder)
         {Form->mAnisotropy, "&Anisotropy", 0, nullptr},
         {Form->mBreakUp, "&Break Up Tiling", 'B', &TMain::mBreakUpClick},
         {Form->mRepetitionHeat, "&Repetition Heat", 0, &TMain::mRepetitionHeatClick},
+        {Form->mBar11, "-", 0, nullptr},
+        {Form->mLit, "&Lit", 'L', &TMain::mLitClick},
+        {Form->mNormalGreenDown, "Normal Map Green &Down", 'N', &TMain::mNormalGreenDownClick},
+        {Form->mShowAlbedo, "Show Map: Albedo", '4', &TMain::mShowAlbedoClick},
+        {Form->mShowNormal, "Show Map: Normal", '5', &TMain::mShowNormalClick},
+        {Form->mShowRoughness, "Show Map: Roughness", '6', &TMain::mShowRoughnessClick},
+        {Form->mShowHeight, "Show Map: Height", '7', &TMain::mShowHeightClick},
+        {Form->mShowOcclusion, "Show Map: Occlusion", '8', &TMain::mShowOcclusionClick},
         {Form->mBar5, "-", 0, nullptr},
         {Form->mAbout, "&About...", 0, &TMain::mAboutClick},
     };
@@ -379,6 +399,11 @@ TEST_F(MainTest, TheMenuHoldsItsItemsInDisplayOrder)
             reference.mMoreTilesClick(nullptr);
         if (before.Bilinear)
             reference.mBilinearFilteringClick(nullptr);
+        // Reset leaves lighting and the normal maps' convention as they are.
+        if (before.Lit)
+            reference.mLitClick(nullptr);
+        if (before.NormalGreenDown)
+            reference.mNormalGreenDownClick(nullptr);
         ASSERT_EQ(reference.GetPreviewState(), before);
         entry.Item->Click();
         (reference.*entry.Handler)(nullptr);
@@ -406,6 +431,8 @@ TEST_F(MainTest, EachCheckMarkFollowsItsOwnSetting)
         {Form->mMipLevels, &TMain::mMipLevelsClick},
         {Form->mBreakUp, &TMain::mBreakUpClick},
         {Form->mRepetitionHeat, &TMain::mRepetitionHeatClick},
+        {Form->mLit, &TMain::mLitClick},
+        {Form->mNormalGreenDown, &TMain::mNormalGreenDownClick},
     };
     auto marks = [&] {
         Form->PopupMenu1Popup(nullptr);
@@ -414,7 +441,8 @@ TEST_F(MainTest, EachCheckMarkFollowsItsOwnSetting)
             checked.push_back(item->Checked());
         return checked;
     };
-    const std::vector<bool> start = {false, false, false, false, true, true, false, false, true, false, false, false};
+    const std::vector<bool> start = {false, false, false, false, true, true, false, false, true, false, false, false,
+                                     false, false};
     ASSERT_EQ(marks(), start);
     for (size_t i = 0; i < checkItems.size(); ++i) {
         SCOPED_TRACE(checkItems[i].first->Caption());
@@ -516,7 +544,7 @@ TEST_F(MainTest, TheCheckMarkFollowsBilinearWhenTheMenuOpens)
             Form->mBilinearFilteringClick(nullptr);
         const std::vector<TPopupMenu::TShownItem> shown = ShownWhenOpened(Form);
         // Every item but the hidden Next Alpha Display, which is key A alone.
-        ASSERT_EQ(shown.size(), 42u);
+        ASSERT_EQ(shown.size(), 50u);
         EXPECT_EQ(Form->mBilinearFiltering->Checked(), bilinear);
         EXPECT_EQ(shown[15].Text, "&Bilinear Filtering");
         EXPECT_EQ(shown[15].Checked, bilinear);
@@ -547,8 +575,10 @@ TEST_F(MainTest, TheCheckMarkFollowsBilinearWhenTheMenuOpens)
         EXPECT_TRUE(shown[35].Checked) << "on as the program starts";
         EXPECT_EQ(shown[37].Text, "&Anisotropy");
         EXPECT_EQ(shown[38].ShortCutText, "B");
-        EXPECT_EQ(shown[41].Text, "&About...");
-        EXPECT_EQ(shown[41].ShortCutText, "");
+        for (int i = 41; i <= 47; ++i)
+            EXPECT_EQ(shown[size_t(i)].ShortCutText, std::string(1, "LN45678"[i - 41]));
+        EXPECT_EQ(shown[49].Text, "&About...");
+        EXPECT_EQ(shown[49].ShortCutText, "");
         if (round == 1)
             Form->mFollowClipboardClick(nullptr);
     }
@@ -696,7 +726,7 @@ TEST_F(KeyTest, FTogglesFilteringWithoutOpeningTheMenu)
     EXPECT_TRUE(Form->mBilinearFiltering->Checked()) << "the popup handler ran";
     Press("f");
     const std::vector<TPopupMenu::TShownItem> shown = ShownWhenOpened(Form);
-    ASSERT_EQ(shown.size(), 42u);
+    ASSERT_EQ(shown.size(), 50u);
     EXPECT_TRUE(shown[15].Checked);
 }
 
@@ -714,7 +744,7 @@ TEST_F(KeyTest, ARightClickOpensTheMenuAtTheMouse)
             return;
         sawOpen = true;
         const auto shown = Form->PopupMenu1->ShownItems();
-        checkedWhenOpen = shown.size() == 42 && shown[15].Checked;
+        checkedWhenOpen = shown.size() == 50 && shown[15].Checked;
         Form->PopupMenu1->CloseMenu();
     });
     closer.SetEnabled(true);

@@ -142,6 +142,34 @@ TEST(PreviewNavigationTest, WallAndFloorMoveTheCameraAndLeave2DAlone)
 // them.
 class MouseTest : public MainTest {};
 
+TEST(PreviewNavigationTest, ACtrlDragMovesTheLightInEveryViewAndNothingElse)
+{
+    for (const TTileMode mode : {tmTile2D, tmTileWall, tmTileFloor}) {
+        SCOPED_TRACE(int(mode));
+        CPreviewNavigation navigation;
+        TPreviewState state;
+        state.TileMode = mode;
+        navigation.MouseDown(state, mbLeft, ssCtrl, 100, 100);
+        navigation.MouseMove(state, ssCtrl, 120, 90, 400);
+        // Twenty pixels right turn the light 10 degrees clockwise seen from
+        // above; ten up raise it 5 degrees.
+        navigation.MouseUp(state, mbLeft, ssCtrl, 120, 90, 400);
+        TPreviewState expected;
+        expected.TileMode = mode;
+        expected.LightAzimuth = 125.0f;
+        expected.LightElevation = 40.0f;
+        EXPECT_EQ(state, expected);
+        // Round past 0 degrees, and never below the surface or past straight above.
+        navigation.MouseDown(state, mbLeft, ssCtrl, 0, 0);
+        navigation.MouseMove(state, ssCtrl, 260, 400, 400);
+        EXPECT_FLOAT_EQ(state.LightAzimuth, 355.0f);
+        EXPECT_EQ(state.LightElevation, 0.0f);
+        navigation.MouseUp(state, mbLeft, ssCtrl, 260, -400, 400);
+        EXPECT_EQ(state.LightElevation, 90.0f);
+        EXPECT_EQ(ResetPreview(state), (TPreviewState{}));
+    }
+}
+
 TEST_F(MouseTest, RealWheelAndDragMoveThe2DViewAndResetUndoesThem)
 {
     ShowAt(400, 300);

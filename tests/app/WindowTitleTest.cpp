@@ -47,6 +47,9 @@ TEST(WindowTitle, PiecesAppearInTheirOrderAndOnlyWhenSet)
     TWindowTitle stored = File("rock.dds", 64, 64);
     stored.StoredFormat = "BC7 + file mipmaps";
     stored.HasAlpha = true;
+    TWindowTitle material = scored;
+    material.SetName = "bricks (albedo, normal, roughness)";
+    material.MapNote = "height not shown: Bitmap size is not power of two";
 
     const TitleCase cases[] = {
         {"nothing to say", TWindowTitle{}, "Texture Tessellon"},
@@ -60,6 +63,9 @@ TEST(WindowTitle, PiecesAppearInTheirOrderAndOnlyWhenSet)
         {"pixel ratio last", scaled, "Texture Tessellon - brick.png (256 x 128) - seam x 1.0, y 3.4 - pixel ratio 2"},
         {"fractional pixel ratio", fractional, "Texture Tessellon - pixel ratio 1.25"},
         {"stored format after the size", stored, "Texture Tessellon - rock.dds (64 x 64) - BC7 + file mipmaps - alpha"},
+        {"material", material,
+         "Texture Tessellon - bricks (albedo, normal, roughness) (256 x 128) - height not shown: Bitmap size is not "
+         "power of two - seam x 1.0, y 3.4"},
         {"everything", all,
          "Texture Tessellon - brick.png (256 x 256) - alpha - exposure -3 - not reloaded: Bitmap size is not power "
          "of two - pasting 8 x 8... - seam x 12.0, y 1.0"},

@@ -71,7 +71,8 @@ TEST(CommandLine, RefusesWrongLinesWithOneLine)
         {{"--render", "out.png"}, "tessellon: --render needs at least one FILE"},
         {{"--render=", "a.png"}, "tessellon: option '--render' needs a file or folder name"},
         {{"--seams", "--render", "o", "a"}, "tessellon: --seams and --render do not go together"},
-        {{"--view", "wall", "a.png"}, "tessellon: --view, --size, --scale, --tiles, --filter, --offset, --mirror, --alpha and --exposure go with --render"},
+        {{"--view", "wall", "a.png"}, "tessellon: --view, --size, --scale, --tiles, --filter, --offset, --mirror, --alpha, --exposure, --lit, --light and --normal-y go with --render"},
+        {{"--light", "0,35", "a.png"}, "tessellon: --view, --size, --scale, --tiles, --filter, --offset, --mirror, --alpha, --exposure, --lit, --light and --normal-y go with --render"},
         {{"--render", "o", "--view", "side", "a"}, "tessellon: option '--view' takes 2d, wall or floor, not 'side'"},
         {{"--render", "o", "--filter", "linear", "a"},
          "tessellon: option '--filter' takes nearest or bilinear, not 'linear'"},
@@ -139,6 +140,17 @@ TEST(CommandLine, RenderSettings)
     EXPECT_TRUE(distant.Render.State.BreakUp);
     // The choice of filtering goes for the window too.
     EXPECT_FALSE(ParseCommandLine({"--srgb=off", "wall.png"}).Render.Srgb);
+    // The material: as its files say unless told.
+    EXPECT_EQ(plain.Render.Lit, -1);
+    EXPECT_EQ(plain.Render.GreenDown, -1);
+    const TCommandLine lit =
+        ParseCommandLine({"--render", "o.png", "--lit", "off", "--light=90,12.5", "--normal-y", "down", "a.png"});
+    ASSERT_EQ(lit.Error, "");
+    EXPECT_EQ(lit.Render.Lit, 0);
+    EXPECT_EQ(lit.Render.GreenDown, 1);
+    EXPECT_EQ(lit.Render.State.LightAzimuth, 90.0f);
+    EXPECT_EQ(lit.Render.State.LightElevation, 12.5f);
+    EXPECT_EQ(ParseCommandLine({"--render", "o.png", "--lit", "on", "--normal-y=up", "a.png"}).Render.Lit, 1);
 
     // Values out of range or not numbers at all.
     const struct {
@@ -149,6 +161,8 @@ TEST(CommandLine, RenderSettings)
         {"--size", "16385x16"}, {"--size", "-4x4"}, {"--size", "4 x 4"}, {"--scale", "0.1"},
         {"--scale", "abc"},  {"--scale", "nan"},   {"--scale", "inf"},  {"--scale", "1,5"},
         {"--tiles", "-1"},   {"--tiles", "1.5"},   {"--tiles", "1001"}, {"--view", "2D"},
+        {"--lit", "yes"},    {"--normal-y", "dx"}, {"--light", "90"},   {"--light", "90,-5"},
+        {"--light", "90,91"}, {"--light", "a,35"}, {"--light", "0,35,1"},
     };
     for (const auto &c : refused) {
         const std::string error = ParseCommandLine({"--render", "o", c.Option, c.Value, "a"}).Error;
@@ -224,7 +238,8 @@ TEST(CommandLine, UsageNamesEveryOption)
     for (const char *option : {"--seams", "--json", "--follow-clipboard", "--help", "-h", "--version", "--render", "--view", "--size",
                                "--scale", "--tiles", "--filter", "--offset", "--mirror", "--check", "--max-seam",
                                "--max-repetition", "--jobs", "--shard", "--junit", "--previous", "--difference",
-                               "--alpha", "--exposure", "--srgb", "--mip-levels", "--anisotropy", "--break-up"})
+                               "--alpha", "--exposure", "--srgb", "--mip-levels", "--anisotropy", "--break-up",
+                               "--lit", "--light", "--normal-y"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(usage.back(), '\n');
 }

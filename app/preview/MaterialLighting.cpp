@@ -1,0 +1,200 @@
+// The material's light in the picture program: the GLSL function, and per frame its maps on
+// units 1 to 4 and its uniforms (light, green convention, the eye of the perspective views).
+#include "app/preview/MaterialLighting.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#include "gl/EntryPoints.h"
+
+const char *const MaterialLightingSource = R"(
+uniform bool Lit;
+uniform sampler2D NormalMap, RoughnessMap, HeightMap, OcclusionMap;
+uniform bool HasNormal, HasRoughness, HasHeight, HasOcclusion, NoAlbedo, GlossInverted;
+uniform float GreenSign;     // 1: green points to the picture's top (OpenGL), -1 down (DirectX)
+uniform vec3 LightDir;       // towards the light: x right, y to the top, z out of the surface
+uniform vec2 HeightStep;     // one texel of the height map in texture coordinates
+uniform float HeightSlope;   // the height map's full range over one texel, as a slope
+uniform bool Perspective;
+uniform vec3 Eye;            // perspective: the eye in the quad's own coordinates
+uniform vec2 TileSize;       // the quad's units along x and y, in the eye's units
+uniform float TexOffset;     // what the half-tile offset adds to both coordinates
+uniform vec4 Constants;      // ambient, missing albedo grey, missing roughness, unused
+
+vec3 SurfaceNormal(vec2 st)
+{
+    if (HasNormal) {
+        vec3 n = texture2D(NormalMap, st).rgb * 2.0 - 1.0;
+        n.y *= GreenSign;
+        return normalize(vec3(n.xy, max(n.z, 0.001)));
+    }
+    if (HasHeight) {
+        // t grows towards the picture's bottom: the top neighbour is at -t.
+        float left = texture2D(HeightMap, st - vec2(HeightStep.x, 0.0)).r;
+        float right = texture2D(HeightMap, st + vec2(HeightStep.x, 0.0)).r;
+        float up = texture2D(HeightMap, st - vec2(0.0, HeightStep.y)).r;
+        float down = texture2D(HeightMap, st + vec2(0.0, HeightStep.y)).r;
+        vec2 slope = 0.5 * HeightSlope * vec2(right - left, up - down);
+        return normalize(vec3(-slope, 1.0));
+    }
+    return vec3(0.0, 0.0, 1.0);
+}
+
+vec3 MaterialColour(vec3 albedo, vec2 st)
+{
+    if (!Lit)
+        return albedo;
+    vec3 base = NoAlbedo ? vec3(Constants.y) : albedo;
+    vec3 n = SurfaceNormal(st);
+    float rough = Constants.z;
+    if (HasRoughness) {
+        rough = texture2D(RoughnessMap, st).r;
+        if (GlossInverted)
+            rough = 1.0 - rough;
+    }
+    float occlusion = HasOcclusion ? texture2D(OcclusionMap, st).r : 1.0;
+    vec3 view = vec3(0.0, 0.0, 1.0);
+    if (Perspective) {
+        vec2 grid = vec2(st.x - TexOffset, TexOffset - st.y);
+        view = normalize(vec3((Eye.xy - grid) * TileSize, Eye.z));
+    }
+    float diffuse = max(dot(n, LightDir), 0.0);
+    // Blinn-Phong with the exponent that matches the roughness's highlight
+    // width (alpha = roughness squared), normalised so that rough surfaces
+    // spread the same energy wider, with a dielectric's 4 % reflectance.
+    float alpha = max(rough * rough, 0.03);
+    float power = 2.0 / (alpha * alpha) - 2.0;
+    vec3 halfway = normalize(LightDir + view);
+    float specular = diffuse > 0.0 ? 0.04 * (power + 8.0) / 8.0 * pow(max(dot(n, halfway), 0.0), power) * diffuse : 0.0;
+    float ambient = Constants.x;
+    vec3 lit = base * (ambient + (1.0 - ambient) * diffuse) + vec3(specular);
+    return lit * occlusion;
+}
+)";
+
+namespace {
+
+using TActiveTexture = void(GLAPIENTRY *)(GLenum texture);
+
+// The eye in the quad's own coordinates: the inverse of the model-view
+// matrix applied to the origin. The matrix is affine (a camera times a
+// scale), so its upper 3 x 3 part is inverted and the translation undone.
+bool EyeInModel(float Eye[3])
+{
+    GLfloat m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    // Column-major: element (row r, column c) at m[c * 4 + r].
+    const auto a = [&](int r, int c) { return double(m[c * 4 + r]); };
+    const double c00 = a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1), c01 = a(1, 2) * a(2, 0) - a(1, 0) * a(2, 2),
+                 c02 = a(1, 0) * a(2, 1) - a(1, 1) * a(2, 0);
+    const double det = a(0, 0) * c00 + a(0, 1) * c01 + a(0, 2) * c02;
+    if (std::fabs(det) < 1e-12)
+        return false;
+    const double inv[3][3] = {
+        {c00 / det, (a(0, 2) * a(2, 1) - a(0, 1) * a(2, 2)) / det, (a(0, 1) * a(1, 2) - a(0, 2) * a(1, 1)) / det},
+        {c01 / det, (a(0, 0) * a(2, 2) - a(0, 2) * a(2, 0)) / det, (a(0, 2) * a(1, 0) - a(0, 0) * a(1, 2)) / det},
+        {c02 / det, (a(0, 1) * a(2, 0) - a(0, 0) * a(2, 1)) / det, (a(0, 0) * a(1, 1) - a(0, 1) * a(1, 0)) / det},
+    };
+    const double t[3] = {a(0, 3), a(1, 3), a(2, 3)};
+    for (int r = 0; r < 3; ++r)
+        Eye[r] = float(-(inv[r][0] * t[0] + inv[r][1] * t[1] + inv[r][2] * t[2]));
+    return true;
+}
+
+// The sampling of the albedo (see the renderer's own), for a map on the
+// active unit: the maps follow the frame's filtering and wrapping. Only the
+// albedo is sampled anisotropically: the light varies slowly enough over a
+// slanted surface that the maps' trilinear blur does not show, and four
+// anisotropic lookups a pixel would make a lit frame several times the cost
+// of an unlit one.
+void SampleLikeTheAlbedo(const TPreviewState &State)
+{
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, State.Bilinear ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    State.Bilinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+    const GLint wrap = State.Mirror ? GL_MIRRORED_REPEAT : GL_REPEAT;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 1000);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, -1000.0f);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_LOD, 1000.0f);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, 0.0f);
+    // The maps are data, not colour: a map that arrived as an sRGB texture
+    // (the colour pictures' upload path) is read as its stored values.
+    const auto *extensions = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS));
+    if (extensions && std::strstr(extensions, "GL_EXT_texture_sRGB_decode"))
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
+}
+
+} // namespace
+
+TLightDirection LightDirection(float AzimuthDegrees, float ElevationDegrees)
+{
+    constexpr double degree = 3.14159265358979323846 / 180.0;
+    const double azimuth = AzimuthDegrees * degree, elevation = ElevationDegrees * degree;
+    return {float(std::cos(elevation) * std::cos(azimuth)), float(std::cos(elevation) * std::sin(azimuth)),
+            float(std::sin(elevation))};
+}
+
+bool MaterialLit(const TPreviewState &State) { return State.Lit && State.ShowMap < 0; }
+
+void SetMaterialLighting(uint32_t Program, const TPreviewState &State, uint32_t Width, uint32_t Height,
+                         const TMaterialTextures &Maps)
+{
+    const auto get = [](auto &pointer, const char *name) {
+        pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(GetGLProcAddress(name));
+        return pointer != nullptr;
+    };
+    PFNGLGETUNIFORMLOCATIONPROC location = nullptr;
+    PFNGLUNIFORM1IPROC uniform1i = nullptr;
+    PFNGLUNIFORM1FPROC uniform1f = nullptr;
+    PFNGLUNIFORM2FPROC uniform2f = nullptr;
+    PFNGLUNIFORM3FPROC uniform3f = nullptr;
+    PFNGLUNIFORM4FPROC uniform4f = nullptr;
+    TActiveTexture active = nullptr;
+    if (!get(location, "glGetUniformLocation") || !get(uniform1i, "glUniform1i") || !get(uniform1f, "glUniform1f") ||
+        !get(uniform2f, "glUniform2f") || !get(uniform3f, "glUniform3f") || !get(uniform4f, "glUniform4f") ||
+        !get(active, "glActiveTexture"))
+        return;
+    const auto at = [&](const char *name) { return location(Program, name); };
+    const bool lit = MaterialLit(State);
+    uniform1i(at("Lit"), lit);
+    if (!lit)
+        return;
+
+    const uint32_t ids[4] = {Maps.NormalId, Maps.RoughnessId, Maps.HeightId, Maps.OcclusionId};
+    const char *const samplers[4] = {"NormalMap", "RoughnessMap", "HeightMap", "OcclusionMap"};
+    const char *const present[4] = {"HasNormal", "HasRoughness", "HasHeight", "HasOcclusion"};
+    for (int i = 0; i < 4; ++i) {
+        active(GLenum(GL_TEXTURE1 + i));
+        pglBindTexture(GL_TEXTURE_2D, ids[i]);
+        if (ids[i] != 0)
+            SampleLikeTheAlbedo(State);
+        uniform1i(at(samplers[i]), 1 + i);
+        uniform1i(at(present[i]), ids[i] != 0);
+    }
+    active(GL_TEXTURE0);
+    uniform1i(at("NoAlbedo"), Maps.NoAlbedo);
+    uniform1i(at("GlossInverted"), Maps.GlossInverted);
+    uniform1f(at("GreenSign"), State.NormalGreenDown ? -1.0f : 1.0f);
+    const TLightDirection light = LightDirection(State.LightAzimuth, State.LightElevation);
+    uniform3f(at("LightDir"), light.X, light.Y, light.Z);
+    const uint32_t heightWidth = Maps.HeightWidth ? Maps.HeightWidth : 1, heightHeight = Maps.HeightHeight ? Maps.HeightHeight : 1;
+    uniform2f(at("HeightStep"), 1.0f / float(heightWidth), 1.0f / float(heightHeight));
+    // The full range is HeightDepth tile widths deep; one texel is one
+    // width-th of a tile.
+    uniform1f(at("HeightSlope"), HeightDepth * float(heightWidth));
+    float eye[3] = {0.0f, 0.0f, 1.0f};
+    const bool perspective = State.TileMode != tmTile2D && EyeInModel(eye);
+    uniform1i(at("Perspective"), perspective);
+    uniform3f(at("Eye"), eye[0], eye[1], eye[2]);
+    const float aspect = Height ? float(Width) / float(Height) : 1.0f;
+    uniform2f(at("TileSize"), State.Scale * aspect, State.Scale);
+    uniform1f(at("TexOffset"), State.Offset ? 0.5f : 0.0f);
+    uniform4f(at("Constants"), AmbientLight, MissingAlbedoGrey, MissingRoughness, 0.0f);
+}

@@ -1,0 +1,126 @@
+// The lit material's cost.
+//
+// LitFrame/<view>: one 1920 x 1080 frame of a 1024 x 1024 material (albedo,
+// normal, roughness and occlusion maps) drawn lit, timed against the same
+// frame unlit in the same iterations, the two taking turns at going first.
+// "unlit_ms" is the unlit frame's time, "lit_over_unlit" the ratio. A lit
+// frame slower than 1.5 times the unlit one fails the benchmark.
+#include <benchmark/benchmark.h>
+
+#include <GL/gl.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdint>
+
+#include "app/preview/PreviewRenderer.h"
+#include "gl/EntryPoints.h"
+#include "image/PixelImage.h"
+#include "platform/OffscreenGL.h"
+#include "tests/support/Framebuffer.h"
+#include "texture/Texture.h"
+
+namespace {
+
+constexpr int FrameWidth = 1920, FrameHeight = 1080, Side = 1024;
+
+// Made once for the whole run: a context, a full-HD framebuffer and the maps.
+struct TMaterialBench {
+    TOffscreenGLContext Context;
+    TFramebuffer Framebuffer;
+    CTexture Albedo, Normal, Roughness, Occlusion;
+    bool Ready = false;
+
+    static bool Upload(CTexture &texture, uint32_t seed)
+    {
+        TPixelImage image;
+        if (!image.Allocate(Side, Side, false))
+            return false;
+        uint32_t state = seed;
+        for (uint32_t v = 0; v < Side; ++v) {
+            uint8_t *row = image.Row(v);
+            for (size_t i = 0; i < size_t(Side) * 3; ++i) {
+                state = state * 1664525u + 1013904223u;
+                row[i] = uint8_t(64 + (state >> 25));
+            }
+        }
+        return texture.UploadImage(image);
+    }
+
+    TMaterialBench()
+    {
+        if (!Context.Create() || !Context.MakeCurrent())
+            return;
+        InitGLEntryPoints();
+        Ready = GLEntryPointsReady() && Framebuffer.Create(FrameWidth, FrameHeight) && Upload(Albedo, 1) &&
+                Upload(Normal, 2) && Upload(Roughness, 3) && Upload(Occlusion, 4);
+    }
+};
+
+// Never destroyed: the context outlives nothing it needs at exit.
+TMaterialBench &Bench()
+{
+    static TMaterialBench *bench = new TMaterialBench;
+    return *bench;
+}
+
+void BM_LitFrame(benchmark::State &state)
+{
+    TMaterialBench &bench = Bench();
+    if (!bench.Ready) {
+        state.SkipWithError("no GL context, framebuffer or textures");
+        return;
+    }
+    TPreviewState view;
+    view.TileMode = TTileMode(state.range(0));
+    view.Bilinear = true;
+    TPreviewState lit = view;
+    lit.Lit = true;
+    TPreviewTexture texture{bench.Albedo.GetId(), Side, Side};
+    texture.Material = {bench.Normal.GetId(), bench.Roughness.GetId(), 0, bench.Occlusion.GetId()};
+
+    using Clock = std::chrono::steady_clock;
+    auto time = [&](const TPreviewState &frame) {
+        const auto start = Clock::now();
+        RenderPreview(frame, texture, FrameWidth, FrameHeight);
+        glFinish();
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    // Both programs made and the textures resident before timing.
+    time(view);
+    time(lit);
+    double litSeconds = 0, unlitSeconds = 0;
+    bool unlitFirst = false;
+    for (auto _ : state) {
+        double litTime = 0, unlitTime = 0;
+        if (unlitFirst) {
+            unlitTime = time(view);
+            litTime = time(lit);
+        } else {
+            litTime = time(lit);
+            unlitTime = time(view);
+        }
+        unlitFirst = !unlitFirst;
+        litSeconds += litTime;
+        unlitSeconds += unlitTime;
+        state.SetIterationTime(litTime);
+    }
+    const double ratio = unlitSeconds > 0 ? litSeconds / unlitSeconds : 0;
+    state.counters["unlit_ms"] = benchmark::Counter(unlitSeconds * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["lit_over_unlit"] = ratio;
+    if (ratio > 1.5) {
+        char error[96];
+        std::snprintf(error, sizeof(error), "a lit frame takes %.2f times an unlit one (at most 1.5)", ratio);
+        state.SkipWithError(error);
+    }
+}
+
+BENCHMARK(BM_LitFrame)
+    ->ArgName("view")
+    ->Arg(int(tmTile2D))
+    ->Arg(int(tmTileWall))
+    ->Arg(int(tmTileFloor))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+
+} // namespace

@@ -1,0 +1,263 @@
+// The lit material drawn for real in 2D, wall and floor: a normal map whose quadrants lean four
+// ways lit from known directions, the green convention, lighting off, an albedo alone, and
+// normals derived from a height map.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "app/preview/MaterialLighting.h"
+#include "app/preview/PreviewRenderer.h"
+#include "image/PixelImage.h"
+#include "support/Framebuffer.h"
+#include "support/GLContextTest.h"
+#include "support/Image.h"
+#include "texture/Texture.h"
+
+namespace {
+
+constexpr int Side = 16, Frame = 64;
+constexpr uint8_t AlbedoGrey = 160;
+
+// The normal map's quadrants, in picture terms: top left leans to the
+// picture's top (+y), top right to the right (+x), bottom left to the left
+// (-x), bottom right to the bottom (-y). Stored green up.
+enum TQuadrant { qUp = 0, qRight = 1, qLeft = 2, qDown = 3 };
+TQuadrant QuadrantAt(int u, int v) { return TQuadrant((v < Side / 2 ? 0 : 2) + (u < Side / 2 ? 0 : 1)); }
+
+uint8_t Encode(double n) { return uint8_t(std::lround((n + 1.0) * 127.5)); }
+
+void Upload(CTexture &texture, const std::function<std::array<uint8_t, 3>(int u, int v)> &texel)
+{
+    TPixelImage image;
+    ASSERT_TRUE(image.Allocate(Side, Side, false));
+    for (int v = 0; v < Side; ++v)
+        for (int u = 0; u < Side; ++u) {
+            uint8_t *p = image.Row(uint32_t(v)) + size_t(u) * image.BytesPerPixel();
+            const auto c = texel(u, v);
+            p[0] = c[0];
+            p[1] = c[1];
+            p[2] = c[2];
+        }
+    ASSERT_TRUE(texture.UploadImage(image));
+}
+
+std::array<uint8_t, 3> LeaningNormal(int u, int v)
+{
+    // 37 degrees off the surface's normal.
+    const double side = 0.6, up = 0.8;
+    switch (QuadrantAt(u, v)) {
+    case qUp: return {Encode(0), Encode(side), Encode(up)};
+    case qRight: return {Encode(side), Encode(0), Encode(up)};
+    case qLeft: return {Encode(-side), Encode(0), Encode(up)};
+    default: return {Encode(0), Encode(-side), Encode(up)};
+    }
+}
+
+// Each quadrant in a colour of its own, drawn unlit to tell which quadrant
+// a pixel of the wall or floor shows.
+constexpr uint32_t QuadrantMark[4] = {0xff0000, 0x00ff00, 0x0000ff, 0xffff00};
+
+struct TMaterialTest : GLContextTest {
+    CTexture Albedo, Normals, Marks;
+
+    void SetUp() override
+    {
+        GLContextTest::SetUp();
+        Upload(Albedo, [](int, int) { return std::array<uint8_t, 3>{AlbedoGrey, AlbedoGrey, AlbedoGrey}; });
+        Upload(Normals, LeaningNormal);
+        Upload(Marks, [](int u, int v) {
+            const uint32_t c = QuadrantMark[QuadrantAt(u, v)];
+            return std::array<uint8_t, 3>{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
+        });
+    }
+    void TearDown() override
+    {
+        Albedo.Release();
+        Normals.Release();
+        Marks.Release();
+        GLContextTest::TearDown();
+    }
+
+    static TTestImage Draw(const TPreviewState &state, const CTexture &texture, const TMaterialTextures &maps)
+    {
+        TFramebuffer framebuffer;
+        EXPECT_TRUE(framebuffer.Create(Frame, Frame));
+        TPreviewTexture shown{texture.GetId(), texture.GetWidth(), texture.GetHeight()};
+        shown.Material = maps;
+        RenderPreview(state, shown, Frame, Frame);
+        glFinish();
+        return ReadFramebuffer(0, 0, Frame, Frame);
+    }
+
+    // The mean green of the lit frame over the pixels of each quadrant, told
+    // by the unlit frame of the marks in the same view; pixels whose mark is
+    // a blend (at quadrant edges, far away) are left out.
+    std::array<double, 4> QuadrantMeans(const TPreviewState &state, const TTestImage &lit)
+    {
+        return QuadrantMeans(state, lit, Marks);
+    }
+    // The same with marks of other places, in the first `used` of the colours.
+    std::array<double, 4> QuadrantMeans(const TPreviewState &state, const TTestImage &lit, const CTexture &marksTexture,
+                                        size_t used = 4)
+    {
+        TPreviewState marked = state;
+        marked.Lit = false;
+        const TTestImage marks = Draw(marked, marksTexture, {});
+        std::array<double, 4> sum{}, count{};
+        for (int y = 0; y < Frame; ++y)
+            for (int x = 0; x < Frame; ++x)
+                for (int q = 0; q < 4; ++q)
+                    if (marks.Rgb(x, y) == QuadrantMark[q]) {
+                        sum[size_t(q)] += double((lit.Rgb(x, y) >> 8) & 0xff);
+                        ++count[size_t(q)];
+                    }
+        std::array<double, 4> mean{};
+        for (size_t q = 0; q < 4; ++q) {
+            if (q < used) {
+                EXPECT_GT(count[q], 8) << "quadrant " << q << " hardly in sight";
+            }
+            mean[q] = count[q] ? sum[q] / count[q] : 0.0;
+        }
+        return mean;
+    }
+};
+
+struct TView {
+    TTileMode Mode;
+    const char *Name;
+};
+constexpr TView Views[] = {{tmTile2D, "2D"}, {tmTileWall, "wall"}, {tmTileFloor, "floor"}};
+
+TPreviewState LitState(TTileMode mode, float azimuth, bool greenDown = false)
+{
+    TPreviewState state;
+    state.TileMode = mode;
+    // The perspective views see a tile large enough to judge.
+    state.Scale = mode == tmTile2D ? 1.0f : 2.0f;
+    state.Lit = true;
+    state.LightAzimuth = azimuth;
+    state.LightElevation = 35.0f;
+    state.NormalGreenDown = greenDown;
+    return state;
+}
+
+TEST_F(TMaterialTest, TheQuadrantLeaningTowardsTheLightIsTheBrightest)
+{
+    struct TCase {
+        const char *Name;
+        float Azimuth;
+        bool GreenDown;
+        TQuadrant Brightest, Darkest;
+    };
+    const TCase cases[] = {
+        {"light from +x", 0.0f, false, qRight, qLeft},
+        {"light from -x", 180.0f, false, qLeft, qRight},
+        {"light from the top", 90.0f, false, qUp, qDown},
+        // The map read green down: what leans up on file leans down.
+        {"light from the top, green down", 90.0f, true, qDown, qUp},
+    };
+    for (const TView &view : Views)
+        for (const TCase &c : cases) {
+            SCOPED_TRACE(std::string(view.Name) + ", " + c.Name);
+            const TPreviewState state = LitState(view.Mode, c.Azimuth, c.GreenDown);
+            const TTestImage lit = Draw(state, Albedo, {.NormalId = Normals.GetId()});
+            const std::array<double, 4> mean = QuadrantMeans(state, lit);
+            for (int q = 0; q < 4; ++q) {
+                if (q != c.Brightest) {
+                    EXPECT_GT(mean[c.Brightest], mean[size_t(q)] + 10.0) << "quadrant " << q;
+                }
+                if (q != c.Darkest) {
+                    EXPECT_LT(mean[c.Darkest], mean[size_t(q)] - 10.0) << "quadrant " << q;
+                }
+            }
+            if (HasFailure())
+                WritePng(TestOutputDir() + "/material-" + view.Name + "-" + std::to_string(int(c.Azimuth)) +
+                             (c.GreenDown ? "-down" : "") + ".png",
+                         lit);
+        }
+}
+
+TEST_F(TMaterialTest, UnlitIsTheAlbedoAndAnAlbedoAloneIsLitEvenly)
+{
+    for (const TView &view : Views) {
+        SCOPED_TRACE(view.Name);
+        TPreviewState off = LitState(view.Mode, 0.0f);
+        off.Lit = false;
+        // Lighting off: the colours as stored, the maps unused. In 2D at
+        // scale 1 frame pixel (x, y) shows texel (x % 16, y % 16).
+        const TTestImage unlitWithMaps = Draw(off, Marks, {.NormalId = Normals.GetId()});
+        if (view.Mode == tmTile2D) {
+            EXPECT_TRUE(ImagesMatch("material-unlit-2D",
+                                    ImageFromColours(Frame, Frame, [](int x, int y) {
+                                        return QuadrantMark[QuadrantAt(x % Side, y % Side)];
+                                    }),
+                                    unlitWithMaps));
+        } else {
+            EXPECT_TRUE(ImagesMatch(std::string("material-unlit-") + view.Name, Draw(off, Marks, {}), unlitWithMaps));
+        }
+
+        // No normal map: every texel faces the light alike. In 2D every
+        // pixel is the shading worked out here; in perspective the
+        // highlight may drift slowly with the view, but no texel stands out.
+        const TTestImage lit = Draw(LitState(view.Mode, 0.0f), Albedo, {});
+        if (view.Mode == tmTile2D) {
+            const TLightDirection l = LightDirection(0.0f, 35.0f);
+            const double hx = l.X, hz = l.Z + 1.0, length = std::hypot(hx, hz);
+            const double alpha = MissingRoughness * MissingRoughness, power = 2.0 / (alpha * alpha) - 2.0;
+            const double specular = 0.04 * (power + 8.0) / 8.0 * std::pow(hz / length, power) * l.Z;
+            const double value = AlbedoGrey / 255.0 * (AmbientLight + (1.0 - AmbientLight) * l.Z) + specular;
+            const uint8_t grey = uint8_t(std::lround(std::min(value, 1.0) * 255.0));
+            const TTestImage expected(Frame, Frame, uint32_t(grey) * 0x010101u);
+            EXPECT_TRUE(ImagesMatch("material-albedo-alone-2D", expected, lit, 1));
+        } else {
+            int worst = 0;
+            for (int y = 0; y < Frame; ++y)
+                for (int x = 0; x + 1 < Frame; ++x)
+                    if (lit.Rgb(x, y) != 0 && lit.Rgb(x + 1, y) != 0)
+                        worst = std::max(worst, std::abs(int(lit.Rgb(x, y) & 0xff) - int(lit.Rgb(x + 1, y) & 0xff)));
+            EXPECT_LE(worst, 2);
+        }
+    }
+}
+
+TEST_F(TMaterialTest, AHeightMapWithoutANormalMapGivesTheNormals)
+{
+    // A step up at u = 8 (the columns beside it face -x) and, where the
+    // picture wraps, a step down at u = 0 (the columns beside it face +x).
+    CTexture height, steps;
+    Upload(height, [](int u, int) {
+        const uint8_t h = u < Side / 2 ? 0 : 255;
+        return std::array<uint8_t, 3>{h, h, h};
+    });
+    // Marks: the columns facing -x, those facing +x, and the flat ones.
+    Upload(steps, [](int u, int) {
+        const int kind = (u == 7 || u == 8) ? 0 : (u == 15 || u == 0) ? 1 : 2;
+        const uint32_t c = QuadrantMark[kind];
+        return std::array<uint8_t, 3>{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
+    });
+    enum { facingLeft = 0, facingRight = 1, flat = 2 };
+    for (const TView &view : Views) {
+        SCOPED_TRACE(view.Name);
+        const TMaterialTextures maps{.HeightId = height.GetId(), .HeightWidth = Side, .HeightHeight = Side};
+        const TPreviewState fromLeft = LitState(view.Mode, 180.0f), fromRight = LitState(view.Mode, 0.0f);
+        const std::array<double, 4> left = QuadrantMeans(fromLeft, Draw(fromLeft, Albedo, maps), steps, 3);
+        const std::array<double, 4> right = QuadrantMeans(fromRight, Draw(fromRight, Albedo, maps), steps, 3);
+        EXPECT_GT(left[facingLeft], left[flat] + 10.0);
+        EXPECT_LT(left[facingRight], left[flat] - 10.0);
+        EXPECT_GT(right[facingRight], right[flat] + 10.0);
+        EXPECT_LT(right[facingLeft], right[flat] - 10.0);
+        // A normal map, when there is one, wins over the height map.
+        TMaterialTextures both = maps;
+        both.NormalId = Normals.GetId();
+        const std::array<double, 4> withNormals = QuadrantMeans(fromRight, Draw(fromRight, Albedo, both));
+        EXPECT_GT(withNormals[qRight], withNormals[qLeft] + 10.0);
+    }
+    height.Release();
+    steps.Release();
+}
+
+} // namespace
