@@ -439,8 +439,8 @@ void RenderPreview(const TPreviewState &State, const TPreviewTexture &Texture, i
     const TPreviewExtent extent = PreviewExtent(State);
     // The difference is of the stored values: no alpha display, no exposure.
     if (!DrawDifference(State, Texture, extent)) {
-        const bool shaded = BeginPictureShading(State, {Texture.Width, Texture.Height, Texture.HasAlpha, Texture.Cutout});
-        const bool shaded = BeginPictureShading(State, {Texture.Width, Texture.Height, Texture.HasAlpha, Texture.Material});
+        const bool shaded = BeginPictureShading(
+            State, {Texture.Width, Texture.Height, Texture.HasAlpha, Texture.Cutout, Texture.Material});
         DrawExtentQuad(State, extent);
         if (shaded)
             EndPictureShading();
@@ -491,8 +491,8 @@ void RenderPreviewPerTile(const TPreviewState &State, const TPreviewTexture &Tex
     if (!SetUpFrame(State, Texture, ClientWidth, ClientHeight))
         return;
     const TPreviewExtent extent = PreviewExtent(State);
-    const bool shaded = BeginPictureShading(State, {Texture.Width, Texture.Height, Texture.HasAlpha, Texture.Cutout});
-    const bool shaded = BeginPictureShading(State, {Texture.Width, Texture.Height, Texture.HasAlpha, Texture.Material});
+    const bool shaded = BeginPictureShading(
+        State, {Texture.Width, Texture.Height, Texture.HasAlpha, Texture.Cutout, Texture.Material});
     glBegin(GL_QUADS);
     for (int r = extent.Y0; r < extent.Y1; ++r)
         for (const TPiece &y : TilePieces(State, r, -1.0f))

@@ -278,3 +278,11 @@ void TMain::mMipLevelsClick(TObject *) { Preview = Toggled(Preview, &TPreviewSta
 void TMain::mBreakUpClick(TObject *) { Preview = Toggled(Preview, &TPreviewState::BreakUp); }
 
 void TMain::mRepetitionHeatClick(TObject *) { Preview = Toggled(Preview, &TPreviewState::RepetitionHeat); }
+
+void TMain::mLitClick(TObject *) { Preview = Toggled(Preview, &TPreviewState::Lit); }
+void TMain::mNormalGreenDownClick(TObject *) { Preview = Toggled(Preview, &TPreviewState::NormalGreenDown); }
+void TMain::mShowAlbedoClick(TObject *) { ShowMap(0); }
+void TMain::mShowNormalClick(TObject *) { ShowMap(1); }
+void TMain::mShowRoughnessClick(TObject *) { ShowMap(2); }
+void TMain::mShowHeightClick(TObject *) { ShowMap(3); }
+void TMain::mShowOcclusionClick(TObject *) { ShowMap(4); }

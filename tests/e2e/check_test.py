@@ -219,7 +219,8 @@ def main():
             expect(r["ok"] == ok, f"{path}: ok {r['ok']}")
             expect(bool(r["problems"]) != ok, f"{path}: problems {r['problems']}")
         gradient = by_record[os.path.join(root, "seamed/gradient.png")]
-        expect(gradient["checks"] == {"size": "pass", "decode": "pass", "seam": "fail", "alpha": "pass"},
+        expect(gradient["checks"] == {"size": "pass", "decode": "pass", "seam": "fail", "repetition": "skip",
+                                      "alpha": "pass"},
                f"gradient checks {gradient['checks']}")
         expect(gradient["seam_x"] > 100 and 0.5 < gradient["seam_y"] < 1.5 and gradient["width"] == 256,
                f"gradient {gradient}")
@@ -235,6 +236,10 @@ def main():
         # A looser limit passes the ramp.
         status, lines, _ = check("--max-seam", "1000", os.path.join(root, "seamed"))
         expect(status == 0 and lines[0].startswith(b"ok  "), f"--max-seam 1000: {status} {lines}")
+        # A repetition limit below any score fails the ramp on its repetition.
+        status, lines, _ = check("--max-seam", "1000", "--max-repetition", "0.5", os.path.join(root, "seamed"))
+        expect(status == 1 and lines[0].startswith(b"FAIL  ") and b"repetition " in lines[0] and b" > 0.5" in lines[0],
+               f"--max-repetition 0.5: {status} {lines}")
 
         # JUnit: one test case per record, a failure per failing one.
         report = os.path.join(args.output, "junit.xml")

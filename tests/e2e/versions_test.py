@@ -94,10 +94,12 @@ def main():
                 raise Failure(f"{e}; the title is {raw_title(window)!r} (see {os.path.basename(path)})")
             log(f"{what}: {raw_title(window)!r}")
 
-        expect("the first version", first, lambda t: t == f"{named} - seam x 1.0, y 1.0")
+        first_title = re.compile(re.escape(named) + r" - seam x 1\.0, y 1\.0, repeat \d+\.\d$")
+        expect("the first version", first, lambda t: bool(first_title.match(t)))
 
         save_by_rename_over(texture, second_png)
-        was = re.compile(re.escape(named) + r" - seam x \d+\.\d \(was 1\.0\), y 1\.0$")
+        was = re.compile(re.escape(named) +
+                         r" - seam x \d+\.\d \(was 1\.0\), y 1\.0, repeat \d+\.\d( \(was \d+\.\d\))?$")
         expect("the second version, with the old score", second, lambda t: bool(was.match(t)))
 
         press(window, ["p"])
