@@ -80,8 +80,10 @@ TEST_F(MaterialRenderTest, SeamsAreReportedForEachMapOnce)
     EXPECT_EQ(lines.Out, albedo + "\t1.00\t1.00\n" + normal + "\t1.00\t1.00\n");
     const TToolRun json = RunTool({"--seams", "--json", normal});
     EXPECT_EQ(json.Status, 0) << json.Err;
-    EXPECT_EQ(json.Out, "[\n  {\"file\": \"" + albedo + "\", \"map\": \"albedo\", \"x\": 1.00, \"y\": 1.00},\n"
-                        "  {\"file\": \"" + normal + "\", \"map\": \"normal\", \"x\": 1.00, \"y\": 1.00}\n]\n");
+    EXPECT_EQ(json.Out, "[\n  {\"file\": \"" + albedo +
+                            "\", \"map\": \"albedo\", \"x\": 1.00, \"y\": 1.00, \"repetition\": 1.00},\n"
+                            "  {\"file\": \"" + normal +
+                            "\", \"map\": \"normal\", \"x\": 1.00, \"y\": 1.00, \"repetition\": 1.00}\n]\n");
 }
 
 } // namespace
