@@ -8,6 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "app/preview/TextureSampling.h"
 #include "gl/EntryPoints.h"
 
 const char *const MaterialLightingSource = R"(
@@ -112,23 +113,10 @@ bool EyeInModel(float Eye[3])
 // of an unlit one.
 void SampleLikeTheAlbedo(const TPreviewState &State)
 {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, State.Bilinear ? GL_LINEAR : GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                    State.Bilinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
-    const GLint wrap = State.Mirror ? GL_MIRRORED_REPEAT : GL_REPEAT;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 1000);
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, -1000.0f);
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_LOD, 1000.0f);
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, 0.0f);
+    SetSampling(State, true, 1.0f);
     // The maps are data, not colour: a map that arrived as an sRGB texture
     // (the colour pictures' upload path) is read as its stored values.
-    const auto *extensions = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS));
-    if (extensions && std::strstr(extensions, "GL_EXT_texture_sRGB_decode"))
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
+    SetSrgbDecoding(false);
 }
 
 } // namespace

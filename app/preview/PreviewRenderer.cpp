@@ -12,6 +12,7 @@
 #include "app/preview/DistantView.h"
 #include "app/preview/PictureShading.h"
 #include "app/preview/RepetitionHeat.h"
+#include "app/preview/TextureSampling.h"
 #include "math/Camera.h"
 
 namespace {
@@ -89,50 +90,6 @@ float TexCoord(const TPreviewState &State, float GridPosition)
     return GridPosition + (State.Offset ? 0.5f : 0.0f);
 }
 
-// How many samples a texel may be spread over: 1 in 2D, where every pixel
-// is to show exactly one texel (more would blend neighbours even with
-// nearest filtering), and the chosen anisotropy (the driver's largest by
-// default) in the perspective views, which look at the plane at a slant.
-// Asked every frame: the context may be another one than last time.
-GLfloat ViewAnisotropy(const TPreviewState &State) { return PreviewAnisotropy(State); }
-
-// An sRGB texture is sampled as light (the frame encodes it again), but the
-// difference view compares stored values: its two textures skip the
-// decoding. Set on every texture a frame samples, so that no frame inherits
-// another's.
-void SetSrgbDecoding(bool Decode)
-{
-    const auto *extensions = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS));
-    if (extensions && std::strstr(extensions, "GL_EXT_texture_sRGB_decode"))
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, Decode ? GL_DECODE_EXT : GL_SKIP_DECODE_EXT);
-}
-
-// Every parameter of the bound texture that its sampling depends on. An
-// upload, the texture builder (which carries the shown texture's settings
-// over to the next one) and the other views leave theirs on the texture;
-// these win, so that what a frame shows depends on nothing but its state.
-void SetSampling(const TPreviewState &State, bool Mipmapped, GLfloat Anisotropy)
-{
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, State.Bilinear ? GL_LINEAR : GL_NEAREST);
-    GLint minFilter = State.Bilinear ? GL_LINEAR : GL_NEAREST;
-    if (Mipmapped)
-        minFilter = State.Bilinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
-    // The whole grid is one quad whose texture coordinates run over all its
-    // tiles.
-    const GLint wrap = State.Mirror ? GL_MIRRORED_REPEAT : GL_REPEAT;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, Anisotropy);
-    // The whole chain of levels, chosen without bias: at scale 1 level 0.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 1000);
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, -1000.0f);
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_LOD, 1000.0f);
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, 0.0f);
-    SetSrgbDecoding(SampleSrgbAsLight());
-}
-
 // The rest of what the frame draws with: the whole client area, one 2D
 // texture modulating a flat colour on the first unit, filled polygons and
 // thin lines, and none of the tests, fog, lighting, clipping or other
@@ -194,7 +151,7 @@ bool SetUpFrame(const TPreviewState &State, const TPreviewTexture &Texture, int 
     else
         SetUpCamera(State.TileMode, State.Camera, float(ClientWidth) / float(ClientHeight));
 
-    SetSampling(State, true, ViewAnisotropy(State));
+    SetSampling(State, true, PreviewAnisotropy(State));
     glScalef(State.Scale * texAspect, State.Scale, 1.0f);
     return true;
 }
@@ -243,7 +200,7 @@ bool DrawDifference(const TPreviewState &State, const TPreviewTexture &Texture, 
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     pglBindTexture(GL_TEXTURE_2D, Texture.DifferenceId);
-    SetSampling(State, true, ViewAnisotropy(State));
+    SetSampling(State, true, PreviewAnisotropy(State));
     SetSrgbDecoding(false);
     glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, 0.0f);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
@@ -300,7 +257,7 @@ void DrawHeat(const TPreviewState &State, const TPreviewTexture &Texture, const 
     if (!State.Heat || Texture.HeatId == 0)
         return;
     pglBindTexture(GL_TEXTURE_2D, Texture.HeatId);
-    SetSampling(State, false, ViewAnisotropy(State));
+    SetSampling(State, false, PreviewAnisotropy(State));
     BeginTint(1.0f, 0.0f, 0.0f, 1.0f, true);
     DrawExtentQuad(State, Extent);
     EndTint();
@@ -313,7 +270,7 @@ void DrawRepetitionHeat(const TPreviewState &State, const TPreviewTexture &Textu
     if (!State.RepetitionHeat || Texture.RepetitionHeatId == 0)
         return;
     pglBindTexture(GL_TEXTURE_2D, Texture.RepetitionHeatId);
-    SetSampling(State, false, ViewAnisotropy(State));
+    SetSampling(State, false, PreviewAnisotropy(State));
     BeginTint(RepetitionHeatRed, RepetitionHeatGreen, RepetitionHeatBlue, 0.75f, true);
     DrawExtentQuad(State, Extent);
     EndTint();
