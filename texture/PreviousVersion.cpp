@@ -29,10 +29,19 @@ CPreviousVersion::CPreviousVersion(std::function<uint64_t()> freeMemory)
 {
 }
 
+void CPreviousVersion::Drop(CTexture &Gone)
+{
+    if (Dispose && Gone.GetId() != 0 && Dispose(Gone.GetId())) {
+        Gone.Surrender();
+        return;
+    }
+    Gone.Release();
+}
+
 void CPreviousVersion::Take(CTexture &Replaced, bool HasSeams, const TSeamScore &Scores)
 {
     // The version before goes first: it never stands beside two others.
-    Texture.Release();
+    Drop(Texture);
     FHasSeams = HasSeams;
     Seams = HasSeams ? Scores : TSeamScore{};
     const uint32_t width = Replaced.GetWidth(), height = Replaced.GetHeight();
@@ -45,7 +54,7 @@ void CPreviousVersion::Take(CTexture &Replaced, bool HasSeams, const TSeamScore 
         return;
     }
     FNotKept = Replaced.GetId() != 0 ? "too large" : "";
-    Replaced.Release();
+    Drop(Replaced);
 }
 
 void CPreviousVersion::MakeRoomFor(uint32_t Width, uint32_t Height)
@@ -54,13 +63,13 @@ void CPreviousVersion::MakeRoomFor(uint32_t Width, uint32_t Height)
         return;
     if (FreeMemory() / 2u >= MipmappedTextureBytes(Width, Height))
         return;
-    Texture.Release();
+    Drop(Texture);
     FNotKept = "too large";
 }
 
 void CPreviousVersion::Release()
 {
-    Texture.Release();
+    Drop(Texture);
     FHasSeams = false;
     Seams = TSeamScore{};
     FNotKept.clear();

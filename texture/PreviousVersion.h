@@ -47,6 +47,11 @@ public:
     void MakeRoomFor(uint32_t Width, uint32_t Height);
     // Releases the texture (before its context goes).
     void Release();
+    // How the textures it gives back are deleted (Take's version before,
+    // MakeRoomFor's, Release's): handed to Dispose, which takes the GL
+    // name, when set (a worker deletes them off the window's thread);
+    // deleted at once otherwise, or when Dispose answers false.
+    void SetDispose(std::function<bool(uint32_t Id)> Value) { Dispose = std::move(Value); }
 
     // Whether a previous texture is held.
     bool Held() const { return Texture.GetId() != 0; }
@@ -59,7 +64,10 @@ public:
     const std::string &NotKept() const { return FNotKept; }
 
 private:
+    void Drop(CTexture &Gone);
+
     std::function<uint64_t()> FreeMemory;
+    std::function<bool(uint32_t Id)> Dispose;
     CTexture Texture;
     bool FHasSeams = false;
     TSeamScore Seams;

@@ -137,6 +137,17 @@ bool CTexture::Upload(uint32_t width, uint32_t height, TPixelFormat pixelFormat,
     TBitmap *thumbnail = MakeThumbnail(width, height, pixelFormat, pixels);
     const TCutoutLevels cutout =
         mipmaps ? CountCutoutLevels(width, height, pixelFormat, pixels) : TCutoutLevels();
+    // A texture made with immutable storage (the band builder's) cannot be
+    // given another size: a new name takes its place.
+    if (Id != 0) {
+        GLint immutable = GL_FALSE;
+        pglBindTexture(GL_TEXTURE_2D, Id);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_IMMUTABLE_FORMAT, &immutable);
+        if (immutable) {
+            pglDeleteTextures(1, &Id);
+            Id = 0;
+        }
+    }
     if (Id == 0) {
         pglGenTextures(1, &Id);
         if (Id == 0) {
@@ -242,6 +253,14 @@ void CTexture::Release()
     Format = TPixelFormat();
     Revision = NextRevision();
     CutoutLevels = TCutoutLevels();
+}
+
+uint32_t CTexture::Surrender()
+{
+    const uint32_t id = Id;
+    Id = 0;
+    Release();
+    return id;
 }
 
 void CTexture::MoveTo(CTexture &Other)

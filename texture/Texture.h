@@ -85,6 +85,10 @@ public:
     // Deletes the GL texture and the thumbnail and clears size and alpha
     // flag. The name stays.
     void Release();
+    // Gives up the GL texture without deleting it, and clears the rest as
+    // Release does: the caller deletes the name it gets (0 for none), on
+    // whichever thread's context it chooses.
+    uint32_t Surrender();
 
     // Hands the GL texture, its size, alpha flag, thumbnail and revision to
     // Other, which releases what it held first; this one is left empty (its

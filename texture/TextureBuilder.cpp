@@ -65,6 +65,29 @@ void CopyParameters(uint32_t from, uint32_t to)
         glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy);
 }
 
+using TTexStorage2D = void(GLAPIENTRY *)(GLenum target, GLsizei levels, GLenum internal, GLsizei width,
+                                         GLsizei height);
+
+// The context's glTexStorage2D (GL 4.2, ARB_texture_storage), or null.
+TTexStorage2D TexStorageOfContext()
+{
+    const auto *version = reinterpret_cast<const char *>(glGetString(GL_VERSION));
+    const auto *extensions = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS));
+    const bool has = (version && (version[0] > '4' || (version[0] == '4' && version[2] >= '2'))) ||
+                     (extensions && std::strstr(extensions, "GL_ARB_texture_storage"));
+    return has ? reinterpret_cast<TTexStorage2D>(GetGLProcAddress("glTexStorage2D")) : nullptr;
+}
+
+// Storage wants a sized format: the 8-bit ones GL_RGB and GL_RGBA stand for.
+GLenum SizedFormat(GLint internal)
+{
+    switch (internal) {
+    case GL_RGB: return GL_RGB8;
+    case GL_RGBA: return GL_RGBA8;
+    default: return GLenum(internal);
+    }
+}
+
 } // namespace
 
 bool CTextureBuilder::Begin(uint32_t width, uint32_t height, TPixelFormat format, bool srgb)
@@ -88,11 +111,21 @@ bool CTextureBuilder::Begin(uint32_t width, uint32_t height, TPixelFormat format
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     const TGLFormat gl = GLFormatOf(format, srgb);
-    for (int level = 0;; ++level) {
-        const uint32_t w = LevelSize(width, level), h = LevelSize(height, level);
-        glTexImage2D(GL_TEXTURE_2D, level, gl.Internal, GLsizei(w), GLsizei(h), 0, gl.Format, gl.Type, nullptr);
-        if (w == 1 && h == 1)
-            break;
+    int levels = 1;
+    while (LevelSize(width, levels - 1) > 1 || LevelSize(height, levels - 1) > 1)
+        ++levels;
+    if (const TTexStorage2D storage = TexStorageOfContext()) {
+        for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+        }
+        storage(GL_TEXTURE_2D, levels, SizedFormat(gl.Internal), GLsizei(width), GLsizei(height));
+        if (glGetError() != GL_NO_ERROR) {
+            Abort();
+            return false;
+        }
+    } else {
+        for (int level = 0; level < levels; ++level)
+            glTexImage2D(GL_TEXTURE_2D, level, gl.Internal, GLsizei(LevelSize(width, level)),
+                         GLsizei(LevelSize(height, level)), 0, gl.Format, gl.Type, nullptr);
     }
     Width = width;
     Height = height;
@@ -124,7 +157,12 @@ void CTextureBuilder::PutRows(int Level, uint32_t FirstRow, uint32_t Rows, const
 
 bool CTextureBuilder::Commit(CTexture &Target, const TPixelImage &Thumbnail)
 {
-    if (Id == 0)
+    return CommitBuilt(Detach(), Target, Thumbnail);
+}
+
+bool CTextureBuilder::CommitBuilt(const TBuiltTexture &Built, CTexture &Target, const TPixelImage &Thumbnail)
+{
+    if (Built.Id == 0)
         return false;
     TBitmap *thumbnail =
         Thumbnail.Empty() ? nullptr : MakeThumbnail(Thumbnail.Width(), Thumbnail.Height(), Thumbnail.Format(),
@@ -132,14 +170,20 @@ bool CTextureBuilder::Commit(CTexture &Target, const TPixelImage &Thumbnail)
     // What the views left on the texture shown stays on the picture that
     // replaces it. The texture is left bound, as an upload leaves it.
     if (Target.GetId() != 0)
-        CopyParameters(Target.GetId(), Id);
-    pglBindTexture(GL_TEXTURE_2D, Id);
-    Target.Adopt(Id, Width, Height, Format, thumbnail);
+        CopyParameters(Target.GetId(), Built.Id);
+    pglBindTexture(GL_TEXTURE_2D, Built.Id);
+    Target.Adopt(Built.Id, Built.Width, Built.Height, Built.Format, thumbnail);
+    return true;
+}
+
+TBuiltTexture CTextureBuilder::Detach()
+{
+    const TBuiltTexture built{Id, Width, Height, Format};
     Id = 0;
     Width = Height = 0;
     Format = TPixelFormat();
     Srgb = false;
-    return true;
+    return built;
 }
 
 void CTextureBuilder::Abort()

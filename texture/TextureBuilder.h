@@ -9,6 +9,15 @@
 class CTexture;
 class TPixelImage;
 
+// A complete texture given up by the builder that made it, by name, for a
+// context that shares it (a worker's texture shown by the window).
+struct TBuiltTexture {
+    uint32_t Id = 0;
+    uint32_t Width = 0;
+    uint32_t Height = 0;
+    TPixelFormat Format;
+};
+
 // A mipmapped texture filled a band of rows at a time, level by level, in
 // a GL texture of its own, and handed to a CTexture only once every level
 // is in: until then the texture shown stays as it was, and a picture that
@@ -25,7 +34,10 @@ public:
     CTextureBuilder &operator=(const CTextureBuilder &) = delete;
 
     // Makes the storage of every level of a Width x Height texture of the
-    // pixel format's channels and depth (8-bit RGB or RGBA for the bool). Storage of the same size and kind already begun
+    // pixel format's channels and depth (8-bit RGB or RGBA for the bool),
+    // immutable (glTexStorage2D) where the context has it: the driver then
+    // takes the room without clearing it under a lock that the window's
+    // frames wait for. Storage of the same size and kind already begun
     // is kept (a picture started over); any other is dropped. False when
     // the size is beyond the GL implementation's limit or GL gives no
     // texture.
@@ -49,6 +61,13 @@ public:
     // 0, as CTexture makes it) for its thumbnail. False when nothing was
     // begun.
     bool Commit(CTexture &Target, const TPixelImage &Thumbnail);
+    // Commit for a texture built by another builder, in a context that
+    // shares it, and given up there (Detach): the call costs no more than
+    // a few state changes. False when Built holds no texture.
+    static bool CommitBuilt(const TBuiltTexture &Built, CTexture &Target, const TPixelImage &Thumbnail);
+    // Gives the texture up without deleting it: the builder is empty
+    // afterwards and whoever takes the name deletes it.
+    TBuiltTexture Detach();
     // Drops the texture being built.
     void Abort();
 

@@ -377,15 +377,17 @@ void CImageIntake::Work()
             };
         TIntakeResult result;
         if (job->Cancel) {
-        } else if (job->Request.Band) {
+        } else if (job->Request.Band || job->Request.SendBand) {
             auto bands = [this, job](uint32_t width, uint32_t height, TPixelFormat format) {
-                auto post = [this, job](std::shared_ptr<TIntakeBand> band, std::function<void()> taken) {
+                CBandSender::TPost post = [this, job](std::shared_ptr<TIntakeBand> band, std::function<void()> taken) {
                     return Poster->Post([this, job, band = std::move(band), taken = std::move(taken)] {
                         if (job->Number == Newest && !job->Cancel)
                             job->Request.Band(*band);
                         taken();
                     });
                 };
+                if (job->Request.SendBand)
+                    post = job->Request.SendBand;
                 return std::make_unique<CBandSender>(width, height, format, job->Cancel, post);
             };
             result = DecodeBands(std::move(source), job->Request.MaxTextureSize, job->Cancel, sized, bands);

@@ -105,6 +105,11 @@ struct TIntakeRequest {
     // is First starts the picture over (a decoder can give up part-way and
     // leave the picture to another).
     std::function<void(TIntakeBand &Band)> Band;
+    // Optional, in place of Band: each band on the intake's worker, for a
+    // taker that uploads off the user-interface thread; it runs Taken once
+    // it has dealt with the band (from any thread), and answers false when
+    // it cannot take it (Taken not run).
+    std::function<bool(std::shared_ptr<TIntakeBand> Band, std::function<void()> Taken)> SendBand;
 };
 
 // Takes pictures from any source to pixels ready for upload, off the

@@ -1,16 +1,41 @@
-// The picture feed: requests to the intake's worker, bands to the texture
-// being built, the swap into the window's texture and one outcome each.
+// The picture feed: requests to the intake's worker, bands to the upload worker (or between frames
+// where there is none), the swap into the window's texture and one outcome each.
 #include "app/intake/PictureFeed.h"
 
 #include <GL/gl.h>
+#include <cstdio>
 
 #include "platform/BusyCursor.h"
+#include "platform/FreeMemory.h"
 #include "texture/PreviousVersion.h"
 #include "texture/Texture.h"
+#include "toolkit/Timer.h"
+
+bool CPictureFeed::UploadWorkerAllowed = true;
+
+namespace {
+
+// What a band and the allocator's slack may add while a picture is built.
+constexpr uint64_t BandAllowance = 64ull << 20;
+
+} // namespace
 
 CPictureFeed::CPictureFeed(std::function<bool()> makeCurrent, CTexture &target, CPreviousVersion *previous)
-    : MakeCurrent(std::move(makeCurrent)), Target(target), Previous(previous)
+    : MakeCurrent(std::move(makeCurrent)), Target(target), Previous(previous), FreeMemory(AvailableMemoryBytes)
 {
+    FenceTimer = new TTimer(nullptr);
+    FenceTimer->SetEnabled(false);
+    FenceTimer->SetInterval(8);
+    FenceTimer->SetOnTimer([this](TObject *) { Tick(); });
+    if (Previous)
+        Previous->SetDispose([this](uint32_t id) { return Worker.Running() && Worker.Release(id); });
+}
+
+CPictureFeed::~CPictureFeed()
+{
+    if (Previous)
+        Previous->SetDispose(nullptr);
+    delete FenceTimer;
 }
 
 void CPictureFeed::Request(TPictureRequest Request)
@@ -21,9 +46,20 @@ void CPictureFeed::Request(TPictureRequest Request)
         Refuse(Request, isNoContext);
         return;
     }
+    if (!WorkerTried) {
+        WorkerTried = true;
+        if (!UploadWorkerAllowed)
+            std::fprintf(stderr, "tessellon: pictures are uploaded on the window's thread (asked for)\n");
+        else if (!Worker.Start())
+            std::fprintf(stderr, "tessellon: pictures are uploaded on the window's thread: %s\n",
+                         Worker.Error().c_str());
+    }
+    // A picture waiting for its fence is superseded like one being decoded.
+    DropPending();
     GLint limit = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
 
+    const uint64_t job = ++Job;
     TIntakeRequest intake;
     intake.Fetch = std::move(Request.Fetch);
     intake.MaxTextureSize = limit;
@@ -31,18 +67,28 @@ void CPictureFeed::Request(TPictureRequest Request)
     intake.Sized = [this, verb](int width, int height) {
         if (MakeCurrent()) {
             // A large previous version gives way to the new picture when
-            // memory is short.
-            if (Previous)
-                Previous->MakeRoomFor(uint32_t(width), uint32_t(height));
-            Upload.Begin(width, height);
+            // memory is short, and then the one shown.
+            MakeRoomFor(width, height);
+            if (!Worker.Running())
+                Upload.Begin(width, height);
         }
         SetBusy(verb, width, height);
     };
-    intake.Band = [this](TIntakeBand &band) {
-        if (MakeCurrent())
-            Upload.PutBand(band);
-    };
-    intake.Done = [this, request = std::move(Request)](TIntakeResult &result) { Finished(request, result); };
+    if (Worker.Running()) {
+        Worker.Begin(job);
+        // On the intake's worker: the bands go straight to the upload
+        // worker, which takes them as fast as it uploads them.
+        intake.SendBand = [this, job](std::shared_ptr<TIntakeBand> band, std::function<void()> taken) {
+            return Worker.PutBand(job, std::move(band), std::move(taken));
+        };
+    } else {
+        intake.Band = [this](TIntakeBand &band) {
+            if (MakeCurrent())
+                Upload.PutBand(band);
+        };
+    }
+    intake.Done = [this, request = std::move(Request), job](TIntakeResult &result) { Finished(request, result, job); };
+    DroppedShown.clear();
     SetBusy(verb);
     Intake.Start(std::move(intake));
 }
@@ -59,21 +105,99 @@ void CPictureFeed::Refuse(const TPictureRequest &Request, TIntakeStatus Status)
     Report(outcome);
 }
 
-void CPictureFeed::Finished(const TPictureRequest &Request, TIntakeResult &Result)
+void CPictureFeed::MakeRoomFor(int Width, int Height)
 {
+    const uint64_t needed = MipmappedTextureBytes(uint32_t(Width), uint32_t(Height)) + BandAllowance;
+    uint64_t freed = 0;
+    if (Previous) {
+        const CTexture &held = Previous->GetTexture();
+        const uint64_t heldBytes = held.GetId() ? MipmappedTextureBytes(held.GetWidth(), held.GetHeight()) : 0;
+        Previous->MakeRoomFor(uint32_t(Width), uint32_t(Height));
+        // Given back, though the worker may not have deleted it yet.
+        if (!Previous->Held())
+            freed = heldBytes;
+    }
+    if (!TargetIsPicture || Target.GetId() == 0 || FreeMemory() + freed >= needed)
+        return;
+    // Swapping to disk would stall the whole desktop: the picture shown
+    // goes, and the title says why the window is empty meanwhile.
+    Dispose(Target);
+    DroppedShown = "dropped for memory";
+}
+
+void CPictureFeed::Finished(const TPictureRequest &Request, TIntakeResult &Result, uint64_t FinishedJob)
+{
+    if (Worker.Running() && Result.Status == isOk && Result.Banded) {
+        // Every band is with the worker: the texture shows once it is
+        // fenced there and the fence has passed.
+        Pending.Have = true;
+        Pending.Job = FinishedJob;
+        Pending.Request = Request;
+        Pending.Result = std::move(Result);
+        Pending.Arrived = false;
+        Worker.Finish(FinishedJob, [this](TUploadedTexture &uploaded) { Arrived(uploaded); });
+        return;
+    }
     TPictureOutcome outcome;
+    if (Result.Status == isOk) {
+        // A failed upload leaves the texture as it was, and counts as pixels
+        // that cannot be read.
+        outcome.Shown = MakeCurrent() && ShowInPlaceOfShown(Result, outcome, [&] { return Upload.Show(Result, Target); });
+        if (!outcome.Shown)
+            Result.Status = isUnreadable;
+    }
+    // What the worker began for a picture that did not arrive goes.
+    if (Worker.Running())
+        Worker.Begin(++Job);
+    Conclude(Request, Result, outcome);
+}
+
+void CPictureFeed::Arrived(TUploadedTexture &Uploaded)
+{
+    if (!Pending.Have || Uploaded.Job != Pending.Job) {
+        Dispose(Uploaded);
+        return;
+    }
+    Pending.Uploaded = Uploaded;
+    Pending.Arrived = true;
+    Tick();
+    if (Pending.Have)
+        FenceTimer->SetEnabled(true);
+}
+
+void CPictureFeed::Tick()
+{
+    if (!Pending.Have || !Pending.Arrived || !MakeCurrent() || !CUploadWorker::Passed(Pending.Uploaded.Fence))
+        return;
+    FenceTimer->SetEnabled(false);
+    CUploadWorker::DeleteFence(Pending.Uploaded.Fence);
+    Pending.Uploaded.Fence = nullptr;
+    TPending pending = std::move(Pending);
+    Pending = TPending();
+    TIntakeResult &result = pending.Result;
+    TPictureOutcome outcome;
+    const TUploadedTexture &uploaded = pending.Uploaded;
+    outcome.Shown = uploaded.Texture.Id != 0 && ShowInPlaceOfShown(result, outcome, [&] {
+                        if (!CTextureBuilder::CommitBuilt(uploaded.Texture, Target, result.Thumbnail))
+                            return false;
+                        Target.SetCutoutLevels(uploaded.Cutout);
+                        return true;
+                    });
+    if (!outcome.Shown) {
+        result.Status = isUnreadable;
+        if (uploaded.Texture.Id != 0 && Target.GetId() != uploaded.Texture.Id)
+            Dispose(pending.Uploaded);
+    }
+    Conclude(pending.Request, result, outcome);
+}
+
+void CPictureFeed::Conclude(const TPictureRequest &Request, TIntakeResult &Result, TPictureOutcome &outcome)
+{
     outcome.Source = Request.Source;
     outcome.Path = Request.Path;
     outcome.TitleNote = Request.TitleNote;
     outcome.Width = Result.Width;
     outcome.Height = Result.Height;
-    if (Result.Status == isOk) {
-        // A failed upload leaves the texture as it was, and counts as pixels
-        // that cannot be read.
-        outcome.Shown = MakeCurrent() && ShowInPlaceOfShown(Result, outcome);
-        if (!outcome.Shown)
-            Result.Status = isUnreadable;
-    }
     // Shown or not, what was being built is of no more use; a picture that
     // did not arrive gives its room back before anything is said about it
     // (a message box can stay up for long), and the busy signs never stand
@@ -86,24 +210,27 @@ void CPictureFeed::Finished(const TPictureRequest &Request, TIntakeResult &Resul
         outcome.HasSeams = Result.HasSeams;
         outcome.Seams = std::move(Result.Seams);
         outcome.StoredFormat = Result.StoredFormat;
+        if (!DroppedShown.empty())
+            outcome.PreviousNotKept = DroppedShown;
     } else {
         outcome.Problem = PictureProblem(Result, Request.Origin);
     }
+    DroppedShown.clear();
     Report(outcome);
 }
 
 // The hand-over point: the texture shown leaves Target here, just before the
 // new picture takes its place, and becomes the previous version; when the new
 // one cannot be shown it goes back, so that both stay as they were. The
-// placeholder is no version of anything and is dropped.
-bool CPictureFeed::ShowInPlaceOfShown(TIntakeResult &Result, TPictureOutcome &Outcome)
+// placeholder is no version of anything and is dropped, on the upload
+// worker when there is one.
+bool CPictureFeed::ShowInPlaceOfShown(TIntakeResult &Result, TPictureOutcome &Outcome,
+                                      const std::function<bool()> &Show)
 {
     CTexture replaced;
-    if (Previous)
-        Target.MoveTo(replaced);
-    if (!Upload.Show(Result, Target)) {
-        if (Previous)
-            replaced.MoveTo(Target);
+    Target.MoveTo(replaced);
+    if (!Show()) {
+        replaced.MoveTo(Target);
         return false;
     }
     if (TargetIsPicture) {
@@ -115,20 +242,52 @@ bool CPictureFeed::ShowInPlaceOfShown(TIntakeResult &Result, TPictureOutcome &Ou
         Previous->Take(replaced, TargetHasSeams, TargetSeams);
         Outcome.PreviousNotKept = Previous->NotKept();
     }
-    // The placeholder's texture; nothing when there is no Previous.
-    replaced.Release();
+    Dispose(replaced);
     TargetIsPicture = true;
     TargetHasSeams = Result.HasSeams;
     TargetSeams = Result.HasSeams ? Result.Seams : TSeamScore{};
     return true;
 }
 
+void CPictureFeed::DropPending()
+{
+    if (!Pending.Have)
+        return;
+    FenceTimer->SetEnabled(false);
+    if (Pending.Arrived)
+        Dispose(Pending.Uploaded);
+    Pending = TPending();
+}
+
+void CPictureFeed::Dispose(CTexture &Texture)
+{
+    if (Texture.GetId() != 0 && Worker.Running() && Worker.Release(Texture.GetId()))
+        Texture.Surrender();
+    else
+        Texture.Release();
+}
+
+void CPictureFeed::Dispose(TUploadedTexture &Uploaded)
+{
+    CUploadWorker::DeleteFence(Uploaded.Fence);
+    Uploaded.Fence = nullptr;
+    if (Uploaded.Texture.Id != 0 && !(Worker.Running() && Worker.Release(Uploaded.Texture.Id)))
+        glDeleteTextures(1, &Uploaded.Texture.Id);
+    Uploaded.Texture = TBuiltTexture();
+}
+
 void CPictureFeed::Stop()
 {
     Intake.Cancel();
     SetBusy(nullptr);
-    if (Upload.Building() && MakeCurrent())
-        Upload.Abort();
+    if (MakeCurrent()) {
+        DropPending();
+        if (Upload.Building())
+            Upload.Abort();
+    }
+    // Deletes on its way out what it was building and what it was asked to.
+    Worker.Stop();
+    WorkerTried = false;
 }
 
 void CPictureFeed::SetBusy(const char *Verb, int Width, int Height)
@@ -138,6 +297,8 @@ void CPictureFeed::SetBusy(const char *Verb, int Width, int Height)
         text = Verb;
         if (Width > 0)
             text.append(" ").append(std::to_string(Width)).append(" x ").append(std::to_string(Height));
+        if (!DroppedShown.empty())
+            text.append(" (the picture shown was ").append(DroppedShown).append(")");
         text.append("...");
     }
     ShowBusyCursor(Verb != nullptr);

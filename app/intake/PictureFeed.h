@@ -10,10 +10,12 @@
 #include "app/intake/ImageIntake.h"
 #include "app/intake/PictureProblem.h"
 #include "app/intake/PictureUpload.h"
+#include "app/intake/UploadWorker.h"
 #include "image/SeamScore.h"
 
 class CPreviousVersion;
 class CTexture;
+class TTimer;
 
 // One picture wanted, as a source describes it.
 struct TPictureRequest {
@@ -61,10 +63,17 @@ struct TPictureOutcome {
 
 // Takes requests from the sources (paste, drop, open, reload, the followed
 // clipboard) to the texture: decoding on the intake's worker, the paste's
-// rules with GL's largest texture size, the bands uploaded between frames
-// into a texture of their own that replaces Target only once complete, and
-// the busy signs (cursor, a busy text for the title) while work is under
-// way. The newest request supersedes one under way, whose outcome is never
+// rules with GL's largest texture size, the bands uploaded into a texture of
+// their own that replaces Target only once complete, and the busy signs
+// (cursor, a busy text for the title) while work is under way. The bands go
+// to an upload worker with a GL context of its own (CUploadWorker), and the
+// window takes the texture by name once the worker's fence has passed, so
+// that no GL call that can take long runs on the window's thread; the
+// textures given up are deleted there too. Where no such worker can be
+// made, the bands are uploaded between frames on the window's thread. While
+// a picture is built the memory holds the texture shown, the new one and a
+// band; when the system cannot give that, the texture shown is dropped
+// first (the outcome's PreviousNotKept says so). The newest request supersedes one under way, whose outcome is never
 // reported. Listeners hear every other request's outcome once, on the
 // user-interface thread; a request refused before any work (no GL context)
 // reports at once. Make, use and destroy it on the user-interface thread.
@@ -76,6 +85,7 @@ public:
     // cannot); every GL step of the feed runs after it. With Previous, a
     // picture that replaces another hands the replaced one to it.
     CPictureFeed(std::function<bool()> MakeCurrent, CTexture &Target, CPreviousVersion *Previous = nullptr);
+    ~CPictureFeed();
     CPictureFeed(const CPictureFeed &) = delete;
     CPictureFeed &operator=(const CPictureFeed &) = delete;
 
@@ -93,20 +103,47 @@ public:
     // Runs whenever Busy() or BusyText() change.
     void SetOnBusyChanged(std::function<void()> Value) { OnBusyChanged = std::move(Value); }
 
-    // Whether a request is under way.
-    bool Busy() const { return Intake.Busy(); }
+    // Whether a request is under way (its texture waiting for the upload
+    // worker's fence included).
+    bool Busy() const { return Intake.Busy() || Pending.Have; }
     // "pasting 4096 x 4096..." while a request is under way (without the
     // size until it is known); empty otherwise.
     const std::string &BusyText() const { return FBusyText; }
 
     // Drops what is under way, with no outcome, and gives back the texture
-    // being built (the owning context must still exist).
+    // being built (the owning context must still exist); the upload worker
+    // ends, after deleting what it holds.
     void Stop();
 
+    // Whether pictures are uploaded by the worker (known from the first
+    // request on); when not, why (also said on the standard error once).
+    bool UploadsOffThread() const { return Worker.Running(); }
+    const std::string &WorkerProblem() const { return Worker.Error(); }
+    // The system's free memory as the memory rule reads it (for tests).
+    void SetFreeMemory(std::function<uint64_t()> Value) { FreeMemory = std::move(Value); }
+    // False: every feed made afterwards uploads on the window's thread, as
+    // where no worker context can be made (for tests and measurements).
+    static bool UploadWorkerAllowed;
+
 private:
-    void Finished(const TPictureRequest &Request, TIntakeResult &Result);
-    // Shows the finished picture in Target; see the hand-over in the source.
-    bool ShowInPlaceOfShown(TIntakeResult &Result, TPictureOutcome &Outcome);
+    void Finished(const TPictureRequest &Request, TIntakeResult &Result, uint64_t Job);
+    // Tells what became of a finished request, shown or not.
+    void Conclude(const TPictureRequest &Request, TIntakeResult &Result, TPictureOutcome &Outcome);
+    // Shows the finished picture in Target (Show puts it there); see the
+    // hand-over in the source.
+    bool ShowInPlaceOfShown(TIntakeResult &Result, TPictureOutcome &Outcome, const std::function<bool()> &Show);
+    // The worker's texture for the pending request has arrived; it shows once
+    // its fence has passed, looked at every tick without waiting.
+    void Arrived(TUploadedTexture &Uploaded);
+    void Tick();
+    // The pending request's texture is not to be shown: given back.
+    void DropPending();
+    // Deletes Texture's GL texture, on the worker when it runs.
+    void Dispose(CTexture &Texture);
+    void Dispose(TUploadedTexture &Uploaded);
+    // Before a Width x Height picture is built: the texture shown goes first
+    // when the system cannot hold both.
+    void MakeRoomFor(int Width, int Height);
     void SetBusy(const char *Verb, int Width = 0, int Height = 0);
     void Report(const TPictureOutcome &Outcome);
 
@@ -119,6 +156,25 @@ private:
     bool TargetHasSeams = false;
     TSeamScore TargetSeams;
     CPictureUpload Upload;
+    CUploadWorker Worker;
+    bool WorkerTried = false;
+    // The number of the latest request.
+    uint64_t Job = 0;
+    // A request whose bands are all with the worker: its texture has not
+    // shown yet.
+    struct TPending {
+        bool Have = false;
+        uint64_t Job = 0;
+        TPictureRequest Request;
+        TIntakeResult Result;
+        bool Arrived = false;
+        TUploadedTexture Uploaded;
+    } Pending;
+    TTimer *FenceTimer = nullptr;
+    std::function<uint64_t()> FreeMemory;
+    // Why the texture shown was dropped before the new one was built, or
+    // empty.
+    std::string DroppedShown;
     std::vector<TListener> Listeners;
     std::function<void()> OnBusyChanged;
     std::string FBusyText;

@@ -183,6 +183,7 @@ public:
     // off the user-interface thread, and its result has not arrived yet.
     bool Pasting() const { return Feed.Busy(); }
     TFileSource &GetFiles() { return Files; }
+    const CPictureFeed &GetFeed() const { return Feed; }
     // The version the texture shown replaced, when kept.
     const CPreviousVersion &GetPrevious() const { return Previous; }
     TClipboardFollower &GetFollower() { return Follower; }

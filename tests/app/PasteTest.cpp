@@ -68,7 +68,8 @@ TEST_P(PasteSizeTest, AcceptsPowersOfTwoOnly)
         EXPECT_TRUE(quiet) << testing::PrintToString(MessageTexts());
         // The picture is built in a texture of its own, which then takes
         // the place of the one shown: that one is gone, not leaked.
-        EXPECT_FALSE(glIsTexture(before.Id)) << "the replaced texture is deleted";
+        // Deleted off the window's thread, soon after.
+        EXPECT_TRUE(WaitUntil([&] { return !glIsTexture(before.Id); })) << "the replaced texture is deleted";
         EXPECT_EQ(Form->GetTexture().GetWidth(), uint32_t(c.Width));
         EXPECT_EQ(Form->GetTexture().GetHeight(), uint32_t(c.Height));
         EXPECT_FALSE(Form->GetTexture().GetHasAlpha());

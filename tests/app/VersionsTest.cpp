@@ -131,7 +131,7 @@ TEST_F(VersionsTest, ShowPreviousAndDifferenceShowTheTwoLastPictures)
     EXPECT_FALSE(Checked(Form->mShowPrevious));
     EXPECT_EQ(Form->Caption().find(" - previous"), std::string::npos) << Form->Caption();
     Form->glv->MakeCurrent();
-    EXPECT_FALSE(glIsTexture(oldest)) << "only one previous version is held";
+    EXPECT_TRUE(WaitUntil([&] { return !glIsTexture(oldest); })) << "only one previous version is held";
     Form->mShowPreviousClick(nullptr);
     EXPECT_TRUE(ImagesMatch("versions_previous_is_second", Frame2D(8, Second), Frame()));
 }

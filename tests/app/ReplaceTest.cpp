@@ -1,0 +1,191 @@
+// Replacing the picture shown while a new one is built, with the upload worker and without it:
+// a newer paste half-way, the window closed half-way, a picture that fails after its texture was
+// made; the old picture stays shown and no texture is left behind.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "MainFixture.h"
+#include "support/Image.h"
+#include "support/TempFolder.h"
+#include "support/TexturePixels.h"
+#include "platform/ImageFile.h"
+
+namespace {
+
+// Hands out PNG bytes as the system clipboard does, decoded and sent in
+// bands on the paste's workers.
+class TPngBytesClipboard : public TFakeClipboard {
+public:
+    explicit TPngBytesClipboard(std::vector<uint8_t> png) : Png(std::move(png)) { OffersBitmap = true; }
+
+    std::shared_ptr<TClipboardImage> TakeImage() override
+    {
+        auto image = std::make_shared<TClipboardImage>();
+        image->NextBytes = [png = Png, given = false](std::vector<uint8_t> &bytes, const std::atomic<bool> &) mutable {
+            if (given)
+                return false;
+            given = true;
+            bytes = png;
+            return true;
+        };
+        return image;
+    }
+
+private:
+    std::vector<uint8_t> Png;
+};
+
+// Noise, so that every band differs and no decoder takes a shortcut.
+TTestImage Noise(int width, int height, uint32_t seed)
+{
+    TTestImage image(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            image.SetRgb(x, y, seed >> 8);
+        }
+    return image;
+}
+
+std::vector<uint8_t> PngOf(const TTestImage &image)
+{
+    const TTempFolder folder;
+    const std::string file = folder.Path() + "/picture.png";
+    EXPECT_TRUE(WritePng(file, image));
+    return ReadFileBytes(file);
+}
+
+uint32_t Gradient(int x, int y) { return (uint32_t(x * 5 & 0xFF) << 16) | (uint32_t(y * 11 & 0xFF) << 8) | 0x40; }
+
+// Every texture name alive in the window's share group, the worker's
+// included (names are small numbers handed out in turn).
+std::set<GLuint> LiveTextures()
+{
+    std::set<GLuint> names;
+    for (GLuint name = 1; name < 2048; ++name)
+        if (glIsTexture(name))
+            names.insert(name);
+    return names;
+}
+
+std::string Names(const std::set<GLuint> &names)
+{
+    std::string text;
+    for (GLuint name : names)
+        text += std::to_string(name) + " ";
+    return text;
+}
+
+// Run with the upload worker (true) and with the bands uploaded on the
+// window's thread, as where no worker context can be made (false).
+class ReplaceTest : public MainTest, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        CPictureFeed::UploadWorkerAllowed = GetParam();
+        MainTest::SetUp();
+        ShowFirstFrame(160, 120);
+        if (HasFatalFailure())
+            return;
+        // The picture shown, which every case replaces.
+        Fake.Offer(64, 64, Gradient);
+        ASSERT_TRUE(Paste());
+        ASSERT_EQ(Form->GetTexture().GetWidth(), 64u);
+        EXPECT_EQ(Form->GetFeed().UploadsOffThread(), GetParam()) << Form->GetFeed().WorkerProblem();
+        Shown = Form->GetTexture().GetId();
+        ASSERT_TRUE(WaitUntil([&] { return LiveTextures() == Kept(); })) << Names(LiveTextures());
+    }
+
+    void TearDown() override
+    {
+        MainTest::TearDown();
+        CPictureFeed::UploadWorkerAllowed = true;
+    }
+
+    // The textures the window holds: the one shown and the previous version.
+    std::set<GLuint> Kept() const
+    {
+        std::set<GLuint> kept;
+        for (GLuint name : {Form->GetTexture().GetId(), Form->GetPrevious().GetTexture().GetId()})
+            if (name != 0)
+                kept.insert(name);
+        return kept;
+    }
+
+    // Starts pasting Png and waits until a texture of its own exists beside
+    // those the window holds: the new picture is under way.
+    void StartPasteUntilItsTextureExists(TPngBytesClipboard &clipboard)
+    {
+        const std::set<GLuint> before = LiveTextures();
+        SetClipboard(&clipboard);
+        Form->mPasteClick(Form->mPaste);
+        SetClipboard(&Fake);
+        ASSERT_TRUE(WaitUntil([&] { return LiveTextures().size() > before.size() || !Form->Pasting(); }, 20000));
+        ASSERT_TRUE(Form->Pasting()) << "the picture arrived before it could be interrupted";
+        // Half-way the window still shows the old picture, whole.
+        EXPECT_EQ(Form->GetTexture().GetId(), Shown);
+        EXPECT_TRUE(ImagesMatch("old_kept", ImageFromColours(64, 64, Gradient), TextureImage(Form->GetTexture())));
+    }
+
+    // The names alive settle to those the window holds.
+    void ExpectNoTextureLeft()
+    {
+        EXPECT_TRUE(WaitUntil([&] { return LiveTextures() == Kept(); }))
+            << "alive: " << Names(LiveTextures()) << "held: " << Names(Kept());
+    }
+
+    GLuint Shown = 0;
+};
+
+TEST_P(ReplaceTest, ANewerPasteHalfWayLeavesOnlyItsOwnPicture)
+{
+    TPngBytesClipboard large(PngOf(Noise(2048, 2048, 3)));
+    ASSERT_NO_FATAL_FAILURE(StartPasteUntilItsTextureExists(large));
+    Fake.Offer(8, 8, [](int, int) { return 0x0000FFu; });
+    EXPECT_TRUE(Paste()) << testing::PrintToString(MessageTexts());
+    EXPECT_EQ(Form->GetTexture().GetWidth(), 8u);
+    EXPECT_TRUE(ImagesMatch("newer", TTestImage(8, 8, 0x0000FF), TextureImage(Form->GetTexture())));
+    // The picture replaced is the previous version, not the one abandoned.
+    EXPECT_EQ(Form->GetPrevious().GetTexture().GetId(), Shown);
+    ExpectNoTextureLeft();
+}
+
+TEST_P(ReplaceTest, APictureThatFailsAfterItsTextureWasMadeLeavesTheOldOne)
+{
+    std::vector<uint8_t> png = PngOf(Noise(2048, 2048, 5));
+    png.resize(png.size() / 2);
+    TPngBytesClipboard cut(png);
+    SetClipboard(&cut);
+    EXPECT_FALSE(Paste());
+    SetClipboard(&Fake);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Invalid bitmap in the clipboard"});
+    EXPECT_EQ(Form->GetTexture().GetId(), Shown);
+    EXPECT_TRUE(ImagesMatch("old_after_failure", ImageFromColours(64, 64, Gradient), TextureImage(Form->GetTexture())));
+    ExpectNoTextureLeft();
+}
+
+TEST_P(ReplaceTest, ClosingHalfWayLeavesNoTexture)
+{
+    TPngBytesClipboard large(PngOf(Noise(2048, 2048, 7)));
+    ASSERT_NO_FATAL_FAILURE(StartPasteUntilItsTextureExists(large));
+    TCloseAction action = caHide;
+    Form->FormClose(Form, action);
+    Form->glv->MakeCurrent();
+    EXPECT_EQ(LiveTextures(), std::set<GLuint>()) << Names(LiveTextures());
+    EXPECT_TRUE(Messages.empty());
+    delete Form;
+    Form = nullptr;
+    // Nothing is left queued to run against the form that has gone.
+    Application->ProcessMessages();
+}
+
+INSTANTIATE_TEST_SUITE_P(Uploads, ReplaceTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "OnTheWorker" : "OnTheWindowsThread");
+                         });
+
+} // namespace

@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+"""End-to-end test of the window answering keys while a large picture replaces another.
+
+Starts the program on an 8192 x 8192 PNG and saves the file again with other
+colours; while the reload works, a view key is pressed every 0.4 s and each
+must change the picture on screen within 0.5 s. Then a 16384 x 16384 PNG is
+pasted and, once it shows, another one of that size: the keys again, the
+same way, while it replaces the first. Both new pictures must arrive, and
+the program must end with status 0. The load average is logged with the
+times, as the times depend on what else the machine runs.
+"""
+import argparse
+import ctypes
+import os
+import shutil
+import struct
+import time
+import zlib
+
+from files_test import Grabber, save_by_rename_over
+from program_test import (TITLE, ClipboardOwner, Failure, close_and_expect_success, end_program, log,
+                          prepare_desktop, press, run, run_test, start_program, wait_for, window_title,
+                          windows_named)
+
+KEY_INTERVAL = 0.4  # seconds between the key presses
+ANSWER_BOUND = 0.5  # seconds from a key to the changed picture
+KEYS = ["2", "3", "2", "3", "2", "3"]
+FIRST = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0)]
+SECOND = [(0, 255, 255), (255, 0, 255), (255, 255, 255), (128, 0, 0)]
+
+
+def write_quadrant_png(path, size, quadrants):
+    """A size x size RGB PNG of four coloured quarters, written a few rows at a time."""
+    half = size // 2
+    top = b"\0" + bytes(quadrants[0]) * half + bytes(quadrants[1]) * half
+    bottom = b"\0" + bytes(quadrants[2]) * half + bytes(quadrants[3]) * half
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    deflate = zlib.compressobj(1)
+    parts = []
+    for row in (top, bottom):
+        for _ in range(half // 256):
+            parts.append(deflate.compress(row * 256))
+    parts.append(deflate.flush())
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)))
+        f.write(chunk(b"IDAT", b"".join(parts)))
+        f.write(chunk(b"IEND", b""))
+
+
+class BandWatch(Grabber):
+    """Raw pixels of a band across the middle of the window, straight from
+    the X server: quick enough to poll every few milliseconds."""
+
+    def band(self, window, y, height, width):
+        image = self.x11.XGetImage(self.display, int(window), 0, y, width, height, 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            raise Failure("cannot read the window's pixels")
+        try:
+            return ctypes.string_at(image.contents.data, image.contents.bytes_per_line * height)
+        finally:
+            self.x11.XFree(image.contents.data)
+            self.x11.XFree(image)
+
+
+def keys_while_busy(watch, window, what):
+    """Presses the keys KEY_INTERVAL apart while the title says the work is
+    under way; the seconds each took to change the band, and whether the
+    work was still under way after the last key."""
+    geometry = dict(line.split("=", 1) for line in
+                    run(["xdotool", "getwindowgeometry", "--shell", window]).stdout.decode().split() if "=" in line)
+    width, height = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+    y, band_height = height // 2 - 16, 32
+    run(["xdotool", "windowactivate", "--sync", window])
+    if "..." not in window_title(window):
+        raise Failure(f"the {what} ended before the keys: the check shows nothing")
+    times = []
+    next_press = time.monotonic()
+    for key in KEYS:
+        time.sleep(max(0.0, next_press - time.monotonic()))
+        before = watch.band(window, y, band_height, width)
+        sent = time.monotonic()
+        next_press = sent + KEY_INTERVAL
+        run(["xdotool", "key", key])
+        while watch.band(window, y, band_height, width) == before:
+            if time.monotonic() - sent > 5:
+                raise Failure(f"the key {key} did not change the picture within 5 s during the {what}")
+            time.sleep(0.005)
+        times.append(time.monotonic() - sent)
+    still = "..." in window_title(window)
+    load = os.getloadavg()[0]
+    log(f"{what}: keys answered in " + ", ".join(f"{1000 * t:.0f}" for t in times) +
+        f" ms; the {what} {'still' if still else 'no longer'} under way after the last; load {load:.1f}")
+    slowest = max(times)
+    if slowest > ANSWER_BOUND:
+        raise Failure(f"a key took {1000 * slowest:.0f} ms to show during the {what} (at most "
+                      f"{1000 * ANSWER_BOUND:.0f} ms; load {load:.1f})")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--runner", required=True)
+    parser.add_argument("--output", required=True)
+    args = parser.parse_args()
+
+    prepare_desktop(args.output)
+    texture = os.path.join(args.output, "texture.png")
+    saved = os.path.join(args.output, "saved.png")
+    pasted = [os.path.join(args.output, "first-large.png"), os.path.join(args.output, "second-large.png")]
+    write_quadrant_png(texture, 8192, FIRST)
+    write_quadrant_png(saved, 8192, SECOND)
+    for path, colours in zip(pasted, [FIRST, SECOND]):
+        write_quadrant_png(path, 16384, colours)
+    log("pictures written")
+
+    watch = BandWatch()
+    program = start_program(args.runner, args.program, args.output, texture)
+    owner = None
+    try:
+        window = wait_for("the main window", lambda: windows_named(TITLE), timeout=60)[0]
+        named = f"{TITLE} - texture.png (8192 x 8192)"
+        wait_for(f"the title {named!r}", lambda: named in window_title(window) and "..." not in window_title(window), timeout=120, interval=0.2)
+
+        # A reload after a save.
+        save_by_rename_over(texture, saved)
+        wait_for("the reload to start", lambda: "loading 8192 x 8192..." in window_title(window), timeout=30,
+                 interval=0.02)
+        keys_while_busy(watch, window, "reload")
+        wait_for("the reload to end", lambda: "..." not in window_title(window), timeout=120, interval=0.2)
+        if "not reloaded" in window_title(window):
+            raise Failure(f"the save did not show: {window_title(window)}")
+
+        # A 16384 x 16384 paste over another.
+        for number, path in enumerate(pasted):
+            if owner:
+                owner.end()
+            owner = ClipboardOwner("image/png", path)
+            press(window, ["ctrl+v"])
+            wait_for("the paste to start", lambda: "pasting 16384 x 16384..." in window_title(window), timeout=60,
+                     interval=0.02)
+            if number == 1:
+                keys_while_busy(watch, window, "replacing paste")
+            wait_for("the paste to end", lambda: "..." not in window_title(window), timeout=240, interval=0.2)
+            if "16384 x 16384" not in window_title(window) or program.poll() is not None:
+                raise Failure(f"the 16384 x 16384 picture did not show: {window_title(window)!r}")
+        log("both 16384 x 16384 pictures arrived")
+        close_and_expect_success(program, window)
+    finally:
+        if owner:
+            owner.end()
+        end_program(program)
+
+
+if __name__ == "__main__":
+    run_test(main)
