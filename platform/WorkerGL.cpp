@@ -61,6 +61,7 @@ bool CWorkerGL::Start()
         P->Error = "no GL context is current to share with";
         return false;
     }
+    QSurface *sharedSurface = shared->surface();
     auto context = std::make_unique<QOpenGLContext>();
     context->setFormat(shared->format());
     context->setShareContext(shared);
@@ -71,6 +72,10 @@ bool CWorkerGL::Start()
     auto surface = std::make_unique<QOffscreenSurface>();
     surface->setFormat(context->format());
     surface->create();
+    // Some platforms make a context current of their own while they make
+    // one: the caller's is current again afterwards.
+    if (QOpenGLContext::currentContext() != shared && sharedSurface)
+        shared->makeCurrent(sharedSurface);
     if (!surface->isValid()) {
         P->Error = "no offscreen surface for a worker's GL context";
         return false;

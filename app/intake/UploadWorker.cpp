@@ -181,6 +181,16 @@ bool CUploadWorker::Release(uint32_t Id)
             pglBindTexture(GL_TEXTURE_2D, 0);
     }
     Sync().ActiveTexture(GLenum(active));
+    // The window's sampler views of the texture hold its memory as well, and
+    // one left behind would be freed at one of the window's next frames: a
+    // change of the base level lets this context's views go now (they cost
+    // nothing to drop), so that the memory goes with the texture, there.
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    pglBindTexture(GL_TEXTURE_2D, Id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    pglBindTexture(GL_TEXTURE_2D, GLuint(bound));
     GLsync fence = FenceNow();
     if (!GL->Post([fence, Id] {
             WaitFor(fence);

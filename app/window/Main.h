@@ -184,6 +184,7 @@ public:
     bool Pasting() const { return Feed.Busy(); }
     TFileSource &GetFiles() { return Files; }
     const CPictureFeed &GetFeed() const { return Feed; }
+    CPictureFeed &GetFeed() { return Feed; }
     // The version the texture shown replaced, when kept.
     const CPreviousVersion &GetPrevious() const { return Previous; }
     TClipboardFollower &GetFollower() { return Follower; }

@@ -183,6 +183,29 @@ TEST_P(ReplaceTest, ClosingHalfWayLeavesNoTexture)
     Application->ProcessMessages();
 }
 
+// Where the system cannot hold both pictures, the one shown goes before the
+// new one is built, rather than the machine swapping; the title says so
+// while the new one is under way and once it shows.
+TEST_P(ReplaceTest, WhenMemoryIsShortTheOldPictureGoesFirstAndTheTitleSaysSo)
+{
+    Form->GetFeed().SetFreeMemory([] { return uint64_t(0); });
+    TPngBytesClipboard large(PngOf(Noise(1024, 1024, 9)));
+    SetClipboard(&large);
+    Form->mPasteClick(Form->mPaste);
+    SetClipboard(&Fake);
+    bool said = false;
+    EXPECT_TRUE(WaitUntil([&] {
+        said = said || Form->Caption().find("(the picture shown was dropped for memory)...") != std::string::npos;
+        return !Form->Pasting();
+    }));
+    EXPECT_TRUE(said) << "the title never said why the picture went";
+    EXPECT_TRUE(Messages.empty()) << testing::PrintToString(MessageTexts());
+    EXPECT_EQ(Form->GetTexture().GetWidth(), 1024u);
+    EXPECT_NE(Form->Caption().find("previous not kept: dropped for memory"), std::string::npos) << Form->Caption();
+    EXPECT_FALSE(Form->GetPrevious().Held());
+    ExpectNoTextureLeft();
+}
+
 INSTANTIATE_TEST_SUITE_P(Uploads, ReplaceTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool> &info) {
                              return std::string(info.param ? "OnTheWorker" : "OnTheWindowsThread");
