@@ -657,6 +657,7 @@ TEST_F(KeyTest, EveryShortcutRunsItsCommand)
     Press("ctrl+v");
     EXPECT_EQ(Fake.Opens, 1) << "Ctrl+V pasted";
     EXPECT_EQ(Fake.Closes, 1);
+    EXPECT_TRUE(WaitUntil([&] { return !Form->Pasting(); }));
     EXPECT_EQ(Form->GetTexture().GetWidth(), 2u);
 }
 
