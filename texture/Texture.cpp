@@ -137,17 +137,7 @@ bool CTexture::Upload(uint32_t width, uint32_t height, TPixelFormat pixelFormat,
     TBitmap *thumbnail = MakeThumbnail(width, height, pixelFormat, pixels);
     const TCutoutLevels cutout =
         mipmaps ? CountCutoutLevels(width, height, pixelFormat, pixels) : TCutoutLevels();
-    // A texture made with immutable storage (the band builder's) cannot be
-    // given another size: a new name takes its place.
-    if (Id != 0) {
-        GLint immutable = GL_FALSE;
-        pglBindTexture(GL_TEXTURE_2D, Id);
-        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_IMMUTABLE_FORMAT, &immutable);
-        if (immutable) {
-            pglDeleteTextures(1, &Id);
-            Id = 0;
-        }
-    }
+    const bool had = Id != 0;
     if (Id == 0) {
         pglGenTextures(1, &Id);
         if (Id == 0) {
@@ -156,6 +146,21 @@ bool CTexture::Upload(uint32_t width, uint32_t height, TPixelFormat pixelFormat,
         }
     }
     pglBindTexture(GL_TEXTURE_2D, Id);
+    // A texture made with immutable storage (the band builder's) cannot be
+    // given another size: a new name takes its place.
+    GLint immutable = GL_FALSE;
+    if (had)
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_IMMUTABLE_FORMAT, &immutable);
+    if (immutable) {
+        pglDeleteTextures(1, &Id);
+        Id = 0;
+        pglGenTextures(1, &Id);
+        if (Id == 0) {
+            delete thumbnail;
+            return false;
+        }
+        pglBindTexture(GL_TEXTURE_2D, Id);
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
 
