@@ -10,7 +10,6 @@
 #include <future>
 #include <mutex>
 
-#include "platform/ThreadPriority.h"
 
 struct CWorkerGL::Impl {
     std::unique_ptr<QOffscreenSurface> Surface;
@@ -26,8 +25,9 @@ struct CWorkerGL::Impl {
 
     void Loop(std::promise<bool> &started)
     {
-        // The window draws and takes keys first.
-        LowerThisThreadPriority();
+        // Not lowered like the decoder's: its tasks are short and paced by
+        // the decoder, and a picture the window waits for should not wait
+        // behind every other program's work as well.
         const bool current = Context->makeCurrent(Surface.get());
         started.set_value(current);
         for (;;) {

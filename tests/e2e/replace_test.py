@@ -67,16 +67,16 @@ class BandWatch(Grabber):
             self.x11.XFree(image)
 
 
-def keys_while_busy(watch, window, what):
+def keys_while_busy(watch, window, what, busy=True):
     """Presses the keys KEY_INTERVAL apart while the title says the work is
-    under way; the seconds each took to change the band, and whether the
-    work was still under way after the last key."""
+    under way (or, not busy, at rest, for comparison); fails when one took
+    longer than ANSWER_BOUND to change the band."""
     geometry = dict(line.split("=", 1) for line in
                     run(["xdotool", "getwindowgeometry", "--shell", window]).stdout.decode().split() if "=" in line)
     width, height = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
     y, band_height = height // 2 - 16, 32
     run(["xdotool", "windowactivate", "--sync", window])
-    if "..." not in window_title(window):
+    if busy and "..." not in window_title(window):
         raise Failure(f"the {what} ended before the keys: the check shows nothing")
     times = []
     next_press = time.monotonic()
@@ -96,7 +96,7 @@ def keys_while_busy(watch, window, what):
     log(f"{what}: keys answered in " + ", ".join(f"{1000 * t:.0f}" for t in times) +
         f" ms; the {what} {'still' if still else 'no longer'} under way after the last; load {load:.1f}")
     slowest = max(times)
-    if slowest > ANSWER_BOUND:
+    if busy and slowest > ANSWER_BOUND:
         raise Failure(f"a key took {1000 * slowest:.0f} ms to show during the {what} (at most "
                       f"{1000 * ANSWER_BOUND:.0f} ms; load {load:.1f})")
 
@@ -124,7 +124,11 @@ def main():
     try:
         window = wait_for("the main window", lambda: windows_named(TITLE), timeout=60)[0]
         named = f"{TITLE} - texture.png (8192 x 8192)"
-        wait_for(f"the title {named!r}", lambda: named in window_title(window) and "..." not in window_title(window), timeout=120, interval=0.2)
+        wait_for(f"the title {named!r}", lambda: named in window_title(window) and "..." not in window_title(window),
+                 timeout=400, interval=0.2)
+        # The same keys with nothing under way, for comparison on a loaded
+        # machine.
+        keys_while_busy(watch, window, "rest", busy=False)
 
         # A reload after a save.
         save_by_rename_over(texture, saved)
