@@ -142,7 +142,8 @@ void CPictureFeed::Finished(const TPictureRequest &Request, TIntakeResult &Resul
     if (Result.Status == isOk) {
         // A failed upload leaves the texture as it was, and counts as pixels
         // that cannot be read.
-        outcome.Shown = MakeCurrent() && ShowInPlaceOfShown(Result, outcome, [&] { return Upload.Show(Result, Target); });
+        outcome.Shown =
+            MakeCurrent() && ShowInPlaceOfShown(Result, outcome, [&] { return Upload.Show(Result, Target); });
         if (!outcome.Shown)
             Result.Status = isUnreadable;
     }
