@@ -28,6 +28,9 @@ bool TextureFollowsSrgbChoice(const CTexture &Texture)
 {
     if (Texture.GetId() == 0 || !GLEntryPointsReady())
         return true;
+    // A file's blocks held as stored keep them: only their kind follows.
+    if (HeldAsStored(Texture))
+        return StoredKindFollows(Texture, SrgbFiltering());
     const bool wanted = SrgbFiltering() && SrgbTextureFormat(Texture.GetFormat());
     return SrgbInternalFormat(InternalFormatOf(Texture.GetId())) == wanted;
 }
@@ -36,6 +39,8 @@ bool RemakeForSrgbChoice(CTexture &Texture)
 {
     if (TextureFollowsSrgbChoice(Texture))
         return false;
+    if (HeldAsStored(Texture))
+        return MakeStoredKind(Texture, SrgbFiltering());
     TPixelImage pixels;
     if (!pixels.Allocate(Texture.GetWidth(), Texture.GetHeight(), Texture.GetFormat()))
         return false;

@@ -71,6 +71,30 @@ GLint InternalFormatOf(uint32_t Id)
     return format;
 }
 
+using TGetCompressedTexImage = void(GLAPIENTRY *)(GLenum, GLint, void *);
+
+// A colour format's plain and sRGB kinds.
+struct TKinds {
+    GLenum Plain, Srgb;
+};
+constexpr TKinds ColourKinds[] = {
+    {GL_COMPRESSED_RGB_S3TC_DXT1_EXT, GL_COMPRESSED_SRGB_S3TC_DXT1_EXT},
+    {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT1_EXT},
+    {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT},
+    {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT},
+    {GL_COMPRESSED_RGBA_BPTC_UNORM, GL_COMPRESSED_SRGB_ALPHA_BPTC_UNORM},
+};
+
+// The internal format of the same blocks in the kind Srgb asks, or 0 for a
+// format without an sRGB kind.
+GLenum InKind(GLint Internal, bool Srgb)
+{
+    for (const TKinds &kinds : ColourKinds)
+        if (GLenum(Internal) == kinds.Plain || GLenum(Internal) == kinds.Srgb)
+            return Srgb ? kinds.Srgb : kinds.Plain;
+    return 0;
+}
+
 } // namespace
 
 uint32_t StoredBlocksFormat(TBlockFormat Format, bool Srgb)
@@ -203,4 +227,56 @@ bool SrgbInternalFormat(int Internal)
     case GL_COMPRESSED_SRGB_ALPHA_BPTC_UNORM: return true;
     default: return false;
     }
+}
+
+bool StoredKindFollows(const CTexture &Texture, bool Srgb)
+{
+    if (Texture.GetId() == 0 || !GLEntryPointsReady())
+        return true;
+    const GLint internal = InternalFormatOf(Texture.GetId());
+    const GLenum wanted = InKind(internal, Srgb);
+    return wanted == 0 || wanted == GLenum(internal);
+}
+
+bool MakeStoredKind(const CTexture &Texture, bool Srgb)
+{
+    if (StoredKindFollows(Texture, Srgb) || !HeldAsStored(Texture))
+        return false;
+    const GLenum wanted = InKind(InternalFormatOf(Texture.GetId()), Srgb);
+    const auto getCompressedTexImage =
+        reinterpret_cast<TGetCompressedTexImage>(GetGLProcAddress("glGetCompressedTexImage"));
+    if (!getCompressedTexImage)
+        return false;
+    TStoredBlocks blocks;
+    blocks.Width = Texture.GetWidth();
+    blocks.Height = Texture.GetHeight();
+    switch (wanted) {
+    case GL_COMPRESSED_RGB_S3TC_DXT1_EXT:
+    case GL_COMPRESSED_SRGB_S3TC_DXT1_EXT: blocks.Format = bfBc1; break;
+    case GL_COMPRESSED_RGBA_S3TC_DXT1_EXT:
+    case GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT1_EXT: blocks.Format = bfBc1Alpha; break;
+    case GL_COMPRESSED_RGBA_S3TC_DXT3_EXT:
+    case GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT: blocks.Format = bfBc2; break;
+    case GL_COMPRESSED_RGBA_S3TC_DXT5_EXT:
+    case GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT: blocks.Format = bfBc3; break;
+    default: blocks.Format = bfBc7; break;
+    }
+    // Every level read before any is specified again.
+    const GLint previous = BoundTexture();
+    GLint alignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    pglBindTexture(GL_TEXTURE_2D, Texture.GetId());
+    const uint32_t levels = FullChainLevels(blocks.Width, blocks.Height);
+    for (uint32_t level = 0; level < levels; ++level) {
+        GLint size = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, GLint(level), GL_TEXTURE_COMPRESSED_IMAGE_SIZE, &size);
+        blocks.Levels.emplace_back(size_t(std::max(size, 0)));
+        if (size > 0)
+            getCompressedTexImage(GL_TEXTURE_2D, GLint(level), blocks.Levels.back().data());
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    pglBindTexture(GL_TEXTURE_2D, GLuint(previous));
+    // The sizes are checked again there: a chain GL holds short is left.
+    return UploadStoredBlocks(Texture.GetId(), blocks, Srgb);
 }

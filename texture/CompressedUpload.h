@@ -41,3 +41,12 @@ bool HeldAsStored(const CTexture &Texture);
 // Whether a texture of this internal format is sampled as sRGB colour, the
 // compressed kinds included.
 bool SrgbInternalFormat(int Internal);
+
+// For a texture held as stored: whether it is of the kind Srgb asks (a
+// colour format in its sRGB kind or out of it); data formats, which have no
+// sRGB kind, always are.
+bool StoredKindFollows(const CTexture &Texture, bool Srgb);
+// Makes such a texture of that kind from its own blocks, read back as GL
+// holds them, every level; false when it already is or cannot be. Needs
+// the owning context current; leaves the binding as it was.
+bool MakeStoredKind(const CTexture &Texture, bool Srgb);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -192,6 +193,43 @@ TEST_F(GpuTextureWindowTest, BlocksShownAsStoredLookAsTheirDecoding)
         BlocksAsStored = true;
         EXPECT_TRUE(ImagesMatch(std::string("as_stored_2d_") + c.Name, frames[0][0], frames[1][0], c.Tolerance));
         EXPECT_TRUE(ImagesMatch(std::string("as_stored_floor_") + c.Name, frames[0][1], frames[1][1], c.Tolerance));
+    }
+}
+
+TEST_F(GpuTextureWindowTest, ImageMagicksDdsShownAsStoredLooksAsItsOwnDecode)
+{
+    // DXT1 and DXT5 written by ImageMagick with its mipmaps, drawn from the
+    // blocks as stored, against ImageMagick's own decode of the file opened
+    // as a PNG: an outside encoder and an outside reference. Ramps, hard
+    // edges and an alpha ramp take every BC1 and BC3 path.
+    std::string rgba;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool edge = ((x / 8) + (y / 8)) % 3 == 0;
+            rgba += char(edge ? 250 : x * 4);
+            rgba += char(edge ? 20 : y * 4);
+            rgba += char((x * y * 7) & 255);
+            rgba += char((x + y) * 2);
+        }
+    const std::string raw = Folder.Write("pattern.rgba", rgba);
+    for (const char *compression : {"dxt1", "dxt5"}) {
+        SCOPED_TRACE(compression);
+        const std::string dds = Folder.Path() + "/" + compression + ".dds",
+                          png = Folder.Path() + "/" + compression + ".png";
+        const std::string alpha = std::string(compression) == "dxt1" ? " -alpha off" : "";
+        ASSERT_EQ(std::system(("convert -size 64x64 -depth 8 rgba:" + raw + alpha + " -define dds:compression=" +
+                               compression + " " + dds + " >/dev/null 2>&1")
+                                  .c_str()),
+                  0)
+            << "ImageMagick's convert (package imagemagick)";
+        ASSERT_EQ(std::system(("convert " + dds + "[0] " + png + " >/dev/null 2>&1").c_str()), 0);
+        Form->mTile2DClick(nullptr);
+        ASSERT_TRUE(OpenAnew(dds));
+        ASSERT_TRUE(HeldAsStored(Form->GetTexture())) << "not a full chain, or not taken as stored";
+        const TTestImage stored = Frame();
+        ASSERT_TRUE(OpenAnew(png));
+        EXPECT_TRUE(ImagesMatch(std::string("imagemagick_as_stored_") + compression, Frame(), stored, 1));
+        EXPECT_TRUE(Messages.empty()) << testing::PrintToString(MessageTexts());
     }
 }
 

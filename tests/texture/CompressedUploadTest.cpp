@@ -14,6 +14,7 @@
 #include "image/StoredBlocks.h"
 #include "support/GLContextTest.h"
 #include "support/TexturePixels.h"
+#include "texture/ColourRemake.h"
 #include "texture/CompressedUpload.h"
 
 namespace {
@@ -155,6 +156,39 @@ TEST_F(CompressedUploadTest, EveryLevelHoldsTheFilesBlocksInTheKindOfTheTextureR
                         break;
                     }
                 }
+        }
+    }
+}
+
+TEST_F(CompressedUploadTest, TheSrgbChoiceChangesTheKindAndKeepsTheBlocks)
+{
+    // Turning sRGB filtering off and on again: colour blocks go in again in
+    // the other kind, every level the file's; data blocks have no sRGB kind
+    // and stay as they are.
+    std::mt19937 random(11);
+    for (const TBlockFormat format : {bfBc1, bfBc3, bfBc7, bfBc4}) {
+        SCOPED_TRACE(BlockFormatName(format));
+        const bool colour = format != bfBc4;
+        const TStoredBlocks blocks = RandomChain(format, 16, random);
+        SetSrgbFiltering(true);
+        TScopedTexture texture;
+        ASSERT_TRUE(texture.UploadImage(Decoded(blocks, 0)));
+        ASSERT_TRUE(UploadStoredBlocks(texture, blocks));
+        for (const bool srgb : {false, true}) {
+            SetSrgbFiltering(srgb);
+            // Each turn leaves colour of the kind the turn before asked.
+            EXPECT_EQ(TextureFollowsSrgbChoice(texture), !colour);
+            EXPECT_EQ(RemakeForSrgbChoice(texture), colour);
+            EXPECT_TRUE(TextureFollowsSrgbChoice(texture));
+            EXPECT_TRUE(HeldAsStored(texture));
+            EXPECT_EQ(SrgbInternalFormat(LevelParameter(texture.GetId(), 0, GL_TEXTURE_INTERNAL_FORMAT)),
+                      colour && srgb);
+            for (size_t level = 0; level < blocks.Levels.size(); ++level) {
+                std::vector<uint8_t> held(size_t(
+                    LevelParameter(texture.GetId(), int(level), GL_TEXTURE_COMPRESSED_IMAGE_SIZE)));
+                glGetCompressedTexImage(GL_TEXTURE_2D, GLint(level), held.data());
+                EXPECT_EQ(held, blocks.Levels[level]) << "level " << level;
+            }
         }
     }
 }
