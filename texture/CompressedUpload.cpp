@@ -144,7 +144,8 @@ bool UploadStoredBlocks(uint32_t Id, const TStoredBlocks &Blocks, bool Srgb)
         Blocks.Levels.size() != FullChainLevels(Blocks.Width, Blocks.Height))
         return false;
     for (size_t level = 0; level < Blocks.Levels.size(); ++level) {
-        const uint32_t w = std::max<uint32_t>(1, Blocks.Width >> level), h = std::max<uint32_t>(1, Blocks.Height >> level);
+        const uint32_t w = std::max<uint32_t>(1, Blocks.Width >> level);
+        const uint32_t h = std::max<uint32_t>(1, Blocks.Height >> level);
         if (Blocks.Levels[level].size() != BlockLevelBytes(Blocks.Format, w, h) ||
             Blocks.Levels[level].size() > uint64_t(INT32_MAX))
             return false;
@@ -169,7 +170,8 @@ bool UploadStoredBlocks(uint32_t Id, const TStoredBlocks &Blocks, bool Srgb)
     pglBindTexture(GL_TEXTURE_2D, Id);
     bool done = true;
     for (size_t level = 0; level < Blocks.Levels.size(); ++level) {
-        const uint32_t w = std::max<uint32_t>(1, Blocks.Width >> level), h = std::max<uint32_t>(1, Blocks.Height >> level);
+        const uint32_t w = std::max<uint32_t>(1, Blocks.Width >> level);
+        const uint32_t h = std::max<uint32_t>(1, Blocks.Height >> level);
         const std::vector<uint8_t> &bytes = Blocks.Levels[level];
         compressedTexImage2D(GL_TEXTURE_2D, GLint(level), internal, GLsizei(w), GLsizei(h), 0, GLsizei(bytes.size()),
                              bytes.data());

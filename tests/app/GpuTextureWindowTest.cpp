@@ -90,7 +90,8 @@ TEST_F(GpuTextureWindowTest, TheFloorShowsTheFilesOwnLevels)
         }());
         ASSERT_TRUE(OpenAnew(path));
         EXPECT_TRUE(Messages.empty()) << testing::PrintToString(MessageTexts());
-        EXPECT_EQ(CaptionWithoutSeams(), "Texture Tessellon - " + std::string(c.Name) + " (64 x 64) - BC1 + file mipmaps");
+        EXPECT_EQ(CaptionWithoutSeams(),
+                  "Texture Tessellon - " + std::string(c.Name) + " (64 x 64) - BC1 + file mipmaps");
 
         const CTexture &texture = Form->GetTexture();
         EXPECT_EQ(HeldAsStored(texture), c.AsStored);
