@@ -2,11 +2,17 @@
 //
 // Open/BC7Dds/<size>: an 8192 x 8192 BC7 DDS with its full mip chain read
 // and decoded as the window's worker does (the file's bytes, the reader,
-// every block of every level to RGBA8). Open/Png/<size>: the same texture
-// (level 0 as decoded from the DDS) as an RGBA PNG through the same step.
-// The wall clock is what a user waits for before the upload begins; the
-// two run back to back in one process, so that a loaded machine weighs on
-// both about alike.
+// every block of every level to RGBA8, and the blocks kept as stored for
+// the upload). Open/Png/<size>: the same texture (level 0 as decoded from
+// the DDS) as an RGBA PNG through the same step. The wall clock is what a
+// user waits for before the upload begins; the two run back to back in one
+// process, so that a loaded machine weighs on both about alike.
+//
+// Upload/...: what follows on a GL context, each into a new texture and
+// finished (glFinish): the DDS's blocks as stored (AsStored), the same
+// file's decoded texels with its own levels (Decoded, where the driver
+// lacks BPTC), and the PNG's texels with the chain built from them. The
+// label gives the bytes the texture holds.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -22,7 +28,14 @@
 #include "app/intake/ImageIntake.h"
 #include "image/DdsPicture.h"
 #include "image/PixelImage.h"
+#include "gl/EntryPoints.h"
+#include "image/LinearLight.h"
+#include "image/StoredBlocks.h"
 #include "platform/ImageFile.h"
+#include "platform/OffscreenGL.h"
+#include "texture/CompressedUpload.h"
+#include "texture/StoredLevels.h"
+#include "texture/Texture.h"
 
 namespace {
 
@@ -148,7 +161,80 @@ void Open(benchmark::State &State, bool Dds)
 void Bc7Dds(benchmark::State &State) { Open(State, true); }
 void Png(benchmark::State &State) { Open(State, false); }
 
+// Kept for the whole run and never torn down, so that nothing runs after
+// the toolkit has gone; false without a context.
+bool NeedContext()
+{
+    static TOffscreenGLContext *context = [] {
+        auto *c = new TOffscreenGLContext;
+        if (c->Create() && c->MakeCurrent())
+            InitGLEntryPoints();
+        return c;
+    }();
+    return context->MakeCurrent() && GLEntryPointsReady();
+}
+
+// A file opened once for the upload benchmarks.
+const TIntakeResult &Opened(bool Dds)
+{
+    static TIntakeResult results[2];
+    TIntakeResult &result = results[Dds];
+    if (result.Status != isOk && Files().Error.empty()) {
+        const std::atomic<bool> cancel{false};
+        result = CImageIntake::Decode(FileSource(Dds ? Files().Dds : Files().Png, cancel), int(Side), cancel);
+    }
+    return result;
+}
+
+enum TUpload { uAsStored, uDecoded, uPng };
+
+void Upload(benchmark::State &State, TUpload Way)
+{
+    SetSrgbFiltering(true);
+    const TIntakeResult &result = Opened(Way != uPng);
+    if (result.Status != isOk || !NeedContext()) {
+        State.SkipWithError("no file or no GL context");
+        return;
+    }
+    if (Way == uAsStored && (!result.Blocks || StoredBlocksFormat(bfBc7, true) == 0)) {
+        State.SkipWithError("the driver takes no BC7 as stored");
+        return;
+    }
+    uint64_t bytes = 0;
+    for (auto _ : State) {
+        CTexture texture;
+        if (Way == uAsStored) {
+            GLuint id = 0;
+            pglGenTextures(1, &id);
+            if (!UploadStoredBlocks(id, *result.Blocks, true)) {
+                State.SkipWithError("the blocks were not taken");
+                return;
+            }
+            glFinish();
+            pglDeleteTextures(1, &id);
+            bytes = 0;
+            for (const std::vector<uint8_t> &level : result.Blocks->Levels)
+                bytes += level.size();
+            continue;
+        }
+        texture.UploadImage(result.Image);
+        if (Way == uDecoded)
+            PutStoredLevels(texture, result.FileLevels);
+        glFinish();
+        texture.Release();
+        bytes = uint64_t(result.Image.Bytes()) * 4 / 3;
+    }
+    State.SetLabel(std::to_string(bytes >> 20) + " MiB in GL");
+}
+
+void UploadAsStored(benchmark::State &State) { Upload(State, uAsStored); }
+void UploadDecoded(benchmark::State &State) { Upload(State, uDecoded); }
+void UploadPng(benchmark::State &State) { Upload(State, uPng); }
+
 } // namespace
 
 BENCHMARK(Bc7Dds)->Name("Open/BC7Dds/8192")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(Png)->Name("Open/Png/8192")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(UploadAsStored)->Name("Upload/BC7Dds/AsStored/8192")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(UploadDecoded)->Name("Upload/BC7Dds/Decoded/8192")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(UploadPng)->Name("Upload/Png/8192")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -8,6 +8,7 @@
 //
 // Any sanitizer report, crash or broken invariant below is a finding.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "app/intake/ImageIntake.h"
+#include "image/GpuTexture.h"
 
 namespace {
 
@@ -50,6 +52,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             height = height > 1 ? height / 2 : 1;
             if (level.Width() != width || level.Height() != height || level.Format() != image.Format())
                 Fail("a file's mip level is of the wrong size or format");
+        }
+        // Blocks as stored: a full chain of the picture's size, each level
+        // exactly its blocks, so that the upload hands GL no short level.
+        if (const TStoredBlocks *blocks = result.Blocks.get()) {
+            if (blocks->Width != image.Width() || blocks->Height != image.Height() ||
+                blocks->Levels.size() != FullChainLevels(blocks->Width, blocks->Height))
+                Fail("blocks as stored are not the picture's full chain");
+            for (size_t level = 0; level < blocks->Levels.size(); ++level)
+                if (blocks->Levels[level].size() !=
+                    BlockLevelBytes(blocks->Format, std::max<uint32_t>(1, blocks->Width >> level),
+                                    std::max<uint32_t>(1, blocks->Height >> level)))
+                    Fail("a level of blocks as stored is not its size");
         }
     } else if (!result.Image.Empty()) {
         Fail("a refused picture left pixels behind");

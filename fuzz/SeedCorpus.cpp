@@ -135,6 +135,10 @@ int main(int argc, char **argv)
         pictures.push_back({"dds_bc7_levels", picture(0, WriteDds(bc7, {RepeatBlock(block(1), 8, 8),
                                                                          RepeatBlock(block(6), 4, 4),
                                                                          RepeatBlock(block(5), 2, 2)}))});
+        // A full chain, which goes on to the texture as stored.
+        pictures.push_back({"dds_bc7_chain", picture(0, WriteDds(bc7, {RepeatBlock(block(6), 8, 8),
+                                                                        RepeatBlock(block(1), 4, 4), block(5),
+                                                                        block(6)}))});
         TDdsLayout dxt5;
         dxt5.FourCC = "DXT5";
         pictures.push_back({"dds_dxt5", picture(0, WriteDds(dxt5, {block(3)}))});
@@ -155,6 +159,11 @@ int main(int argc, char **argv)
         bc1.Orientation = "ru";
         pictures.push_back({"ktx_bc1_zstd", picture(0, WriteKtx2(bc1, {RepeatBlock(SolidBc1Block(0xF81F), 8, 8),
                                                                          RepeatBlock(SolidBc1Block(0x07E0), 4, 4)}))});
+        bc1.Orientation.clear();
+        pictures.push_back({"ktx_bc1_zstd_chain",
+                            picture(0, WriteKtx2(bc1, {RepeatBlock(SolidBc1Block(0xF81F), 8, 8),
+                                                       SolidBc1Block(0x07E0), SolidBc1Block(0x001F),
+                                                       SolidBc1Block(0xFFFF)}))});
         TKtxLayout bc6;
         bc6.VkFormat = 143;
         pictures.push_back({"ktx_bc6h", picture(0, WriteKtx2(bc6, {block(3)}))});

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "image/PixelImage.h"
+#include "image/StoredBlocks.h"
 
 uint32_t FullChainLevels(uint32_t Width, uint32_t Height)
 {
@@ -82,4 +84,32 @@ CPictureDecoder::TStatus CGpuTexture::DecodeLevel(uint32_t Level, TPixelImage &I
             }
     }
     return dsOk;
+}
+
+bool CGpuTexture::LevelTexels(uint32_t Level, std::vector<uint8_t> &Bytes)
+{
+    const uint64_t bytes = Level < FLevels.size() ? LevelBytes(Level) : 0;
+    if (bytes == 0 || FLevels[Level].Bytes < bytes)
+        return false;
+    Bytes.assign(FLevels[Level].Data, FLevels[Level].Data + bytes);
+    return true;
+}
+
+std::shared_ptr<const TStoredBlocks> CGpuTexture::StoredBlocks()
+{
+    if (!FBlocks || FLevels.size() != FullChainLevels(FWidth, FHeight))
+        return nullptr;
+    try {
+        auto blocks = std::make_shared<TStoredBlocks>();
+        blocks->Format = FBlock;
+        blocks->Width = FWidth;
+        blocks->Height = FHeight;
+        blocks->Levels.resize(FLevels.size());
+        for (uint32_t level = 0; level < FLevels.size(); ++level)
+            if (!LevelTexels(level, blocks->Levels[level]))
+                return nullptr;
+        return blocks;
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
 }

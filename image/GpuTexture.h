@@ -23,6 +23,10 @@ public:
     TStatus Decode(TPixelImage &Image) override { return DecodeLevel(0, Image); }
     uint32_t StoredLevels() const override { return uint32_t(FLevels.size()); }
     TStatus DecodeLevel(uint32_t Level, TPixelImage &Image) override;
+    // Only for a full chain: one texture holds one internal format, and the
+    // levels a short chain leaves out are built from decoded texels, so a
+    // file with fewer levels is decoded whole (level 0 alone included).
+    std::shared_ptr<const TStoredBlocks> StoredBlocks() override;
 
 protected:
     struct TLevel {
@@ -34,6 +38,9 @@ protected:
     void SetBlocks(TBlockFormat Format);
     // Sets plain texels, HasAlpha and 16 bits from Layout, named Name.
     void SetPlain(const TPlainTexels &Layout, const char *Name);
+    // A level's bytes as its texels are laid out (inflated, for a
+    // supercompressed file) into Bytes; false when they cannot be had.
+    virtual bool LevelTexels(uint32_t Level, std::vector<uint8_t> &Bytes);
     // Bytes a level of this size holds in the file's layout (0 on overflow).
     uint64_t LevelBytes(uint32_t Level) const;
     // Refuses with a reason.

@@ -121,6 +121,23 @@ CPictureDecoder::TStatus CKtxPicture::Open(const uint8_t *Data, size_t Size, con
     return dsOk;
 }
 
+bool CKtxPicture::LevelTexels(uint32_t Level, std::vector<uint8_t> &Bytes)
+{
+    if (!FZstd)
+        return CGpuTexture::LevelTexels(Level, Bytes);
+    const uint64_t bytes = Level < FLevels.size() ? LevelBytes(Level) : 0;
+    if (bytes == 0)
+        return false;
+    Bytes.resize(bytes);
+    const size_t made = ZSTD_decompress(Bytes.data(), Bytes.size(), FLevels[Level].Data, FLevels[Level].Bytes);
+    return !ZSTD_isError(made) && made == Bytes.size();
+}
+
+std::shared_ptr<const TStoredBlocks> CKtxPicture::StoredBlocks()
+{
+    return FFlipRows || FFlipColumns ? nullptr : CGpuTexture::StoredBlocks();
+}
+
 CPictureDecoder::TStatus CKtxPicture::DecodeLevel(uint32_t Level, TPixelImage &Image)
 {
     if (Level >= FLevels.size())
@@ -128,9 +145,8 @@ CPictureDecoder::TStatus CKtxPicture::DecodeLevel(uint32_t Level, TPixelImage &I
     TStatus status;
     if (FZstd) {
         const TLevel stored = FLevels[Level];
-        std::vector<uint8_t> inflated(LevelBytes(Level));
-        const size_t made = ZSTD_decompress(inflated.data(), inflated.size(), stored.Data, stored.Bytes);
-        if (ZSTD_isError(made) || made != inflated.size())
+        std::vector<uint8_t> inflated;
+        if (!LevelTexels(Level, inflated))
             return dsInvalid;
         FLevels[Level] = {inflated.data(), inflated.size()};
         status = CGpuTexture::DecodeLevel(Level, Image);

@@ -16,6 +16,12 @@ class CKtxPicture : public CGpuTexture {
 public:
     TStatus Open(const uint8_t *Data, size_t Size, const std::string &Type) override;
     TStatus DecodeLevel(uint32_t Level, TPixelImage &Image) override;
+    // None for a file stored in another orientation: turning it is done on
+    // decoded texels (a block's texels cannot be reordered in place).
+    std::shared_ptr<const TStoredBlocks> StoredBlocks() override;
+
+protected:
+    bool LevelTexels(uint32_t Level, std::vector<uint8_t> &Bytes) override;
 
 private:
     bool FZstd = false;

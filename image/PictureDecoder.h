@@ -4,9 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "image/PixelImage.h"
+
+struct TStoredBlocks;
 
 class CPictureDecoder {
 public:
@@ -36,6 +39,11 @@ public:
     // them decoded into an image of its size and Format().
     virtual uint32_t StoredLevels() const { return 1; }
     virtual TStatus DecodeLevel(uint32_t Level, TPixelImage &Image) { return Level == 0 ? Decode(Image) : dsInvalid; }
+    // Block-compressed files: every level's blocks as stored, for a driver
+    // that takes the format to sample as they are; null for other files and
+    // for those that must be decoded to be shown as they are meant (see the
+    // readers), or when they cannot be held.
+    virtual std::shared_ptr<const TStoredBlocks> StoredBlocks() { return nullptr; }
     // How the file stores its texels, for the title ("BC7", "RGBA8"); empty
     // for ordinary picture files.
     const std::string &StoredFormat() const { return FStoredFormat; }

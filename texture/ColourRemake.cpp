@@ -6,15 +6,11 @@
 #include "gl/EntryPoints.h"
 #include "image/LinearLight.h"
 #include "image/PixelImage.h"
+#include "texture/CompressedUpload.h"
 #include "texture/GLFormat.h"
 #include "texture/Texture.h"
 
 namespace {
-
-bool IsSrgb(GLint format)
-{
-    return format == GL_SRGB8 || format == GL_SRGB8_ALPHA8 || format == GL_SRGB || format == GL_SRGB_ALPHA;
-}
 
 GLint InternalFormatOf(uint32_t id)
 {
@@ -32,14 +28,19 @@ bool TextureFollowsSrgbChoice(const CTexture &Texture)
 {
     if (Texture.GetId() == 0 || !GLEntryPointsReady())
         return true;
+    // A file's blocks held as stored keep them: only their kind follows.
+    if (HeldAsStored(Texture))
+        return StoredKindFollows(Texture, SrgbFiltering());
     const bool wanted = SrgbFiltering() && SrgbTextureFormat(Texture.GetFormat());
-    return IsSrgb(InternalFormatOf(Texture.GetId())) == wanted;
+    return SrgbInternalFormat(InternalFormatOf(Texture.GetId())) == wanted;
 }
 
 bool RemakeForSrgbChoice(CTexture &Texture)
 {
     if (TextureFollowsSrgbChoice(Texture))
         return false;
+    if (HeldAsStored(Texture))
+        return MakeStoredKind(Texture, SrgbFiltering());
     TPixelImage pixels;
     if (!pixels.Allocate(Texture.GetWidth(), Texture.GetHeight(), Texture.GetFormat()))
         return false;

@@ -12,6 +12,8 @@ bool TextureFollowsSrgbChoice(const CTexture &Texture);
 // Makes Texture again from its level 0, as an upload of the same pixels
 // would make it now: its levels built the chosen way, its revision new.
 // Leaves it as it was when it already follows the choice, is empty, or its
-// pixels cannot be read back or held. Needs the owning context current.
+// pixels cannot be read back or held. A texture that holds a file's blocks
+// as stored keeps them and its levels: they go in again in the chosen kind
+// (see MakeStoredKind). Needs the owning context current.
 // Takes as long as an upload of the picture, on the calling thread.
 bool RemakeForSrgbChoice(CTexture &Texture);

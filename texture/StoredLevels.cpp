@@ -7,11 +7,14 @@
 #include "image/LinearLight.h"
 #include "image/Mipmaps.h"
 #include "image/PixelImage.h"
+#include "texture/CompressedUpload.h"
 #include "texture/GLFormat.h"
 #include "texture/Texture.h"
 
-void PutStoredLevels(const CTexture &Texture, const std::vector<TPixelImage> &Levels)
+void PutStoredLevels(const CTexture &Texture, const std::vector<TPixelImage> &Levels, const TStoredBlocks *Blocks)
 {
+    if (Blocks && UploadStoredBlocks(Texture, *Blocks))
+        return;
     if (Levels.empty() || Texture.GetId() == 0)
         return;
     const TPixelFormat format = Levels.front().Format();

@@ -49,7 +49,7 @@ std::string LoadTexture(const std::string &input, TTextureLimit &maxTexture, CTe
         return PictureProblem(read.Result, poFile);
     }
     // A GPU texture file's own levels, in place of those built from level 0.
-    PutStoredLevels(texture, read.Result.FileLevels);
+    PutStoredLevels(texture, read.Result.FileLevels, read.Result.Blocks.get());
     return std::string();
 }
 

@@ -81,6 +81,7 @@ TIntakeResult Admit(int width, int height, TPixelFormat format, int maxTextureSi
 bool DecodeStoredLevels(CPictureDecoder &reader, TIntakeResult &result)
 {
     result.StoredFormat = reader.StoredFormat();
+    result.Blocks = reader.StoredBlocks();
     for (uint32_t level = 1; level < reader.StoredLevels(); ++level) {
         TPixelImage image;
         const uint32_t width = std::max<uint32_t>(1, reader.Width() >> level);

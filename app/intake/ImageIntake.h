@@ -16,6 +16,7 @@
 #include "toolkit/Bitmap.h"
 #include "image/PixelImage.h"
 #include "image/SeamScore.h"
+#include "image/StoredBlocks.h"
 
 class TUiThreadPoster;
 
@@ -73,6 +74,10 @@ struct TIntakeResult {
     // for other pictures.
     std::vector<TPixelImage> FileLevels;
     std::string StoredFormat;
+    // With isOk from a block-compressed file with a full chain: its blocks
+    // as stored, put into the texture in place of the decoded levels where
+    // the driver takes the format (texture/CompressedUpload).
+    std::shared_ptr<const TStoredBlocks> Blocks;
     // With isRefused: why ("Cube maps are not shown").
     std::string Refusal;
     // With isOk from a request: the image's seam scores, measured on the

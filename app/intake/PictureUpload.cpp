@@ -2,6 +2,7 @@
 #include "app/intake/PictureUpload.h"
 
 #include "image/LinearLight.h"
+#include "texture/CompressedUpload.h"
 #include "texture/StoredLevels.h"
 #include "texture/Texture.h"
 
@@ -25,7 +26,7 @@ bool CPictureUpload::Show(TIntakeResult &Result, CTexture &Target)
     if (!Result.Banded) {
         const bool uploaded = Target.UploadImage(std::move(Result.Image));
         if (uploaded)
-            PutStoredLevels(Target, Result.FileLevels);
+            PutStoredLevels(Target, Result.FileLevels, Result.Blocks.get());
         Result.Image.Clear();
         return uploaded;
     }
@@ -33,6 +34,10 @@ bool CPictureUpload::Show(TIntakeResult &Result, CTexture &Target)
         !Builder.Commit(Target, Result.Thumbnail))
         return false;
     Target.SetCutoutLevels(Cutout);
+    // A block-compressed file's own blocks over the decoded bands, where
+    // the driver takes them.
+    if (Result.Blocks)
+        UploadStoredBlocks(Target, *Result.Blocks);
     return true;
 }
 

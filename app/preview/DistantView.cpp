@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "gl/EntryPoints.h"
+#include "texture/CompressedUpload.h"
 
 const char DistantViewSource[] = R"(
 uniform bool FrameInLight;   // texels arrive as light: encode the frame in sRGB
@@ -129,7 +130,7 @@ bool BoundTextureIsSrgb()
 {
     GLint format = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
-    return format == GL_SRGB8 || format == GL_SRGB8_ALPHA8 || format == GL_SRGB || format == GL_SRGB_ALPHA;
+    return SrgbInternalFormat(format);
 }
 
 bool SampleSrgbAsLight()

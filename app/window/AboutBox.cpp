@@ -14,7 +14,8 @@ std::string AboutMessage(const TWindowTitle &Title)
 {
     std::string text = AboutText;
     if (!Title.StoredFormat.empty())
-        text += "\r\n\r\nStored in its file as " + Title.StoredFormat + ".";
+        text += "\r\n\r\nStored in its file as " + Title.StoredFormat +
+                (Title.AsStored ? ", and drawn from its blocks as stored." : ".");
     if (Title.HasSeamScore)
         text += "\r\n\r\nSeam score of this texture: across " + FormatSeamScore(Title.SeamX, 1) + ", down " +
                 FormatSeamScore(Title.SeamY, 1) +

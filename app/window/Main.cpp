@@ -11,6 +11,7 @@
 #include "app/preview/DistantView.h"
 #include "platform/DropTarget.h"
 #include "platform/PictureDialog.h"
+#include "texture/CompressedUpload.h"
 #include "toolkit/MessageBox.h"
 
 TMain *Main = nullptr;
@@ -229,6 +230,7 @@ void TMain::PictureOutcome(const TPictureOutcome &Outcome)
     Title.Problem.clear();
     Title.HasAlpha = Texture.GetHasAlpha();
     Title.StoredFormat = Outcome.StoredFormat;
+    Title.AsStored = glv->MakeCurrent() && HeldAsStored(Texture);
     Title.HasSeamScore = Outcome.HasSeams;
     Seams = Outcome.HasSeams ? Outcome.Seams : TSeamScore{};
     Title.SeamX = Outcome.HasSeams ? float(Outcome.Seams.X) : 0.0f;

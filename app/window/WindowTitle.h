@@ -23,6 +23,10 @@ struct TWindowTitle {
     // How a GPU texture file shown stores its texels ("BC7", "BC1 + file
     // mipmaps"), said after its size; empty for other pictures.
     std::string StoredFormat;
+    // The texture holds such a file's blocks as stored (the driver decodes
+    // them as it samples) rather than texels decoded on the processor; said
+    // in the About box.
+    bool AsStored = false;
     // The picture shown has alpha (a colour key counts).
     bool HasAlpha = false;
     // The exposure in stops; said when not 0.

@@ -9,6 +9,7 @@
 #include "app/intake/ImageIntake.h"
 #include "app/intake/PictureProblem.h"
 #include "image/BlockDecode.h"
+#include "image/StoredBlocks.h"
 #include "support/GpuTextureFiles.h"
 
 namespace {
@@ -73,6 +74,64 @@ TEST(GpuTextureFileTest, FileLevelsAreKeptAndAShortChainIsLeftToBuild)
         ASSERT_EQ(single.Status, isOk);
         EXPECT_EQ(single.StoredFormat, "BC1");
         EXPECT_TRUE(single.FileLevels.empty());
+    }
+}
+
+TEST(GpuTextureFileTest, BlocksGoOnAsStoredOnlyForAFullChainInTheUsualOrientation)
+{
+    // Levels of different blocks, so that a level handed on in the wrong
+    // place or cut short shows.
+    std::vector<std::vector<uint8_t>> chain;
+    for (int i = 0; i < 5; ++i) {
+        std::vector<uint8_t> level = RepeatBlock(SolidBc1Block(uint16_t(0x1234 * (i + 1))), 16 >> i, 16 >> i);
+        for (size_t b = 0; b < level.size(); ++b)
+            level[b] = uint8_t(level[b] + b);
+        chain.push_back(level);
+    }
+    const std::vector<std::vector<uint8_t>> shortChain(chain.begin(), chain.begin() + 4);
+    TDdsLayout dds;
+    dds.Width = dds.Height = 16;
+    TKtxLayout ktx;
+    ktx.VkFormat = 131;
+    ktx.Width = ktx.Height = 16;
+    TKtxLayout zstd = ktx;
+    zstd.Scheme = 2;
+    TKtxLayout upsideDown = ktx;
+    upsideDown.Orientation = "ru";
+    TDdsLayout plain;
+    plain.FourCC.clear();
+    plain.Width = plain.Height = 1;
+    plain.BitCount = 32;
+    plain.Masks[0] = 0xFF;
+    plain.Masks[1] = 0xFF00;
+    plain.Masks[2] = 0xFF0000;
+    const struct {
+        const char *Name;
+        std::vector<uint8_t> Bytes;
+        bool Stored;
+    } cases[] = {
+        {"DDS, full chain", WriteDds(dds, chain), true},
+        {"KTX 2.0, full chain", WriteKtx2(ktx, chain), true},
+        {"KTX 2.0 Zstandard, full chain", WriteKtx2(zstd, chain), true},
+        {"DDS, a level short", WriteDds(dds, shortChain), false},
+        {"DDS, level 0 alone", WriteDds(dds, {chain[0]}), false},
+        {"KTX 2.0 stored bottom row first", WriteKtx2(upsideDown, chain), false},
+        {"DDS, plain texels", WriteDds(plain, {std::vector<uint8_t>(4, 9)}), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TIntakeResult result = DecodeBytes(c.Bytes);
+        ASSERT_EQ(result.Status, isOk) << PictureProblem(result, poFile);
+        ASSERT_EQ(result.Blocks != nullptr, c.Stored);
+        if (!c.Stored)
+            continue;
+        EXPECT_EQ(result.Blocks->Format, bfBc1);
+        EXPECT_EQ(result.Blocks->Width, 16u);
+        EXPECT_EQ(result.Blocks->Height, 16u);
+        EXPECT_EQ(result.Blocks->Levels, chain);
+        // The decoded texels stay for the seam scores and the thumbnail.
+        EXPECT_FALSE(result.Image.Empty());
+        EXPECT_EQ(result.FileLevels.size(), 4u);
     }
 }
 
