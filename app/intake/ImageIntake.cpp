@@ -386,7 +386,7 @@ void CImageIntake::Work()
                         taken();
                     });
                 };
-                return std::make_unique<CBandSender>(width, height, format, job->Cancel, post);
+                return std::make_unique<CBandSender>(width, height, format, job->Cancel, post, job->Request.Values);
             };
             result = DecodeBands(std::move(source), job->Request.MaxTextureSize, job->Cancel, sized, bands);
         } else {

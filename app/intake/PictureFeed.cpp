@@ -27,6 +27,7 @@ void CPictureFeed::Request(TPictureRequest Request)
     TIntakeRequest intake;
     intake.Fetch = std::move(Request.Fetch);
     intake.MaxTextureSize = limit;
+    intake.Values = Target.GetHoldsValues();
     const char *verb = Request.Verb;
     intake.Sized = [this, verb](int width, int height) {
         if (MakeCurrent()) {
@@ -34,7 +35,7 @@ void CPictureFeed::Request(TPictureRequest Request)
             // memory is short.
             if (Previous)
                 Previous->MakeRoomFor(uint32_t(width), uint32_t(height));
-            Upload.Begin(width, height);
+            Upload.Begin(width, height, !Target.GetHoldsValues());
         }
         SetBusy(verb, width, height);
     };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/preview/PreviewState.h"
 
@@ -13,6 +14,9 @@
 //                                 filtered as light and given back as sRGB
 //   vec3 FinishColour(vec3 c, vec2 st)   the mip tint
 extern const char DistantViewSource[];
+// The defines the part reads, one a line, to go before it: BREAK_UP and
+// TINT_LEVELS as the state asks.
+std::string DistantViewDefines(const TPreviewState &State);
 
 // Whether the texture bound to GL_TEXTURE_2D is an sRGB texture: GL hands
 // its texels over as linear light, and the frame has to encode them again.
