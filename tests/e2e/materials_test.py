@@ -99,9 +99,10 @@ def main():
     program = start_program(args.runner, args.program, args.output, normal)
     watch = None
     try:
-        window = wait_for("the main window", windows_titled_tool)[0]
-        wait_for("the window on screen",
-                 lambda: "IsViewable" in run(["xwininfo", "-id", window], check=False).stdout.decode())
+        # X refuses to read a window that is not on screen yet.
+        window = wait_for("the main window on screen", lambda: [
+            w for w in windows_titled_tool()
+            if "IsViewable" in run(["xwininfo", "-id", w], check=False).stdout.decode()], timeout=60)[0]
         named = re.compile(re.escape(f"{TITLE} - bricks (albedo, normal, roughness) ({SIZE} x {SIZE})") +
                            r" - seam x \d+\.\d, y \d+\.\d, repeat \d+\.\d$")
         wait_for("the title naming the maps", lambda: bool(named.match(raw_title(window))))
