@@ -31,8 +31,8 @@ void PutStoredLevels(const CTexture &Texture, const std::vector<TPixelImage> &Le
     uint32_t width = Levels.back().Width(), height = Levels.back().Height();
     const size_t bpp = format.BytesPerPixel();
     // Built as the texture's own levels were just built: in light for an
-    // sRGB texture.
-    const bool light = SrgbFiltering() && SrgbTextureFormat(format);
+    // sRGB texture, as values for a slot of data.
+    const bool light = !Texture.GetHoldsValues() && SrgbFiltering() && SrgbTextureFormat(format);
     std::vector<uint8_t> above(Levels.back().Data(), Levels.back().Data() + Levels.back().Bytes()), below;
     while (width > 1 || height > 1) {
         const uint32_t w = std::max<uint32_t>(1, width / 2), h = std::max<uint32_t>(1, height / 2);

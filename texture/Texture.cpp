@@ -169,7 +169,7 @@ bool CTexture::Upload(uint32_t width, uint32_t height, TPixelFormat pixelFormat,
     GLint previousAlignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &previousAlignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    const bool srgb = SrgbFiltering() && SrgbTextureFormat(pixelFormat);
+    const bool srgb = !HoldsValues && SrgbFiltering() && SrgbTextureFormat(pixelFormat);
     const TGLFormat gl = GLFormatOf(pixelFormat, srgb);
     TMipmapBuilder builder = mipmaps ? MipmapBuilder : mbGlu;
     // GLU takes 8 bits and 16 but no halves, and averages sRGB values as

@@ -53,6 +53,12 @@ public:
     // Revisions are unique in the process and travel with the pixels
     // (MoveTo), so a revision names one picture whichever slot holds it.
     uint64_t GetRevision() const { return Revision; }
+    // A slot for data rather than colour (a normal, roughness, height or
+    // occlusion map): its uploads keep the values as stored and average its
+    // levels as values, whatever the sRGB choice. It belongs to the slot,
+    // not to the pixels: MoveTo and Adopt leave it as it is.
+    void SetHoldsValues(bool Value) { HoldsValues = Value; }
+    bool GetHoldsValues() const { return HoldsValues; }
 
     // Uploads `height` rows of `width` pixels, row 0 first (texture
     // coordinate t = 0), packed without padding; 4 bytes a pixel (red, green,
@@ -121,4 +127,5 @@ private:
     TBitmap *Thumbnail = nullptr;
     uint64_t Revision = 0;
     TCutoutLevels CutoutLevels;
+    bool HoldsValues = false;
 };

@@ -195,7 +195,7 @@ const std::vector<TOption> Options = {
      "with --render --previous: draw how FILE differs from OLDFILE, 4 times over (Difference)",
      [](TCommandLine &line, const std::string &) { line.Render.State.Difference = true; }},
     {"--seams", nullptr, nullptr,
-     "print each FILE's seam scores (x, y) and exit",
+     "print each FILE's seam scores (x, y) and repetition score and exit",
      [](TCommandLine &line, const std::string &) { SetMode(line, TRunMode::Seams); }},
     {"--check", nullptr, nullptr,
      "judge every picture in each PATH (files, folders searched through); exit 1 if any fails",

@@ -70,6 +70,8 @@ std::string LoadMaterial(const std::string &input, TTextureLimit &maxTexture, CT
         if (!set.Has(TMapKind(k)))
             continue;
         const std::string file = folder + set.Map(TMapKind(k)).File;
+        // Every map but the albedo is data, kept and filtered as values.
+        maps[k].SetHoldsValues(k != mkAlbedo);
         const std::string problem = LoadTexture(file, maxTexture, maps[k]);
         if (problem.empty()) {
             any = true;

@@ -99,13 +99,14 @@ int ReportSeams(const std::vector<std::string> &inputs, bool json, std::ostream 
         }
         const TSeamScore &score = read.Result.Seams;
         const std::string x = FormatSeamScore(score.X, 2), y = FormatSeamScore(score.Y, 2);
+        const std::string repetition = FormatSeamScore(score.Repetition.Score, 2);
         const std::string mapField = map ? ", \"map\": " + JsonString(map) : std::string();
         if (json)
             out << (first ? "\n  " : ",\n  ") << "{\"file\": " << JsonString(input) << mapField << ", \"x\": " << x
-                << ", \"y\": " << y << ", \"repetition\": " << FormatSeamScore(score.Repetition.Score, 2) << oldJson
+                << ", \"y\": " << y << ", \"repetition\": " << repetition << oldJson
                 << "}";
         else
-            out << input << '\t' << x << '\t' << y << oldLine << '\n';
+            out << input << '\t' << x << '\t' << y << '\t' << repetition << oldLine << '\n';
         // A report on a pipe shows each line as its file is done.
         out.flush();
         first = false;

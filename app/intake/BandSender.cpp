@@ -29,8 +29,8 @@ TIntakeBand::TLevelRows Copy(int level, uint32_t firstRow, uint32_t rows, const 
 } // namespace
 
 CBandSender::CBandSender(uint32_t Width, uint32_t Height, TPixelFormat Format, const std::atomic<bool> &Cancel,
-                         TPost Post)
-    : Width(Width), Height(Height), Format(Format), Srgb(SrgbFiltering() && SrgbTextureFormat(Format)),
+                         TPost Post, bool Values)
+    : Width(Width), Height(Height), Format(Format), Srgb(!Values && SrgbFiltering() && SrgbTextureFormat(Format)),
       Bpp(Format.BytesPerPixel()), Cancel(Cancel), Post(std::move(Post)), Mipmaps(Width, Height, Format)
 {
     Mipmaps.SetLinearLight(Srgb);

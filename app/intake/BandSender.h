@@ -48,7 +48,10 @@ public:
     // the band has been dealt with, or dropped.
     using TPost = std::function<bool(std::shared_ptr<TIntakeBand> Band, std::function<void()> Taken)>;
 
-    CBandSender(uint32_t Width, uint32_t Height, TPixelFormat Format, const std::atomic<bool> &Cancel, TPost Post);
+    // With Values the picture is data, never an sRGB texture (see
+    // TIntakeRequest::Values).
+    CBandSender(uint32_t Width, uint32_t Height, TPixelFormat Format, const std::atomic<bool> &Cancel, TPost Post,
+                bool Values = false);
 
     uint32_t BandRows() const { return Mipmaps.BandRows(); }
     // Sends the next BandRows() rows of level 0, packed; false when the

@@ -389,7 +389,7 @@ void CImageIntake::Work()
                 };
                 if (job->Request.SendBand)
                     post = job->Request.SendBand;
-                return std::make_unique<CBandSender>(width, height, format, job->Cancel, post);
+                return std::make_unique<CBandSender>(width, height, format, job->Cancel, post, job->Request.Values);
             };
             result = DecodeBands(std::move(source), job->Request.MaxTextureSize, job->Cancel, sized, bands);
         } else {

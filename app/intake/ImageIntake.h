@@ -98,6 +98,10 @@ struct TIntakeRequest {
     // GL's largest texture size (GL_MAX_TEXTURE_SIZE), read by the caller
     // with the context current: a larger image is refused from its header.
     int MaxTextureSize = 0;
+    // Data rather than colour (a material's normal, roughness, height or
+    // occlusion map): the bands keep their values and their levels are
+    // averaged as values, whatever the sRGB choice.
+    bool Values = false;
     // On the user-interface thread, each at most once, never for a request
     // that was superseded. Sized: as soon as the image's size is known
     // (optional). Done: with the result, when the work is over; the GL

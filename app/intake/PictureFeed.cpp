@@ -63,6 +63,7 @@ void CPictureFeed::Request(TPictureRequest Request)
     TIntakeRequest intake;
     intake.Fetch = std::move(Request.Fetch);
     intake.MaxTextureSize = limit;
+    intake.Values = Target.GetHoldsValues();
     const char *verb = Request.Verb;
     intake.Sized = [this, verb](int width, int height) {
         if (MakeCurrent()) {
@@ -70,7 +71,7 @@ void CPictureFeed::Request(TPictureRequest Request)
             // memory is short, and then the one shown.
             MakeRoomFor(width, height);
             if (!Worker.Running())
-                Upload.Begin(width, height);
+                Upload.Begin(width, height, !Target.GetHoldsValues());
         }
         SetBusy(verb, width, height);
     };

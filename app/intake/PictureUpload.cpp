@@ -6,9 +6,9 @@
 #include "texture/StoredLevels.h"
 #include "texture/Texture.h"
 
-void CPictureUpload::Begin(int Width, int Height)
+void CPictureUpload::Begin(int Width, int Height, bool Colour)
 {
-    Builder.Begin(uint32_t(Width), uint32_t(Height), Rgb8, SrgbFiltering());
+    Builder.Begin(uint32_t(Width), uint32_t(Height), Rgb8, Colour && SrgbFiltering());
 }
 
 void CPictureUpload::PutBand(const TIntakeBand &Band)

@@ -18,8 +18,9 @@ class CPictureUpload {
 public:
     // Makes room for a picture of this size as soon as it is known: making
     // room for a large texture holds the thread for a moment, better before
-    // the picture is announced than between its bands.
-    void Begin(int Width, int Height);
+    // the picture is announced than between its bands. Without Colour the
+    // room is for values, never an sRGB texture.
+    void Begin(int Width, int Height, bool Colour = true);
     // Uploads one band; a first band begins the picture again.
     void PutBand(const TIntakeBand &Band);
     // Shows a finished request's picture in Target: a banded one takes the

@@ -9,12 +9,13 @@
 #include "gl/EntryPoints.h"
 #include "texture/CompressedUpload.h"
 
+// The break-up and the tints are chosen by defines (BREAK_UP, TINT_LEVELS;
+// see DistantViewDefines) rather than uniforms: a lookup inside a branch is
+// sampled pixel by pixel by a software renderer, several times the cost.
 const char DistantViewSource[] = R"(
 uniform bool FrameInLight;   // texels arrive as light: encode the frame in sRGB
-uniform bool TintLevels;
 uniform vec2 TexelsPerTile;
 uniform float Anisotropy;
-uniform bool BreakUp;
 
 // The sRGB curve from light to values.
 vec3 EncodeSrgb(vec3 c)
@@ -83,7 +84,11 @@ vec4 HexTiled(vec2 st)
 // as it always did, so exposure, alpha display and tints are unchanged.
 vec4 SamplePicture(vec2 st)
 {
-    vec4 texel = BreakUp ? HexTiled(st) : texture2D(Picture, st);
+#ifdef BREAK_UP
+    vec4 texel = HexTiled(st);
+#else
+    vec4 texel = texture2D(Picture, st);
+#endif
     if (FrameInLight)
         texel.rgb = EncodeSrgb(texel.rgb);
     return texel;
@@ -91,17 +96,17 @@ vec4 SamplePicture(vec2 st)
 
 vec3 FinishColour(vec3 colour, vec2 st)
 {
-    if (TintLevels) {
-        // Level 0 as it is; then red, yellow, green, cyan, blue, magenta,
-        // over again from the seventh.
-        float level = floor(MipLevel(st) + 0.5);
-        if (level >= 0.5) {
-            float k = mod(level - 1.0, 6.0);
-            vec3 tint = k < 0.5 ? vec3(1.0, 0.0, 0.0) : k < 1.5 ? vec3(1.0, 1.0, 0.0) : k < 2.5 ? vec3(0.0, 1.0, 0.0)
-                      : k < 3.5 ? vec3(0.0, 1.0, 1.0) : k < 4.5 ? vec3(0.0, 0.0, 1.0) : vec3(1.0, 0.0, 1.0);
-            colour = mix(colour, tint, 0.5);
-        }
+#ifdef TINT_LEVELS
+    // Level 0 as it is; then red, yellow, green, cyan, blue, magenta,
+    // over again from the seventh.
+    float level = floor(MipLevel(st) + 0.5);
+    if (level >= 0.5) {
+        float k = mod(level - 1.0, 6.0);
+        vec3 tint = k < 0.5 ? vec3(1.0, 0.0, 0.0) : k < 1.5 ? vec3(1.0, 1.0, 0.0) : k < 2.5 ? vec3(0.0, 1.0, 0.0)
+                  : k < 3.5 ? vec3(0.0, 1.0, 1.0) : k < 4.5 ? vec3(0.0, 0.0, 1.0) : vec3(1.0, 0.0, 1.0);
+        colour = mix(colour, tint, 0.5);
     }
+#endif
     return colour;
 }
 )";
@@ -143,6 +148,11 @@ bool SampleSrgbAsLight()
     return !software || !extensions || !std::strstr(extensions, "GL_EXT_texture_sRGB_decode");
 }
 
+std::string DistantViewDefines(const TPreviewState &State)
+{
+    return std::string(State.BreakUp ? "#define BREAK_UP\n" : "") + (State.MipLevels ? "#define TINT_LEVELS\n" : "");
+}
+
 bool NeedsDistantView(const TPreviewState &State)
 {
     return State.MipLevels || State.BreakUp || (BoundTextureIsSrgb() && SampleSrgbAsLight());
@@ -160,8 +170,6 @@ void SetDistantViewUniforms(const TPreviewState &State, uint32_t Width, uint32_t
     const auto at = [&](const char *name) { return gl.GetUniformLocation(GLuint(program), name); };
     const bool light = BoundTextureIsSrgb() && SampleSrgbAsLight();
     gl.Uniform1i(at("FrameInLight"), light);
-    gl.Uniform1i(at("TintLevels"), State.MipLevels);
-    gl.Uniform1i(at("BreakUp"), State.BreakUp);
     gl.Uniform2f(at("TexelsPerTile"), float(Width), float(Height));
     gl.Uniform1f(at("Anisotropy"), PreviewAnisotropy(State));
 }

@@ -11,10 +11,15 @@
 #include "app/preview/TextureSampling.h"
 #include "gl/EntryPoints.h"
 
+// The maps the material has are told by the program's defines (LIT,
+// HAS_NORMAL, HAS_HEIGHT, HAS_ROUGHNESS, HAS_OCCLUSION), not by uniforms:
+// each set of maps has its program, with no branch around a lookup. (A
+// software renderer samples a texture inside a branch pixel by pixel
+// rather than four at a time, which made a lit frame several times the
+// cost of an unlit one.)
 const char *const MaterialLightingSource = R"(
-uniform bool Lit;
 uniform sampler2D NormalMap, RoughnessMap, HeightMap, OcclusionMap;
-uniform bool HasNormal, HasRoughness, HasHeight, HasOcclusion, NoAlbedo, GlossInverted;
+uniform bool NoAlbedo, GlossInverted;
 uniform float GreenSign;     // 1: green points to the picture's top (OpenGL), -1 down (DirectX)
 uniform vec3 LightDir;       // towards the light: x right, y to the top, z out of the surface
 uniform vec2 HeightStep;     // one texel of the height map in texture coordinates
@@ -24,39 +29,49 @@ uniform vec3 Eye;            // perspective: the eye in the quad's own coordinat
 uniform vec2 TileSize;       // the quad's units along x and y, in the eye's units
 uniform float TexOffset;     // what the half-tile offset adds to both coordinates
 uniform vec4 Constants;      // ambient, missing albedo grey, missing roughness, unused
+uniform bool Mirror;         // every other tile mirrored (the texture wraps mirrored)
 
 vec3 SurfaceNormal(vec2 st)
 {
-    if (HasNormal) {
-        vec3 n = texture2D(NormalMap, st).rgb * 2.0 - 1.0;
-        n.y *= GreenSign;
-        return normalize(vec3(n.xy, max(n.z, 0.001)));
-    }
-    if (HasHeight) {
-        // t grows towards the picture's bottom: the top neighbour is at -t.
-        float left = texture2D(HeightMap, st - vec2(HeightStep.x, 0.0)).r;
-        float right = texture2D(HeightMap, st + vec2(HeightStep.x, 0.0)).r;
-        float up = texture2D(HeightMap, st - vec2(0.0, HeightStep.y)).r;
-        float down = texture2D(HeightMap, st + vec2(0.0, HeightStep.y)).r;
-        vec2 slope = 0.5 * HeightSlope * vec2(right - left, up - down);
-        return normalize(vec3(-slope, 1.0));
-    }
+#if defined(HAS_NORMAL)
+    vec3 n = texture2D(NormalMap, st).rgb * 2.0 - 1.0;
+    n.y *= GreenSign;
+    return normalize(vec3(n.xy, max(n.z, 0.001)));
+#elif defined(HAS_HEIGHT)
+    // t grows towards the picture's bottom: the top neighbour is at -t.
+    float left = texture2D(HeightMap, st - vec2(HeightStep.x, 0.0)).r;
+    float right = texture2D(HeightMap, st + vec2(HeightStep.x, 0.0)).r;
+    float up = texture2D(HeightMap, st - vec2(0.0, HeightStep.y)).r;
+    float down = texture2D(HeightMap, st + vec2(0.0, HeightStep.y)).r;
+    vec2 slope = 0.5 * HeightSlope * vec2(right - left, up - down);
+    return normalize(vec3(-slope, 1.0));
+#else
     return vec3(0.0, 0.0, 1.0);
+#endif
 }
 
 vec3 MaterialColour(vec3 albedo, vec2 st)
 {
-    if (!Lit)
-        return albedo;
+#ifndef LIT
+    return albedo;
+#else
     vec3 base = NoAlbedo ? vec3(Constants.y) : albedo;
     vec3 n = SurfaceNormal(st);
+    // A mirrored tile shows the picture flipped across (odd s periods) or
+    // down (odd t periods): its normals flip with it, so that a bump lit
+    // from the left stays lit on its left.
+    if (Mirror)
+        n.xy *= 1.0 - 2.0 * mod(floor(st), 2.0);
     float rough = Constants.z;
-    if (HasRoughness) {
-        rough = texture2D(RoughnessMap, st).r;
-        if (GlossInverted)
-            rough = 1.0 - rough;
-    }
-    float occlusion = HasOcclusion ? texture2D(OcclusionMap, st).r : 1.0;
+#ifdef HAS_ROUGHNESS
+    rough = texture2D(RoughnessMap, st).r;
+    if (GlossInverted)
+        rough = 1.0 - rough;
+#endif
+    float occlusion = 1.0;
+#ifdef HAS_OCCLUSION
+    occlusion = texture2D(OcclusionMap, st).r;
+#endif
     vec3 view = vec3(0.0, 0.0, 1.0);
     if (Perspective) {
         vec2 grid = vec2(st.x - TexOffset, TexOffset - st.y);
@@ -73,6 +88,7 @@ vec3 MaterialColour(vec3 albedo, vec2 st)
     float ambient = Constants.x;
     vec3 lit = base * (ambient + (1.0 - ambient) * diffuse) + vec3(specular);
     return lit * occlusion;
+#endif
 }
 )";
 
@@ -131,6 +147,22 @@ TLightDirection LightDirection(float AzimuthDegrees, float ElevationDegrees)
 
 bool MaterialLit(const TPreviewState &State) { return State.Lit && State.ShowMap < 0; }
 
+std::string MaterialDefines(const TPreviewState &State, const TMaterialTextures &Maps)
+{
+    if (!MaterialLit(State))
+        return std::string();
+    std::string defines = "#define LIT\n";
+    if (Maps.NormalId != 0)
+        defines += "#define HAS_NORMAL\n";
+    else if (Maps.HeightId != 0)
+        defines += "#define HAS_HEIGHT\n";
+    if (Maps.RoughnessId != 0)
+        defines += "#define HAS_ROUGHNESS\n";
+    if (Maps.OcclusionId != 0)
+        defines += "#define HAS_OCCLUSION\n";
+    return defines;
+}
+
 void SetMaterialLighting(uint32_t Program, const TPreviewState &State, uint32_t Width, uint32_t Height,
                          const TMaterialTextures &Maps)
 {
@@ -150,21 +182,17 @@ void SetMaterialLighting(uint32_t Program, const TPreviewState &State, uint32_t 
         !get(active, "glActiveTexture"))
         return;
     const auto at = [&](const char *name) { return location(Program, name); };
-    const bool lit = MaterialLit(State);
-    uniform1i(at("Lit"), lit);
-    if (!lit)
+    if (!MaterialLit(State))
         return;
 
     const uint32_t ids[4] = {Maps.NormalId, Maps.RoughnessId, Maps.HeightId, Maps.OcclusionId};
     const char *const samplers[4] = {"NormalMap", "RoughnessMap", "HeightMap", "OcclusionMap"};
-    const char *const present[4] = {"HasNormal", "HasRoughness", "HasHeight", "HasOcclusion"};
     for (int i = 0; i < 4; ++i) {
         active(GLenum(GL_TEXTURE1 + i));
         pglBindTexture(GL_TEXTURE_2D, ids[i]);
         if (ids[i] != 0)
             SampleLikeTheAlbedo(State);
         uniform1i(at(samplers[i]), 1 + i);
-        uniform1i(at(present[i]), ids[i] != 0);
     }
     active(GL_TEXTURE0);
     uniform1i(at("NoAlbedo"), Maps.NoAlbedo);
@@ -184,5 +212,6 @@ void SetMaterialLighting(uint32_t Program, const TPreviewState &State, uint32_t 
     const float aspect = Height ? float(Width) / float(Height) : 1.0f;
     uniform2f(at("TileSize"), State.Scale * aspect, State.Scale);
     uniform1f(at("TexOffset"), State.Offset ? 0.5f : 0.0f);
+    uniform1i(at("Mirror"), State.Mirror);
     uniform4f(at("Constants"), AmbientLight, MissingAlbedoGrey, MissingRoughness, 0.0f);
 }

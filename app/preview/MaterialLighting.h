@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/preview/PreviewState.h"
 
@@ -55,8 +56,14 @@ bool MaterialLit(const TPreviewState &State);
 
 // The GLSL 1.20 definition of `vec3 MaterialColour(vec3 albedo, vec2 st)`,
 // appended to the picture program's source: the lit colour of the albedo
-// texel at st, or the albedo itself while lighting is off.
+// texel at st, or the albedo itself while lighting is off. What it reads is
+// chosen by the defines MaterialDefines gives, put before it.
 extern const char *const MaterialLightingSource;
+
+// The program's defines for this frame: LIT while the frame is lit, and
+// then one for each map the material has (a height map only without a
+// normal map), one a line.
+std::string MaterialDefines(const TPreviewState &State, const TMaterialTextures &Maps);
 
 // Binds the maps to texture units 1 to 4 with the frame's sampling, sets the
 // function's uniforms of Program (in use) for this frame and leaves unit 0

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <string>
+#include <vector>
 #include <type_traits>
 
 #include "app/preview/CutoutShading.h"
@@ -17,8 +19,8 @@
 
 namespace {
 
-// The program's label: a program of this name in the current context is
-// this one, made there by an earlier frame.
+// The programs' label, followed by their defines: a program of this name
+// in the current context is that one, made there by an earlier frame.
 constexpr char Label[] = "tessellon picture shading";
 
 constexpr char FragmentSource[] = R"(#version 120
@@ -94,23 +96,28 @@ struct TShaderApi {
     }
 };
 
-// The program made last, in whichever context that was.
-GLuint Made = 0;
+// The program made last for each set of defines, in whichever context
+// that was. A frame's features choose among a few dozen sets at most.
+std::map<std::string, GLuint> Made;
 
-bool Labelled(const TShaderApi &gl, GLuint program)
+std::string LabelOf(const std::string &defines) { return std::string(Label) + "\n" + defines; }
+
+bool Labelled(const TShaderApi &gl, GLuint program, const std::string &wanted)
 {
     if (program == 0 || !gl.IsProgram(program))
         return false;
     // Without labels, a program of that name is taken to be this one.
     if (!gl.GetObjectLabel)
         return true;
-    char label[sizeof(Label) + 1] = {};
+    std::vector<char> label(wanted.size() + 2);
     GLsizei length = 0;
-    gl.GetObjectLabel(GL_PROGRAM, program, GLsizei(sizeof(label)), &length, label);
-    return length == GLsizei(sizeof(Label) - 1) && std::memcmp(label, Label, sizeof(Label) - 1) == 0;
+    gl.GetObjectLabel(GL_PROGRAM, program, GLsizei(label.size()), &length, label.data());
+    return length == GLsizei(wanted.size()) && std::memcmp(label.data(), wanted.data(), wanted.size()) == 0;
 }
 
-GLuint MakeProgram(const TShaderApi &gl)
+// The program with these defines (lines of #define) before the rest of its
+// source.
+GLuint MakeProgram(const TShaderApi &gl, const std::string &defines)
 {
     const GLuint shader = gl.CreateShader(GL_FRAGMENT_SHADER);
     if (shader == 0)
@@ -118,7 +125,7 @@ GLuint MakeProgram(const TShaderApi &gl)
     // The functions main() calls go after the version line; the distant
     // view's and the material's follow as sources of their own.
     std::string full = FragmentSource;
-    full.insert(full.find('\n') + 1, CutoutShadingSource);
+    full.insert(full.find('\n') + 1, defines + CutoutShadingSource);
     const GLchar *sources[] = {full.c_str(), DistantViewSource, MaterialLightingSource};
     gl.ShaderSource(shader, GLsizei(std::size(sources)), sources, nullptr);
     gl.CompileShader(shader);
@@ -138,7 +145,7 @@ GLuint MakeProgram(const TShaderApi &gl)
     // The program keeps the shader while it lives.
     gl.DeleteShader(shader);
     if (program != 0 && gl.ObjectLabel)
-        gl.ObjectLabel(GL_PROGRAM, program, -1, Label);
+        gl.ObjectLabel(GL_PROGRAM, program, -1, LabelOf(defines).c_str());
     return program;
 }
 
@@ -157,14 +164,18 @@ bool BeginPictureShading(const TPreviewState &State, const TShadedTexture &Textu
     TShaderApi gl;
     if (!gl.Load())
         return false;
+    // Each set of features has its program, so that nothing the frame does
+    // not show is worked out (or sampled) for it.
+    const std::string defines = DistantViewDefines(State) + MaterialDefines(State, Texture.Material);
     // A program of an earlier context may be gone, or its name taken by
     // another object: only one labelled as this one is used again.
-    if (!Labelled(gl, Made))
-        Made = MakeProgram(gl);
-    if (Made == 0)
+    GLuint &made = Made[defines];
+    if (!Labelled(gl, made, LabelOf(defines)))
+        made = MakeProgram(gl, defines);
+    if (made == 0)
         return false;
-    gl.UseProgram(Made);
-    const auto at = [&](const char *name) { return gl.GetUniformLocation(Made, name); };
+    gl.UseProgram(made);
+    const auto at = [&](const char *name) { return gl.GetUniformLocation(made, name); };
     gl.Uniform1i(at("Picture"), 0);
     gl.Uniform1i(at("Mode"), Texture.HasAlpha ? int(State.Alpha) : int(amOpaque));
     gl.Uniform1f(at("Gain"), std::exp2(State.Exposure));
@@ -173,8 +184,8 @@ bool BeginPictureShading(const TPreviewState &State, const TShadedTexture &Textu
     gl.Uniform1f(at("Square"), float(CheckerSquare));
     gl.Uniform2f(at("Greys"), CheckerLight, CheckerDark);
     SetDistantViewUniforms(State, Texture.Width, Texture.Height);
-    SetCutoutUniforms(Made, Texture.Width, Texture.Height, Texture.Cutout);
-    SetMaterialLighting(Made, State, Texture.Width, Texture.Height, Texture.Material);
+    SetCutoutUniforms(made, Texture.Width, Texture.Height, Texture.Cutout);
+    SetMaterialLighting(made, State, Texture.Width, Texture.Height, Texture.Material);
     return true;
 }
 

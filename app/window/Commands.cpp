@@ -263,14 +263,16 @@ void TMain::mAboutClick(TObject *)
 }
 
 // The textures shown are made again from their pixels, the chosen way: the
-// next frame sees their new revisions.
+// next frame sees their new revisions (a large texture's a little later: its
+// levels are built off the window's thread, and it shows the old way until
+// then).
 void TMain::mSrgbFilteringClick(TObject *)
 {
     SetSrgbFiltering(!SrgbFiltering());
     if (!ViewGL.MakeReady())
         return;
-    RemakeForSrgbChoice(Texture);
-    RemakeForSrgbChoice(Previous.GetTexture());
+    Remakes.Remake(Texture);
+    Remakes.Remake(Previous.GetTexture());
 }
 
 void TMain::mMipLevelsClick(TObject *) { Preview = Toggled(Preview, &TPreviewState::MipLevels); }

@@ -165,6 +165,7 @@ void TMain::FormClose(TObject *, TCloseAction &)
     // The textures belong to the viewport's context.
     glv->MakeCurrent();
     Feed.Stop();
+    Remakes.Stop();
     Texture.Release();
     HeatTexture.Release();
     RepetitionHeat.Release();

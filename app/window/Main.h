@@ -28,6 +28,7 @@
 #include "toolkit/Form.h"
 #include "toolkit/Menu.h"
 #include "toolkit/Timer.h"
+#include "texture/ColourRemake.h"
 #include "texture/PreviousVersion.h"
 #include "texture/Texture.h"
 
@@ -273,6 +274,9 @@ private:
     TClipboardFollower Follower{Feed};
     // The maps beside the albedo, when the file opened belongs to a material.
     CMaterialMaps Material{[&gl = ViewGL] { return gl.MakeReady(); }, Files, [this] { MaterialChanged(); }};
+    // Texture and the previous version made again when sRGB Filtering
+    // changes; a large one off the window's thread.
+    CColourRemake Remakes{[&gl = ViewGL] { return gl.MakeReady(); }};
 };
 
 extern TMain *Main;

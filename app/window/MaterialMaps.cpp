@@ -16,6 +16,9 @@ CMaterialMaps::CMaterialMaps(std::function<bool()> makeCurrent, TFileSource &alb
     });
     for (int k = mkNormal; k < MapKindCount; ++k) {
         TSlot &slot = Slots[size_t(k)];
+        // Normals, roughness, heights and occlusion are numbers: kept and
+        // filtered as values, never as sRGB colour.
+        slot.Texture.SetHoldsValues(true);
         slot.Feed = std::make_unique<CPictureFeed>(MakeCurrent, slot.Texture);
         slot.File = std::make_unique<TFileSource>(*slot.Feed);
         slot.Feed->Listen([this, k](const TPictureOutcome &outcome) { Heard(TMapKind(k), outcome); });

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/preview/MaterialLighting.h"
 #include "app/preview/PreviewRenderer.h"
@@ -258,6 +260,42 @@ TEST_F(TMaterialTest, AHeightMapWithoutANormalMapGivesTheNormals)
     }
     height.Release();
     steps.Release();
+}
+
+// Mirrored tiles show the picture flipped, and its relief with it: a
+// surface leaning to the picture's right and up leans to the left in a
+// tile mirrored across, so that tile is lit as the plain one is under a
+// light mirrored the same way. The four tiles about the middle of the 2D
+// view are mirrored each its own way (none, across, down, both).
+TEST_F(TMaterialTest, MirroredTilesFlipTheirNormals)
+{
+    CTexture diagonal;
+    // Leaning more across than up, so that each diagonal light gives it a
+    // brightness of its own.
+    Upload(diagonal, [](int, int) { return std::array<uint8_t, 3>{Encode(0.4), Encode(0.15), Encode(0.904)}; });
+    const TMaterialTextures maps{.NormalId = diagonal.GetId()};
+    TPreviewState mirrored = LitState(tmTile2D, 45.0f);
+    mirrored.Mirror = true;
+    const TTestImage frame = Draw(mirrored, Albedo, maps);
+    // Plain tiles under the light from each diagonal: all four differ.
+    std::vector<uint32_t> expected;
+    for (const float azimuth : {45.0f, 135.0f, 225.0f, 315.0f})
+        expected.push_back(Draw(LitState(tmTile2D, azimuth), Albedo, maps).Rgb(Frame / 2, Frame / 2));
+    std::vector<uint32_t> seen;
+    for (const int y : {Frame / 2 - Side / 2, Frame / 2 + Side / 2})
+        for (const int x : {Frame / 2 - Side / 2, Frame / 2 + Side / 2})
+            seen.push_back(frame.Rgb(x, y));
+    std::sort(expected.begin(), expected.end());
+    std::sort(seen.begin(), seen.end());
+    for (size_t i = 0; i < 4; ++i) {
+        if (i > 0) {
+            EXPECT_GT(expected[i] & 0xFF, (expected[i - 1] & 0xFF) + 8) << "the lights look alike";
+        }
+        EXPECT_NEAR(int(seen[i] & 0xFF), int(expected[i] & 0xFF), 1) << i;
+    }
+    if (HasFailure())
+        WritePng(TestOutputDir() + "/material-mirrored.png", frame);
+    diagonal.Release();
 }
 
 } // namespace

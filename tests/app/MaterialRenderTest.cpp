@@ -77,7 +77,7 @@ TEST_F(MaterialRenderTest, SeamsAreReportedForEachMapOnce)
     const std::string albedo = Folder / "stone_albedo.png", normal = Folder / "stone_normal.png";
     const TToolRun lines = RunTool({"--seams", normal, albedo});
     EXPECT_EQ(lines.Status, 0) << lines.Err;
-    EXPECT_EQ(lines.Out, albedo + "\t1.00\t1.00\n" + normal + "\t1.00\t1.00\n");
+    EXPECT_EQ(lines.Out, albedo + "\t1.00\t1.00\t1.00\n" + normal + "\t1.00\t1.00\t1.00\n");
     const TToolRun json = RunTool({"--seams", "--json", normal});
     EXPECT_EQ(json.Status, 0) << json.Err;
     EXPECT_EQ(json.Out, "[\n  {\"file\": \"" + albedo +

@@ -11,6 +11,7 @@
 #include "MainFixture.h"
 #include "support/BmpFile.h"
 #include "support/TempFolder.h"
+#include "support/TexturePixels.h"
 
 namespace {
 
@@ -140,6 +141,34 @@ TEST_F(MaterialWindowTest, APictureWithoutSuffixShowsAsBeforeAndASetWithoutAlbed
     const uint32_t lit = Shown();
     EXPECT_EQ(lit & 0xFF, (lit >> 8) & 0xFF) << std::hex << lit;
     EXPECT_NE(lit, 0x404040u);
+}
+
+// The window filters colour in light; a map is data. A one-pixel checker
+// of 0 and 255 halves to 188 as light but to the plain mean of its values
+// as data: a normal map averaged in light would lean every distant normal.
+TEST_F(MaterialWindowTest, TheMapsLevelsAreThePlainMeanOfTheirValues)
+{
+    std::vector<uint32_t> checker(16 * 16);
+    for (size_t i = 0; i < checker.size(); ++i)
+        checker[i] = ((i % 16) + (i / 16)) % 2 ? 0xFFFFFF : 0x000000;
+    Folder.Write("tiles_albedo.bmp", EncodeBmp24(16, 16, checker));
+    Folder.Write("tiles_roughness.bmp", EncodeBmp24(16, 16, checker));
+    Form->OpenFile(Folder.Write("tiles_normal.bmp", EncodeBmp24(16, 16, checker)));
+    const CMaterialMaps &material = Form->GetMaterial();
+    ASSERT_TRUE(WaitUntil([&] {
+        return CaptionWithoutSeams() == "Texture Tessellon - tiles (albedo, normal, roughness) (16 x 16)";
+    })) << CaptionWithoutSeams();
+
+    ASSERT_TRUE(Form->glv->MakeCurrent());
+    const TTestImage albedo = TextureImage(Form->GetTexture(), 1);
+    EXPECT_NEAR(int(albedo.Rgb(3, 5) & 0xFF), 188, 2) << "the colour is not filtered in light";
+    for (const TMapKind kind : {mkNormal, mkRoughness}) {
+        const TTestImage level = TextureImage(material.Map(kind), 1);
+        ASSERT_EQ(level.Width, 8) << MapKindName(kind);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                ASSERT_NEAR(int(level.Rgb(x, y) & 0xFF), 128, 1) << MapKindName(kind) << " at " << x << ", " << y;
+    }
 }
 
 } // namespace

@@ -149,7 +149,7 @@ TEST_F(PictureRulesTest, WithoutAHeadlessContextTheSeamReportHasNoGLLimit)
     const std::string good = Folder.Write("good.bmp", SolidBmp(8, 8, 0x00FF00));
     const TToolRun run = RunTool({"--seams", path, good}, "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json");
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Out, good + "\t1.00\t1.00\n");
+    EXPECT_EQ(run.Out, good + "\t1.00\t1.00\t1.00\n");
     EXPECT_EQ(run.Err, "tessellon: " + path + ": Invalid bitmap in the file\n");
 }
 
@@ -195,7 +195,8 @@ TEST_F(PictureRulesTest, ColourKeyedPngsGiveTheSamePixelsAndScoresEverywhere)
         EXPECT_EQ(caption.substr(caption.size() - std::min(caption.size(), std::string(title).size())), title);
         // --render draws the frame the window draws of the same texture.
         EXPECT_TRUE(ImagesMatch("rules_render_" + name, Frame(), ReadPngFile(frames + "/" + name + ".png")));
-        expectedReport += paths[i] + "\t" + FormatSeamScore(score.X, 2) + "\t" + FormatSeamScore(score.Y, 2) + "\n";
+        expectedReport += paths[i] + "\t" + FormatSeamScore(score.X, 2) + "\t" + FormatSeamScore(score.Y, 2) + "\t" +
+                          FormatSeamScore(score.Repetition.Score, 2) + "\n";
     }
     EXPECT_EQ(report.Out, expectedReport);
 }

@@ -122,16 +122,23 @@ TEST_F(SeamReport, TabSeparatedLines)
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Err, "");
 
+    args.insert(args.begin() + 1, "--json");
+    const TRun json = RunTool(args);
     const std::vector<std::string> lines = Lines(run.Out);
     ASSERT_EQ(lines.size(), Files.size()) << run.Out;
     for (size_t n = 0; n < lines.size(); ++n) {
-        const std::vector<std::string> fields = SplitAt(lines[n], {"\t", "\t"});
-        ASSERT_EQ(fields.size(), 3u) << lines[n];
+        const std::vector<std::string> fields = SplitAt(lines[n], {"\t", "\t", "\t"});
+        ASSERT_EQ(fields.size(), 4u) << lines[n];
         EXPECT_EQ(fields[0], Files[n]); // in the order given
-        ASSERT_TRUE(IsScore(fields[1]) && IsScore(fields[2])) << lines[n];
+        ASSERT_TRUE(IsScore(fields[1]) && IsScore(fields[2]) && IsScore(fields[3])) << lines[n];
         const TSeamCase &c = *Cases.at(fields[0]);
         ExpectWithin(c.Name, "x", std::stod(fields[1]), c.X);
         ExpectWithin(c.Name, "y", std::stod(fields[2]), c.Y);
+        // The repetition score is the one the JSON report gives the file.
+        EXPECT_NE(json.Out.find(fields[0] + "\", \"x\": " + fields[1] + ", \"y\": " + fields[2] +
+                                ", \"repetition\": " + fields[3] + "}"),
+                  std::string::npos)
+            << lines[n] << "\n" << json.Out;
     }
 }
 
@@ -188,7 +195,7 @@ TEST_F(SeamReport, FailedInputsAreNamedAndTheRestReported)
         if (json)
             EXPECT_EQ(run.Out, "[\n  {\"file\": \"" + flat + "\", \"x\": 1.00, \"y\": 1.00, \"repetition\": 1.00}\n]\n");
         else
-            EXPECT_EQ(run.Out, flat + "\t1.00\t1.00\n");
+            EXPECT_EQ(run.Out, flat + "\t1.00\t1.00\t1.00\n");
     }
     // Nothing usable at all still gives a well-formed, empty array.
     const TRun none = RunTool({"--seams", "--json", missing});
@@ -209,13 +216,14 @@ TEST_F(SeamReport, ThePreviousVersionsScoresFollowEachInput)
     const std::vector<std::string> lines = Lines(run.Out);
     ASSERT_EQ(lines.size(), Files.size()) << run.Out;
     for (size_t n = 0; n < lines.size(); ++n) {
-        const std::vector<std::string> fields = SplitAt(lines[n], {"\t", "\t", "\t", "\t"});
-        ASSERT_EQ(fields.size(), 5u) << lines[n];
+        const std::vector<std::string> fields = SplitAt(lines[n], {"\t", "\t", "\t", "\t", "\t"});
+        ASSERT_EQ(fields.size(), 6u) << lines[n];
         EXPECT_EQ(fields[0], Files[n]);
         const TSeamCase &c = *Cases.at(fields[0]);
         ExpectWithin(c.Name, "x", std::stod(fields[1]), c.X);
-        EXPECT_EQ(fields[3], "1.00");
+        EXPECT_TRUE(IsScore(fields[3])) << lines[n];
         EXPECT_EQ(fields[4], "1.00");
+        EXPECT_EQ(fields[5], "1.00");
     }
 
     const TRun json = RunTool({"--seams", "--json", "--previous", flat, flat});
