@@ -2,6 +2,8 @@
 // where there is none), the swap into the window's texture and one outcome each.
 #include "app/intake/PictureFeed.h"
 
+#include "texture/CompressedUpload.h"
+
 #include <GL/gl.h>
 #include <cstdio>
 
@@ -183,6 +185,10 @@ void CPictureFeed::Tick()
                         if (!CTextureBuilder::CommitBuilt(uploaded.Texture, Target, result.Thumbnail))
                             return false;
                         Target.SetCutoutLevels(uploaded.Cutout);
+                        // A block-compressed file's own blocks over the
+                        // decoded bands, where the driver takes them.
+                        if (result.Blocks)
+                            UploadStoredBlocks(Target, *result.Blocks);
                         return true;
                     });
     if (!outcome.Shown) {
