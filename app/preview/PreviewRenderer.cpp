@@ -10,7 +10,6 @@
 
 #include "gl/EntryPoints.h"
 #include "app/preview/DistantView.h"
-#include "app/preview/GridInSight.h"
 #include "app/preview/PictureShading.h"
 #include "app/preview/RepetitionHeat.h"
 #include "app/preview/TextureSampling.h"
@@ -341,44 +340,6 @@ void DrawOverlays(const TPreviewState &State, const TPreviewTexture &Texture, co
 }
 
 } // namespace
-
-TPreviewGrid PreviewGrid(const TPreviewState &State)
-{
-    TPreviewGrid grid{2, 2};
-    if (State.TileMode == tmTileWall)
-        grid.Columns = 20;
-    if (State.TileMode == tmTileFloor)
-        grid.Rows = 20;
-    grid.Columns += State.ExtraTiles;
-    grid.Rows += State.ExtraTiles;
-    return grid;
-}
-
-TPreviewExtent PreviewExtent(const TPreviewState &State)
-{
-    const TPreviewGrid grid = PreviewGrid(State);
-    TPreviewExtent extent{-grid.Columns, grid.Columns, -grid.Rows, grid.Rows};
-    if (!State.TileAcross) {
-        extent.X0 = 0;
-        extent.X1 = 1;
-    }
-    if (!State.TileDown) {
-        // The floor's camera looks along the floor from one unit above it:
-        // the row at its feet is out of sight, so the one row left lies
-        // about two units ahead of it.
-        const int row = State.TileMode == tmTileFloor && State.Scale > 0.0f
-                            ? int(std::ceil(std::min(2.0f / State.Scale, 1e6f)))
-                            : 0;
-        extent.Y0 = row;
-        extent.Y1 = row + 1;
-    }
-    return extent;
-}
-
-TPixelPoint PreviewOrigin2D(const TPreviewState &State, int ClientWidth, int ClientHeight)
-{
-    return {ClientWidth / 2 + int(std::lround(State.PanX)), ClientHeight / 2 + int(std::lround(State.PanY))};
-}
 
 void RenderPreview(const TPreviewState &State, const TPreviewTexture &Texture, int ClientWidth, int ClientHeight)
 {

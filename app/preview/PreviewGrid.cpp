@@ -1,9 +1,47 @@
-// Cutting the 2D grid and its borders to the client area, in double precision so that far pans and
-// many rings keep their pixels.
-#include "app/preview/GridInSight.h"
+// The grid's extent and origin, and the 2D grid and its borders cut to the client area, in double
+// precision so that far pans and many rings keep their pixels.
+#include "app/preview/PreviewGrid.h"
 
 #include <algorithm>
 #include <cmath>
+
+TPreviewGrid PreviewGrid(const TPreviewState &State)
+{
+    TPreviewGrid grid{2, 2};
+    if (State.TileMode == tmTileWall)
+        grid.Columns = 20;
+    if (State.TileMode == tmTileFloor)
+        grid.Rows = 20;
+    grid.Columns += State.ExtraTiles;
+    grid.Rows += State.ExtraTiles;
+    return grid;
+}
+
+TPreviewExtent PreviewExtent(const TPreviewState &State)
+{
+    const TPreviewGrid grid = PreviewGrid(State);
+    TPreviewExtent extent{-grid.Columns, grid.Columns, -grid.Rows, grid.Rows};
+    if (!State.TileAcross) {
+        extent.X0 = 0;
+        extent.X1 = 1;
+    }
+    if (!State.TileDown) {
+        // The floor's camera looks along the floor from one unit above it:
+        // the row at its feet is out of sight, so the one row left lies
+        // about two units ahead of it.
+        const int row = State.TileMode == tmTileFloor && State.Scale > 0.0f
+                            ? int(std::ceil(std::min(2.0f / State.Scale, 1e6f)))
+                            : 0;
+        extent.Y0 = row;
+        extent.Y1 = row + 1;
+    }
+    return extent;
+}
+
+TPixelPoint PreviewOrigin2D(const TPreviewState &State, int ClientWidth, int ClientHeight)
+{
+    return {ClientWidth / 2 + int(std::lround(State.PanX)), ClientHeight / 2 + int(std::lround(State.PanY))};
+}
 
 TGridPart GridInSight(const TPreviewState &State, uint32_t TextureWidth, uint32_t TextureHeight,
                       const TPreviewExtent &Extent, int ClientWidth, int ClientHeight)

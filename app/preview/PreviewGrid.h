@@ -1,11 +1,39 @@
-// The part of the 2D view's grid that lies in the client area: the quad cut to the screen and the
-// border pixels that show, so that a frame's cost follows the screen's size, not the ring count.
+// The preview's grid in figures: its extent in tiles, the 2D view's origin in pixels, and the part
+// of the 2D grid in the client area (quad and border pixels), so a frame costs what the screen shows.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "app/preview/PreviewRenderer.h"
+#include "app/preview/PreviewState.h"
+
+// Half-extents of a view's grid: the columns and rows of tiles on each side
+// of the origin, extra rings included.
+struct TPreviewGrid {
+    int Columns = 0;
+    int Rows = 0;
+};
+
+TPreviewGrid PreviewGrid(const TPreviewState &State);
+
+// The part of the grid a frame covers, in tile units: x from X0 to X1, y
+// (up) from Y0 to Y1. An axis whose tiling is off keeps one tile: the one
+// from 0 to 1, but for the floor's rows one in sight ahead of the camera.
+struct TPreviewExtent {
+    int X0, X1, Y0, Y1;
+};
+
+TPreviewExtent PreviewExtent(const TPreviewState &State);
+
+// Where the corner of tile (0, 0) lies in the 2D view, in whole pixels from
+// the client area's top left: the middle of the client area (rounded down)
+// moved by the pan, rounded to whole pixels so that texels stay on whole
+// pixels.
+struct TPixelPoint {
+    int X, Y;
+};
+
+TPixelPoint PreviewOrigin2D(const TPreviewState &State, int ClientWidth, int ClientHeight);
 
 // A part of the grid in grid units (fractions allowed), as one quad.
 struct TGridPart {
