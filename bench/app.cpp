@@ -1,14 +1,4 @@
-// The preview's own costs.
-//
-// Frame/<view>/<extra tiles>: one frame of the tool's glvRender (the grid as
-// one quad with repeat wrapping) into a 1920 by 1080 framebuffer object,
-// finished with glFinish, next to the same frame drawn tile by tile in the
-// same iterations. "per_tile_ms" is the tile-by-tile time, "speedup" the
-// tile-by-tile time over the one-quad time. The two pictures must agree but
-// for edge rounding, the floor at 100 extra tiles must be at least twice as
-// fast as tile by tile, and no frame may be clearly slower than tile by
-// tile (half its speed: on a loaded two-core machine frames of equal cost
-// measure anywhere from 0.6x to 1.1x); otherwise the benchmark fails.
+// The paste's costs, as the window makes it (frames: bench/frames.cpp).
 //
 // PasteLatency/<size>: a square PNG served by xclip, from Ctrl+V to the
 // texture ready to draw (the paste's result handled on this thread and
@@ -31,6 +21,9 @@
 // same run; "vs_rgb" is the latency over 8-bit RGB's at the same size. An
 // 8-bit RGBA paste slower than 1.3 times RGB fails the benchmark.
 //
+// PastePhoto/4096: the paste latency, as above, of a photograph (see
+// WritePhotoPng), its goal printed beside.
+//
 // PastePeakMemory/16384: the peak resident memory of the process while one
 // 16384 x 16384 paste runs, after a small paste has freed any large texture.
 #include <benchmark/benchmark.h>
@@ -47,6 +40,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "support/FormBench.h"
 #include "support/ProcessMemory.h"
 #include "support/TexturePng.h"
 #include "app/window/Main.h"
@@ -65,172 +59,6 @@
 #include "image/PngRowStream.h"
 
 namespace {
-
-constexpr int FrameWidth = 1920;
-constexpr int FrameHeight = 1080;
-
-// The form, drawing into an offscreen framebuffer of full-HD size in its
-// own context. Made once for the whole run.
-struct TBench {
-    TMain *Form = nullptr;
-    TFramebuffer Framebuffer;
-    bool Ready = false;
-    std::string Error;
-
-    TBench()
-    {
-        SetMessageBoxHandler([this](const TMessageBoxRequest &request) { Error = "message box: " + request.Text; });
-        Form = new TMain(nullptr);
-        Form->SetWindowState(wsNormal);
-        Form->SetClientSize(FrameWidth, FrameHeight);
-        Form->glv->CreateContext();
-        if (!Form->glv->MakeCurrent() || !CurrentGLContext()) {
-            Error = "no GL context";
-            return;
-        }
-        if (!Framebuffer.Create(FrameWidth, FrameHeight)) {
-            Error = "no framebuffer object of full-HD size";
-            return;
-        }
-        glViewport(0, 0, FrameWidth, FrameHeight);
-        // The first frame makes the placeholder.
-        Form->glvRender(Form->glv);
-        glFinish();
-        if (Form->glv->Width() != FrameWidth || Form->glv->Height() != FrameHeight || Form->GetTexture().GetId() == 0) {
-            Error = "the form did not set up";
-            return;
-        }
-        Ready = true;
-    }
-};
-
-TBench &Bench()
-{
-    static TBench bench;
-    return bench;
-}
-
-// The frame as the first version drew it: one quad per tile.
-void PerTileFrame(TMain *form)
-{
-    const CTexture &texture = form->GetTexture();
-    RenderPreviewPerTile(form->GetPreviewState(), {texture.GetId(), texture.GetWidth(), texture.GetHeight()},
-                         FrameWidth, FrameHeight);
-}
-
-std::vector<uint8_t> ReadFrame()
-{
-    std::vector<uint8_t> pixels(size_t(FrameWidth) * FrameHeight * 4);
-    glReadPixels(0, 0, FrameWidth, FrameHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
-}
-
-void SetView(TMain *form, TTileMode mode, int extraTiles)
-{
-    form->mResetClick(nullptr);
-    if (mode == tmTileWall)
-        form->mTileTileWallClick(nullptr);
-    if (mode == tmTileFloor)
-        form->mTileFloorClick(nullptr);
-    for (int i = 0; i < extraTiles; ++i)
-        form->mMoreTilesClick(nullptr);
-}
-
-void BM_Frame(benchmark::State &state)
-{
-    TBench &bench = Bench();
-    if (!bench.Ready) {
-        state.SkipWithError(bench.Error.c_str());
-        return;
-    }
-    TMain *form = bench.Form;
-    const auto mode = TTileMode(state.range(0));
-    const int extraTiles = int(state.range(1));
-    SetView(form, mode, extraTiles);
-
-    form->glvRender(form->glv);
-    const std::vector<uint8_t> oneQuad = ReadFrame();
-    PerTileFrame(form);
-    const std::vector<uint8_t> perTile = ReadFrame();
-    const size_t pixels = size_t(FrameWidth) * FrameHeight;
-    const size_t differing = DifferingPixels(oneQuad.data(), perTile.data(), pixels, GridColourTolerance);
-
-    // The two frames take turns at going first: the first of a pair also
-    // pays for waking the driver's threads.
-    using Clock = std::chrono::steady_clock;
-    auto time = [](const auto &draw) {
-        const auto start = Clock::now();
-        draw();
-        glFinish();
-        return std::chrono::duration<double>(Clock::now() - start).count();
-    };
-    auto drawOneQuad = [form] { form->glvRender(form->glv); };
-    auto drawPerTile = [form] { PerTileFrame(form); };
-    double perTileSeconds = 0, oneQuadSeconds = 0;
-    bool tilesFirst = false;
-    for (auto _ : state) {
-        double oneQuad = 0, perTile = 0;
-        if (tilesFirst) {
-            perTile = time(drawPerTile);
-            oneQuad = time(drawOneQuad);
-        } else {
-            oneQuad = time(drawOneQuad);
-            perTile = time(drawPerTile);
-        }
-        tilesFirst = !tilesFirst;
-        perTileSeconds += perTile;
-        oneQuadSeconds += oneQuad;
-        state.SetIterationTime(oneQuad);
-    }
-    const double speedup = oneQuadSeconds > 0 ? perTileSeconds / oneQuadSeconds : 0;
-    const TPreviewGrid grid = PreviewGrid(form->GetPreviewState());
-    state.counters["tiles"] = double(4 * grid.Columns * grid.Rows);
-    state.counters["per_tile_ms"] = benchmark::Counter(perTileSeconds * 1e3, benchmark::Counter::kAvgIterations);
-    state.counters["speedup"] = speedup;
-    state.counters["differing_px"] = double(differing);
-
-    char error[160] = "";
-    if (double(differing) > GridEdgeRoundingShare * double(pixels))
-        std::snprintf(error, sizeof(error), "%zu pixels differ from the tile-by-tile frame", differing);
-    else if (mode == tmTileFloor && extraTiles >= 100 && speedup < 2.0)
-        std::snprintf(error, sizeof(error), "the floor is only %.2fx faster than tile by tile (at least 2x)",
-                      speedup);
-    else if (speedup < 0.5)
-        std::snprintf(error, sizeof(error), "slower than tile by tile (%.2fx)", speedup);
-    if (error[0])
-        state.SkipWithError(error);
-}
-
-void FrameArguments(benchmark::internal::Benchmark *b)
-{
-    for (int mode : {int(tmTile2D), int(tmTileWall), int(tmTileFloor)})
-        for (int extra : {0, 10, 100})
-            b->Args({mode, extra});
-    b->ArgNames({"view", "extra"});
-}
-
-// Part of the state work of every perspective frame, on its own: the two
-// filters, the anisotropy query and its setting.
-void BM_FrameStateCalls(benchmark::State &state)
-{
-    TBench &bench = Bench();
-    if (!bench.Ready) {
-        state.SkipWithError(bench.Error.c_str());
-        return;
-    }
-    pglBindTexture(GL_TEXTURE_2D, bench.Form->GetTexture().GetId());
-    for (auto _ : state) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
-        GLfloat maxAnisotropy = 0;
-        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
-        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, maxAnisotropy);
-        glFinish();
-    }
-}
-
-BENCHMARK(BM_FrameStateCalls)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Frame)->Apply(FrameArguments)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // ---------------------------------------------------------------------------
 // Paste
@@ -257,7 +85,8 @@ struct TPasteSource {
 };
 
 // One clipboard owner at a time, serving the size (and kind: -1 the
-// grainy RGBA picture, else a kind of WriteTexturePngKind) asked for last.
+// grainy RGBA picture, 3 the photograph, else a kind of WriteTexturePngKind)
+// asked for last.
 // xclip holds the file's bytes once it serves them, so the file goes then.
 TPasteSource &PasteSource(int size, int kind = -1)
 {
@@ -269,8 +98,9 @@ TPasteSource &PasteSource(int size, int kind = -1)
     source.Error.clear();
     served = size;
     servedKind = kind;
-    const std::string file = kind < 0 ? WriteTexturePng(size)
-                                      : WriteTexturePngKind(size, kind == 1 ? 4 : 3, kind == 2 ? 16 : 8);
+    const std::string file = kind < 0    ? WriteTexturePng(size)
+                             : kind == 3 ? WritePhotoPng(size)
+                                         : WriteTexturePngKind(size, kind == 1 ? 4 : 3, kind == 2 ? 16 : 8);
     if (file.empty()) {
         source.Error = "cannot write the PNG";
         return source;
@@ -284,7 +114,7 @@ TPasteSource &PasteSource(int size, int kind = -1)
 
 bool PasteReady(benchmark::State &state, int size, int kind = -1)
 {
-    TBench &bench = Bench();
+    TFormBench &bench = FormBench();
     if (!bench.Ready) {
         state.SkipWithError(bench.Error.c_str());
         return false;
@@ -316,8 +146,8 @@ bool PasteOnce(TMain *form, int size, std::string &error, double *block = nullpt
     glFinish();
     if (block)
         *block = std::max(*block, longest);
-    if (!Bench().Error.empty())
-        error = Bench().Error;
+    if (!FormBench().Error.empty())
+        error = FormBench().Error;
     else if (form->GetTexture().GetWidth() != uint32_t(size))
         error = "the paste did not arrive";
     return error.empty();
@@ -343,7 +173,7 @@ void BM_PasteLatency(benchmark::State &state)
     const int size = int(state.range(0));
     if (!PasteReady(state, size))
         return;
-    TMain *form = Bench().Form;
+    TMain *form = FormBench().Form;
     const std::atomic<bool> never{false};
     GLint limit = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
@@ -457,7 +287,7 @@ void BM_PasteKind(benchmark::State &state)
         return;
     // 8-bit RGB's latency at each size, measured first in the run.
     static std::map<int, double> rgb;
-    TMain *form = Bench().Form;
+    TMain *form = FormBench().Form;
     std::string error;
     double latency = 0;
     for (auto _ : state) {
@@ -482,10 +312,40 @@ void BM_PasteKind(benchmark::State &state)
     }
 }
 
+// A photograph pasted (see bench/photo.cpp for its decode alone), beside
+// the goal.
+void BM_PastePhoto(benchmark::State &state)
+{
+    constexpr double Goal = 350.0;
+    const int size = int(state.range(0));
+    if (!PasteReady(state, size, 3))
+        return;
+    TMain *form = FormBench().Form;
+    std::string error;
+    double latency = 0, block = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        if (!PasteOnce(form, size, error, &block))
+            break;
+        const double ms = Milliseconds(Clock::now() - t0);
+        latency += ms;
+        state.SetIterationTime(ms / 1000.0);
+    }
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const double mean = latency / double(state.iterations());
+    state.counters["longest_block_ms"] = block;
+    char label[64];
+    std::snprintf(label, sizeof(label), "goal %.0f ms: %s", Goal, mean <= Goal ? "met" : "missed");
+    state.SetLabel(label);
+}
+
 void BM_PastePeakMemory(benchmark::State &state)
 {
     const int size = int(state.range(0));
-    TMain *form = Bench().Form;
+    TMain *form = FormBench().Form;
     std::string error;
     double peak = 0, before = 0;
     for (auto _ : state) {
@@ -519,6 +379,7 @@ BENCHMARK(BM_PasteKind)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK(BM_PastePhoto)->Arg(4096)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PastePeakMemory)->Arg(16384)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -1,5 +1,5 @@
-// PNG row unfiltering with SSE2 paths for 3- and 4-byte pixels and generic loops for the rest, and
-// an in-place RGBA to RGB narrowing.
+// PNG row unfiltering with SSE2 paths for every pixel size PNG has (1 to 8 bytes) and generic loops
+// for the rest, and an in-place RGBA to RGB narrowing.
 #include "image/PngUnfilter.h"
 
 #include <bit>
@@ -46,28 +46,112 @@ void PaethRow(const uint8_t *in, const uint8_t *up, uint8_t *out, size_t from, s
 
 #if defined(__SSE2__)
 // Sub, average and Paeth depend on the pixel to the left, so the vector
-// loops go a pixel at a time with the pixel's channels side by side; for 3-
-// and 4-byte pixels that is most of what there is to gain. Loads and stores
-// of a pixel go through memcpy of exactly Bpp bytes so that no byte past the
-// row is touched.
+// loops go a pixel at a time with the pixel's channels side by side, up to
+// 8 bytes (16-bit RGBA); for pixels of 3 bytes and more that is most of
+// what there is to gain. Loads and stores of a pixel go through memcpy of
+// exactly Bpp bytes so that no byte past the row is touched.
+// Pieces of whole machine words: a memcpy of 3 or 6 bytes into a wider
+// word can go through memory, and the load after it then stalls.
 template <size_t Bpp> inline __m128i Load(const uint8_t *p)
 {
-    uint32_t v = 0;
-    std::memcpy(&v, p, Bpp);
-    return _mm_cvtsi32_si128(int(v));
+    if constexpr (Bpp == 8) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        return _mm_cvtsi64_si128((long long)v);
+    } else if constexpr (Bpp == 6) {
+        uint32_t lo;
+        uint16_t hi;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + 4, 2);
+        return _mm_cvtsi64_si128((long long)(uint64_t(lo) | uint64_t(hi) << 32));
+    } else if constexpr (Bpp == 4) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return _mm_cvtsi32_si128(int(v));
+    } else if constexpr (Bpp == 3) {
+        // Four bytes: the loops leave the last pixel of a row to the tail.
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return _mm_cvtsi32_si128(int(v));
+    } else if constexpr (Bpp == 2) {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return _mm_cvtsi32_si128(int(v));
+    } else {
+        return _mm_cvtsi32_si128(int(p[0]));
+    }
 }
+
+// The bytes Load reads: beyond the pixel for 3-byte pixels, whose fourth
+// lane then carries the next pixel's byte along unstored.
+template <size_t Bpp> constexpr size_t LoadBytes = Bpp == 3 ? 4 : Bpp;
 
 template <size_t Bpp> inline void Store(uint8_t *p, __m128i v)
 {
-    const uint32_t x = uint32_t(_mm_cvtsi128_si32(v));
-    std::memcpy(p, &x, Bpp);
+    if constexpr (Bpp >= 6) {
+        const uint64_t x = uint64_t(_mm_cvtsi128_si64(v));
+        const uint32_t lo = uint32_t(x);
+        std::memcpy(p, &lo, 4);
+        const uint16_t mid = uint16_t(x >> 32);
+        std::memcpy(p + 4, &mid, 2);
+        if constexpr (Bpp == 8) {
+            const uint16_t hi = uint16_t(x >> 48);
+            std::memcpy(p + 6, &hi, 2);
+        }
+    } else {
+        const uint32_t x = uint32_t(_mm_cvtsi128_si32(v));
+        if constexpr (Bpp == 4) {
+            std::memcpy(p, &x, 4);
+        } else if constexpr (Bpp >= 2) {
+            const uint16_t lo = uint16_t(x);
+            std::memcpy(p, &lo, 2);
+            if constexpr (Bpp == 3)
+                p[2] = uint8_t(x >> 16);
+        } else {
+            p[0] = uint8_t(x);
+        }
+    }
+}
+
+// Up has no dependency along the row: 16 bytes at a time.
+void UpBytes(const uint8_t *in, const uint8_t *up, uint8_t *out, size_t bytes)
+{
+    size_t i = 0;
+    for (; i + 16 <= bytes; i += 16) {
+        const __m128i x = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(up + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), x);
+    }
+    for (; i < bytes; ++i)
+        out[i] = uint8_t(in[i] + up[i]);
+}
+
+// Sub of 1- and 2-byte pixels: a running sum over 16 bytes in a few
+// shifted adds, the last pixel carried into the next 16.
+template <size_t Bpp> void SubNarrow(const uint8_t *in, uint8_t *out, size_t bytes)
+{
+    __m128i carry = _mm_setzero_si128();
+    size_t i = 0;
+    for (; i + 16 <= bytes; i += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        x = _mm_add_epi8(x, _mm_slli_si128(x, Bpp));
+        x = _mm_add_epi8(x, _mm_slli_si128(x, 2 * Bpp));
+        x = _mm_add_epi8(x, _mm_slli_si128(x, 4 * Bpp));
+        if constexpr (Bpp == 1)
+            x = _mm_add_epi8(x, _mm_slli_si128(x, 8));
+        x = _mm_add_epi8(x, carry);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), x);
+        // The last pixel, repeated over the register.
+        carry = Bpp == 1 ? _mm_set1_epi8(char(out[i + 15])) : _mm_set1_epi16(short(out[i + 14] | out[i + 15] << 8));
+    }
+    Sub(in, out, i, bytes, Bpp);
 }
 
 template <size_t Bpp> void SubPixels(const uint8_t *in, uint8_t *out, size_t bytes)
 {
     __m128i a = _mm_setzero_si128();
     size_t i = 0;
-    for (; i + Bpp <= bytes; i += Bpp) {
+    for (; i + LoadBytes<Bpp> <= bytes; i += Bpp) {
         a = _mm_add_epi8(a, Load<Bpp>(in + i));
         Store<Bpp>(out + i, a);
     }
@@ -81,7 +165,7 @@ template <size_t Bpp> void AveragePixels(const uint8_t *in, const uint8_t *up, u
     const __m128i one = _mm_set1_epi8(1);
     __m128i a = _mm_setzero_si128();
     size_t i = 0;
-    for (; i + Bpp <= bytes; i += Bpp) {
+    for (; i + LoadBytes<Bpp> <= bytes; i += Bpp) {
         const __m128i b = Load<Bpp>(up + i);
         const __m128i avg = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
         a = _mm_add_epi8(avg, Load<Bpp>(in + i));
@@ -97,7 +181,7 @@ template <size_t Bpp> void PaethPixels(const uint8_t *in, const uint8_t *up, uin
     const __m128i zero = _mm_setzero_si128();
     __m128i a = zero, c = zero; // left and upper left, 16 bits a channel
     size_t i = 0;
-    for (; i + Bpp <= bytes; i += Bpp) {
+    for (; i + LoadBytes<Bpp> <= bytes; i += Bpp) {
         const __m128i b = _mm_unpacklo_epi8(Load<Bpp>(up + i), zero);
         const __m128i bc = _mm_sub_epi16(b, c);
         const __m128i ac = _mm_sub_epi16(a, c);
@@ -117,11 +201,17 @@ template <size_t Bpp> void PaethPixels(const uint8_t *in, const uint8_t *up, uin
     PaethRow(in, up, out, i, bytes, Bpp);
 }
 
+// Sub, average and Paeth for one pixel size. 1- and 2-byte pixels take a
+// running sum for sub; average and Paeth go a pixel at a time for every
+// size, which for narrow pixels still beats the byte loops' branches.
 template <size_t Bpp> bool Unfilter(int filter, const uint8_t *in, const uint8_t *up, uint8_t *out, size_t bytes)
 {
     switch (filter) {
     case 1:
-        SubPixels<Bpp>(in, out, bytes);
+        if constexpr (Bpp <= 2)
+            SubNarrow<Bpp>(in, out, bytes);
+        else
+            SubPixels<Bpp>(in, out, bytes);
         return true;
     case 3:
         AveragePixels<Bpp>(in, up, out, bytes);
@@ -161,15 +251,23 @@ bool UnfilterPngRow(int Filter, const uint8_t *Filtered, const uint8_t *Previous
             std::memmove(Out, Filtered, Bytes);
         return true;
     case 2:
+#if defined(__SSE2__)
+        UpBytes(Filtered, Previous, Out, Bytes);
+#else
         for (size_t i = 0; i < Bytes; ++i)
             Out[i] = uint8_t(Filtered[i] + Previous[i]);
+#endif
         return true;
     }
 #if defined(__SSE2__)
-    if (Bpp == 3)
-        return Unfilter<3>(Filter, Filtered, Previous, Out, Bytes);
-    if (Bpp == 4)
-        return Unfilter<4>(Filter, Filtered, Previous, Out, Bytes);
+    switch (Bpp) {
+    case 1: return Unfilter<1>(Filter, Filtered, Previous, Out, Bytes);
+    case 2: return Unfilter<2>(Filter, Filtered, Previous, Out, Bytes);
+    case 3: return Unfilter<3>(Filter, Filtered, Previous, Out, Bytes);
+    case 4: return Unfilter<4>(Filter, Filtered, Previous, Out, Bytes);
+    case 6: return Unfilter<6>(Filter, Filtered, Previous, Out, Bytes);
+    case 8: return Unfilter<8>(Filter, Filtered, Previous, Out, Bytes);
+    }
 #endif
     if (Filter == 1)
         Sub(Filtered, Out, 0, Bytes, Bpp);

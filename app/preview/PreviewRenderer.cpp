@@ -156,23 +156,28 @@ bool SetUpFrame(const TPreviewState &State, const TPreviewTexture &Texture, int 
     return true;
 }
 
-// The grid's extent as one quad with its texture coordinates; with Second,
-// the same coordinates for the second texture unit too.
-void DrawExtentQuad(const TPreviewState &State, const TPreviewExtent &e, TMultiTexCoord2f Second = nullptr)
+// The quad with its texture coordinates; with Second, the same coordinates
+// for the second texture unit too. The coordinates drop a whole number of
+// pairs of periods (which neither repeat nor mirrored repeat can tell
+// apart) so that they stay small, and precise, wherever the quad lies.
+void DrawExtentQuad(const TPreviewState &State, const TGridPart &e, TMultiTexCoord2f Second = nullptr)
 {
-    const float x0 = float(e.X0), x1 = float(e.X1), y0 = float(e.Y0), y1 = float(e.Y1);
+    if (e.Empty())
+        return;
+    const float shiftS = 2.0f * std::floor(0.5f * std::floor(e.X0)),
+                shiftT = 2.0f * std::floor(0.5f * std::floor(-e.Y1));
     const auto corner = [&](float x, float y) {
-        const float s = TexCoord(State, x), t = TexCoord(State, -y);
+        const float s = TexCoord(State, x) - shiftS, t = TexCoord(State, -y) - shiftT;
         glTexCoord2f(s, t);
         if (Second)
             Second(GL_TEXTURE1, s, t);
         glVertex2f(x, y);
     };
     glBegin(GL_QUADS);
-    corner(x0, y0);
-    corner(x1, y0);
-    corner(x1, y1);
-    corner(x0, y1);
+    corner(e.X0, e.Y0);
+    corner(e.X1, e.Y0);
+    corner(e.X1, e.Y1);
+    corner(e.X0, e.Y1);
     glEnd();
 }
 
@@ -183,7 +188,7 @@ void DrawExtentQuad(const TPreviewState &State, const TPreviewExtent &e, TMultiT
 // the texture. At every texel one of the two is 0, so the sum is four times
 // the absolute difference, exact in 8 bits. False, with nothing drawn, when
 // the frame shows no difference or the context lacks multitexturing.
-bool DrawDifference(const TPreviewState &State, const TPreviewTexture &Texture, const TPreviewExtent &Extent)
+bool DrawDifference(const TPreviewState &State, const TPreviewTexture &Texture, const TGridPart &Extent)
 {
     if (!State.Difference || Texture.DifferenceId == 0)
         return false;
@@ -252,7 +257,7 @@ void EndTint()
 
 // The heat overlay: red, as opaque as the heat texture's alpha, over the
 // same coordinates as the texture.
-void DrawHeat(const TPreviewState &State, const TPreviewTexture &Texture, const TPreviewExtent &Extent)
+void DrawHeat(const TPreviewState &State, const TPreviewTexture &Texture, const TGridPart &Extent)
 {
     if (!State.Heat || Texture.HeatId == 0)
         return;
@@ -265,7 +270,7 @@ void DrawHeat(const TPreviewState &State, const TPreviewTexture &Texture, const 
 }
 
 // The repetition heat: the regions that stand out, tinted blue.
-void DrawRepetitionHeat(const TPreviewState &State, const TPreviewTexture &Texture, const TPreviewExtent &Extent)
+void DrawRepetitionHeat(const TPreviewState &State, const TPreviewTexture &Texture, const TGridPart &Extent)
 {
     if (!State.RepetitionHeat || Texture.RepetitionHeatId == 0)
         return;
@@ -285,23 +290,12 @@ void PixelQuad(int Left, int Top, int Right, int Bottom)
     glVertex2i(Left, Bottom);
 }
 
-// 2D borders in whole pixels: the first pixel column of every tile and the
-// column just right of the block, the first pixel row of every tile and the
-// row just below the block. Rows skip the columns' pixels, so that no pixel
-// is tinted twice.
+// 2D borders in whole pixels, those in sight (see BorderRects2D).
 void DrawBorders2D(const TPreviewState &State, const TPreviewTexture &Texture, const TPreviewExtent &e,
                    int ClientWidth, int ClientHeight)
 {
-    const TPixelPoint origin = PreviewOrigin2D(State, ClientWidth, ClientHeight);
-    const double tileWidth = double(Texture.Width) * State.Scale, tileHeight = double(Texture.Height) * State.Scale;
-    std::vector<int> columns, rows;
-    for (int k = e.X0; k <= e.X1; ++k)
-        columns.push_back(origin.X + int(std::lround(k * tileWidth)));
-    // From the top: the upper edge of the top tile first.
-    for (int j = e.Y1; j >= e.Y0; --j)
-        rows.push_back(origin.Y - int(std::lround(j * tileHeight)));
-    const int top = rows.front(), bottom = rows.back() + 1;
-
+    const std::vector<TPixelRect> rects = BorderRects2D(State, Texture.Width, Texture.Height, e, ClientWidth,
+                                                        ClientHeight);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0.0, double(ClientWidth), double(ClientHeight), 0.0, -1.0, 1.0);
@@ -309,12 +303,8 @@ void DrawBorders2D(const TPreviewState &State, const TPreviewTexture &Texture, c
     glLoadIdentity();
     BeginTint(BorderRed, BorderGreen, BorderBlue, BorderAlpha, false);
     glBegin(GL_QUADS);
-    for (const int x : columns)
-        PixelQuad(x, top, x + 1, bottom);
-    for (const int y : rows)
-        for (size_t k = 0; k + 1 < columns.size(); ++k)
-            if (columns[k] + 1 < columns[k + 1])
-                PixelQuad(columns[k] + 1, y, columns[k + 1], y + 1);
+    for (const TPixelRect &r : rects)
+        PixelQuad(r.Left, r.Top, r.Right, r.Bottom);
     glEnd();
     EndTint();
 }
@@ -337,10 +327,10 @@ void DrawBordersInPerspective(const TPreviewExtent &e)
 }
 
 void DrawOverlays(const TPreviewState &State, const TPreviewTexture &Texture, const TPreviewExtent &Extent,
-                  int ClientWidth, int ClientHeight)
+                  const TGridPart &Quad, int ClientWidth, int ClientHeight)
 {
-    DrawHeat(State, Texture, Extent);
-    DrawRepetitionHeat(State, Texture, Extent);
+    DrawHeat(State, Texture, Quad);
+    DrawRepetitionHeat(State, Texture, Quad);
     if (!State.Borders)
         return;
     if (State.TileMode == tmTile2D)
@@ -351,58 +341,21 @@ void DrawOverlays(const TPreviewState &State, const TPreviewTexture &Texture, co
 
 } // namespace
 
-TPreviewGrid PreviewGrid(const TPreviewState &State)
-{
-    TPreviewGrid grid{2, 2};
-    if (State.TileMode == tmTileWall)
-        grid.Columns = 20;
-    if (State.TileMode == tmTileFloor)
-        grid.Rows = 20;
-    grid.Columns += State.ExtraTiles;
-    grid.Rows += State.ExtraTiles;
-    return grid;
-}
-
-TPreviewExtent PreviewExtent(const TPreviewState &State)
-{
-    const TPreviewGrid grid = PreviewGrid(State);
-    TPreviewExtent extent{-grid.Columns, grid.Columns, -grid.Rows, grid.Rows};
-    if (!State.TileAcross) {
-        extent.X0 = 0;
-        extent.X1 = 1;
-    }
-    if (!State.TileDown) {
-        // The floor's camera looks along the floor from one unit above it:
-        // the row at its feet is out of sight, so the one row left lies
-        // about two units ahead of it.
-        const int row = State.TileMode == tmTileFloor && State.Scale > 0.0f
-                            ? int(std::ceil(std::min(2.0f / State.Scale, 1e6f)))
-                            : 0;
-        extent.Y0 = row;
-        extent.Y1 = row + 1;
-    }
-    return extent;
-}
-
-TPixelPoint PreviewOrigin2D(const TPreviewState &State, int ClientWidth, int ClientHeight)
-{
-    return {ClientWidth / 2 + int(std::lround(State.PanX)), ClientHeight / 2 + int(std::lround(State.PanY))};
-}
-
 void RenderPreview(const TPreviewState &State, const TPreviewTexture &Texture, int ClientWidth, int ClientHeight)
 {
     if (!SetUpFrame(State, Texture, ClientWidth, ClientHeight))
         return;
     const TPreviewExtent extent = PreviewExtent(State);
+    const TGridPart quad = GridInSight(State, Texture.Width, Texture.Height, extent, ClientWidth, ClientHeight);
     // The difference is of the stored values: no alpha display, no exposure.
-    if (!DrawDifference(State, Texture, extent)) {
+    if (!DrawDifference(State, Texture, quad)) {
         const bool shaded = BeginPictureShading(
             State, {Texture.Width, Texture.Height, Texture.HasAlpha, Texture.Cutout, Texture.Material});
-        DrawExtentQuad(State, extent);
+        DrawExtentQuad(State, quad);
         if (shaded)
             EndPictureShading();
     }
-    DrawOverlays(State, Texture, extent, ClientWidth, ClientHeight);
+    DrawOverlays(State, Texture, extent, quad, ClientWidth, ClientHeight);
 }
 
 namespace {
@@ -467,5 +420,6 @@ void RenderPreviewPerTile(const TPreviewState &State, const TPreviewTexture &Tex
     glEnd();
     if (shaded)
         EndPictureShading();
-    DrawOverlays(State, Texture, extent, ClientWidth, ClientHeight);
+    const TGridPart quad = GridInSight(State, Texture.Width, Texture.Height, extent, ClientWidth, ClientHeight);
+    DrawOverlays(State, Texture, extent, quad, ClientWidth, ClientHeight);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/preview/MaterialLighting.h"
+#include "app/preview/PreviewGrid.h"
 #include "app/preview/PreviewState.h"
 #include "image/CutoutLevels.h"
 
@@ -32,34 +33,6 @@ struct TPreviewTexture {
 
     bool operator==(const TPreviewTexture &) const = default;
 };
-
-// Half-extents of a view's grid: the columns and rows of tiles on each side
-// of the origin, extra rings included.
-struct TPreviewGrid {
-    int Columns = 0;
-    int Rows = 0;
-};
-
-TPreviewGrid PreviewGrid(const TPreviewState &State);
-
-// The part of the grid a frame covers, in tile units: x from X0 to X1, y
-// (up) from Y0 to Y1. An axis whose tiling is off keeps one tile: the one
-// from 0 to 1, but for the floor's rows one in sight ahead of the camera.
-struct TPreviewExtent {
-    int X0, X1, Y0, Y1;
-};
-
-TPreviewExtent PreviewExtent(const TPreviewState &State);
-
-// Where the corner of tile (0, 0) lies in the 2D view, in whole pixels from
-// the client area's top left: the middle of the client area (rounded down)
-// moved by the pan, rounded to whole pixels so that texels stay on whole
-// pixels.
-struct TPixelPoint {
-    int X, Y;
-};
-
-TPixelPoint PreviewOrigin2D(const TPreviewState &State, int ClientWidth, int ClientHeight);
 
 // The colour of tile borders: drawn over the texture at half coverage.
 constexpr float BorderRed = 1.0f, BorderGreen = 0.0f, BorderBlue = 1.0f, BorderAlpha = 0.5f;

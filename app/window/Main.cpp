@@ -13,6 +13,7 @@
 #include "platform/PictureDialog.h"
 #include "texture/CompressedUpload.h"
 #include "toolkit/MessageBox.h"
+#include "util/StartupTrace.h"
 
 TMain *Main = nullptr;
 
@@ -71,6 +72,7 @@ TMain::TMain(TComponent *Owner) : TForm(Owner)
 
     SetPopupMenu(PopupMenu1);
     SetOnClose(EventMethod(this, &TMain::FormClose));
+    MarkStartupStage("window");
 }
 
 TMain::~TMain() = default;
@@ -176,6 +178,7 @@ void TMain::FormClose(TObject *, TCloseAction &)
 
 void TMain::glvRender(TObject *)
 {
+    MarkStartupStage("gl_context");
     ViewGL.SetUpOnce();
     if (glv->PixelRatio() != Title.PixelRatio) {
         // A window moved to a screen of another scale.
@@ -194,6 +197,8 @@ void TMain::glvRender(TObject *)
     DriverAnisotropy = LargestAnisotropy();
     const TShownFrame frame = ShownFrame();
     RenderPreview(frame.State, frame.Texture, frame.ClientWidth, frame.ClientHeight);
+    if (!Title.FileName.empty())
+        MarkStartupStage("first_frame"); // with the file's picture; the swap follows
     if (frame.ClientWidth != LastShown.ClientWidth || frame.ClientHeight != LastShown.ClientHeight)
         ResizeSettleTicks = 30; // about half a second at the 16 ms tick
     LastShown = frame;
@@ -226,6 +231,7 @@ void TMain::PictureOutcome(const TPictureOutcome &Outcome)
         return;
     }
     Title.FileName = Outcome.Path.empty() ? std::string() : std::filesystem::path(Outcome.Path).filename().string();
+    MarkStartupStage("picture");
     Title.Width = Outcome.Width;
     Title.Height = Outcome.Height;
     Title.Problem.clear();

@@ -14,3 +14,10 @@ std::string WriteTexturePng(int Size);
 // alpha varying with the grain), Bits 8 or 16 a sample, written by libspng.
 // The path, or empty when it could not be written; the caller removes it.
 std::string WriteTexturePngKind(int Size, int Channels, int Bits);
+
+// A photograph-like Size x Size 8-bit RGB PNG: soft shapes at several sizes
+// under sensor noise, written by libspng with its filter chosen row by row
+// among all five (as cameras' and editors' encoders do), so that every
+// filter type occurs; about 10 MB at 4096 x 4096, five times the size of
+// WriteTexturePng's. The path, or empty; the caller removes it.
+std::string WritePhotoPng(int Size);

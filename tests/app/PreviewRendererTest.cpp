@@ -209,6 +209,7 @@ struct TToolCase {
     bool Down = true;
     bool Borders = false;
     float PanX = 0.0f, PanY = 0.0f;
+    int ExtraTiles = 0;
 };
 
 void PrintTo(const TToolCase &c, std::ostream *os) { *os << c.Name; }
@@ -280,6 +281,7 @@ TEST_P(PreviewToolsTest, EveryPixelShowsTheModelsTexel)
     state.Borders = c.Borders;
     state.PanX = c.PanX;
     state.PanY = c.PanY;
+    state.ExtraTiles = c.ExtraTiles;
     const TTestImage frame =
         Draw([&] { RenderPreview(state, texture.Preview(), width, height); }, width, height);
     // Blending rounds either way by one level.
@@ -297,7 +299,13 @@ INSTANTIATE_TEST_SUITE_P(
                                      TToolCase{"Borders", false, false, true, true, true},
                                      TToolCase{"BordersOneTileMirror", false, true, false, false, true},
                                      TToolCase{"PannedBordersOffset", true, false, true, true, true, 37.0f, -13.0f},
-                                     TToolCase{"PannedHalfPixels", false, false, true, true, false, 2.5f, -0.5f}),
+                                     TToolCase{"PannedHalfPixels", false, false, true, true, false, 2.5f, -0.5f},
+                                     // Grids larger than the client area, cut to it: every edge off
+                                     // screen, then some edges in sight (left at scale 1, top at 2).
+                                     TToolCase{"ManyRingsMirrorOffset", true, true, true, true, true, 0.0f, 0.0f,
+                                               100},
+                                     TToolCase{"ManyRingsEdgesInSight", true, true, true, true, true, 100.0f,
+                                               60.0f, 30}),
                      testing::Values(1, 2)),
     [](const testing::TestParamInfo<TToolParam> &info) {
         return std::string(std::get<0>(info.param).Name) + "_Scale" + std::to_string(std::get<1>(info.param));
