@@ -195,12 +195,32 @@ bool UploadStoredBlocks(uint32_t Id, const TStoredBlocks &Blocks, bool Srgb)
     return done;
 }
 
-bool UploadStoredBlocks(const CTexture &Texture, const TStoredBlocks &Blocks)
+bool UploadStoredBlocks(CTexture &Texture, const TStoredBlocks &Blocks)
 {
     if (Texture.GetId() == 0 || Texture.GetWidth() != Blocks.Width || Texture.GetHeight() != Blocks.Height ||
         !GLEntryPointsReady())
         return false;
-    return UploadStoredBlocks(Texture.GetId(), Blocks, SrgbInternalFormat(InternalFormatOf(Texture.GetId())));
+    const bool srgb = SrgbInternalFormat(InternalFormatOf(Texture.GetId()));
+    const GLint previous = BoundTexture();
+    GLint immutable = GL_FALSE;
+    pglBindTexture(GL_TEXTURE_2D, Texture.GetId());
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_IMMUTABLE_FORMAT, &immutable);
+    pglBindTexture(GL_TEXTURE_2D, GLuint(previous));
+    if (!immutable)
+        return UploadStoredBlocks(Texture.GetId(), Blocks, srgb);
+    GLuint id = 0;
+    pglGenTextures(1, &id);
+    if (id == 0)
+        return false;
+    if (!UploadStoredBlocks(id, Blocks, srgb)) {
+        pglDeleteTextures(1, &id);
+        return false;
+    }
+    // The decoded texture's sampling parameters go with its name: the new
+    // one starts from GL's defaults, which every frame sets anyway.
+    GLuint old = Texture.ExchangeName(id);
+    pglDeleteTextures(1, &old);
+    return true;
 }
 
 bool HeldAsStored(const CTexture &Texture)

@@ -33,8 +33,10 @@ uint32_t StoredBlocksFormat(TBlockFormat Format, bool Srgb);
 bool UploadStoredBlocks(uint32_t Id, const TStoredBlocks &Blocks, bool Srgb);
 // The same into Texture, which holds the same picture decoded: of the
 // blocks' size, and an sRGB texture when the colour is to be sampled as
-// light (the blocks then go in as the format's sRGB kind).
-bool UploadStoredBlocks(const CTexture &Texture, const TStoredBlocks &Blocks);
+// light (the blocks then go in as the format's sRGB kind). Storage that
+// cannot be specified again (the band builder's) makes way for a new name;
+// the old one is deleted in the current context.
+bool UploadStoredBlocks(CTexture &Texture, const TStoredBlocks &Blocks);
 
 // Whether Texture's level 0 is held compressed, as a file stored it.
 bool HeldAsStored(const CTexture &Texture);

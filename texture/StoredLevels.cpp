@@ -11,7 +11,7 @@
 #include "texture/GLFormat.h"
 #include "texture/Texture.h"
 
-void PutStoredLevels(const CTexture &Texture, const std::vector<TPixelImage> &Levels, const TStoredBlocks *Blocks)
+void PutStoredLevels(CTexture &Texture, const std::vector<TPixelImage> &Levels, const TStoredBlocks *Blocks)
 {
     if (Blocks && UploadStoredBlocks(Texture, *Blocks))
         return;

@@ -16,5 +16,5 @@ struct TStoredBlocks;
 // blocks instead where the driver takes their format (UploadStoredBlocks),
 // and Levels serve only where it does not. Needs the texture's context
 // current; leaves the binding as it was.
-void PutStoredLevels(const CTexture &Texture, const std::vector<TPixelImage> &Levels,
+void PutStoredLevels(CTexture &Texture, const std::vector<TPixelImage> &Levels,
                      const TStoredBlocks *Blocks = nullptr);

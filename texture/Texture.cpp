@@ -246,6 +246,14 @@ void CTexture::Adopt(uint32_t id, uint32_t width, uint32_t height, TPixelFormat 
     CutoutLevels = TCutoutLevels();
 }
 
+uint32_t CTexture::ExchangeName(uint32_t NewId)
+{
+    const uint32_t old = Id;
+    Id = NewId;
+    Revision = NextRevision();
+    return old;
+}
+
 void CTexture::Release()
 {
     if (Id != 0 && GLEntryPointsReady())

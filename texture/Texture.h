@@ -96,6 +96,13 @@ public:
     // whichever thread's context it chooses.
     uint32_t Surrender();
 
+    // Takes GL texture NewId, made in this context and holding the same
+    // picture in another storage (a file's blocks as stored), in place of
+    // its own; size, thumbnail and cut-out levels stay, the revision moves
+    // on. Hands back the name it held, for the caller to delete wherever it
+    // chooses.
+    uint32_t ExchangeName(uint32_t NewId);
+
     // Hands the GL texture, its size, alpha flag, thumbnail and revision to
     // Other, which releases what it held first; this one is left empty (its
     // name stays). No GL call but Other's release: a texture moves between
