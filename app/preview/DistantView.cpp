@@ -189,6 +189,14 @@ float PreviewAnisotropy(const TPreviewState &State)
 {
     if (State.TileMode == tmTile2D)
         return 1.0f;
+    // llvmpipe's anisotropic filter over the break-up's turned copies takes
+    // minutes for a single frame on the wall or floor, whatever their
+    // footprints (explicit gradients change nothing), where isotropic
+    // sampling takes half a second at full HD: a window that answers comes
+    // before the sharper far rows.
+    const auto *renderer = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
+    if (State.BreakUp && renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe")))
+        return 1.0f;
     const float largest = LargestAnisotropy();
     return State.Anisotropy > 0 ? std::min(float(State.Anisotropy), largest) : largest;
 }
