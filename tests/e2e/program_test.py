@@ -77,11 +77,11 @@ def write_png(path):
     write_rgb_png(path, SIZE, SIZE, lambda x, y: QUADRANTS[(y >= SIZE // 2) * 2 + (x >= SIZE // 2)])
 
 
-def write_large_png(path, size):
+def write_large_png(path, size, quadrants=QUADRANTS):
     """A size x size RGB PNG of four coloured quarters, written row by row."""
     half = size // 2
-    top = b"\0" + bytes(QUADRANTS[0]) * half + bytes(QUADRANTS[1]) * half
-    bottom = b"\0" + bytes(QUADRANTS[2]) * half + bytes(QUADRANTS[3]) * half
+    top = b"\0" + bytes(quadrants[0]) * half + bytes(quadrants[1]) * half
+    bottom = b"\0" + bytes(quadrants[2]) * half + bytes(quadrants[3]) * half
 
     def chunk(kind, data):
         body = kind + data

@@ -13,43 +13,18 @@ import argparse
 import ctypes
 import os
 import shutil
-import struct
 import time
-import zlib
 
 from files_test import Grabber, save_by_rename_over
 from program_test import (TITLE, ClipboardOwner, Failure, close_and_expect_success, end_program, log,
                           prepare_desktop, press, run, run_test, start_program, wait_for, window_title,
-                          windows_named)
+                          windows_named, write_large_png)
 
 KEY_INTERVAL = 0.4  # seconds between the key presses
 ANSWER_BOUND = 0.5  # seconds from a key to the changed picture
 KEYS = ["2", "3", "2", "3", "2", "3"]
 FIRST = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0)]
 SECOND = [(0, 255, 255), (255, 0, 255), (255, 255, 255), (128, 0, 0)]
-
-
-def write_quadrant_png(path, size, quadrants):
-    """A size x size RGB PNG of four coloured quarters, written a few rows at a time."""
-    half = size // 2
-    top = b"\0" + bytes(quadrants[0]) * half + bytes(quadrants[1]) * half
-    bottom = b"\0" + bytes(quadrants[2]) * half + bytes(quadrants[3]) * half
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    deflate = zlib.compressobj(1)
-    parts = []
-    for row in (top, bottom):
-        for _ in range(half // 256):
-            parts.append(deflate.compress(row * 256))
-    parts.append(deflate.flush())
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)))
-        f.write(chunk(b"IDAT", b"".join(parts)))
-        f.write(chunk(b"IEND", b""))
 
 
 class BandWatch(Grabber):
@@ -112,10 +87,10 @@ def main():
     texture = os.path.join(args.output, "texture.png")
     saved = os.path.join(args.output, "saved.png")
     pasted = [os.path.join(args.output, "first-large.png"), os.path.join(args.output, "second-large.png")]
-    write_quadrant_png(texture, 8192, FIRST)
-    write_quadrant_png(saved, 8192, SECOND)
+    write_large_png(texture, 8192, FIRST)
+    write_large_png(saved, 8192, SECOND)
     for path, colours in zip(pasted, [FIRST, SECOND]):
-        write_quadrant_png(path, 16384, colours)
+        write_large_png(path, 16384, colours)
     log("pictures written")
 
     watch = BandWatch()
