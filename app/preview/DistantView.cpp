@@ -129,6 +129,15 @@ struct TUniformApi {
     }
 };
 
+// Whether the context draws in software, where programs and anisotropic
+// filtering cost many times what they cost on a GPU.
+bool SoftwareRenderer()
+{
+    const auto *renderer = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
+    return renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe") ||
+                        std::strstr(renderer, "Software Rasterizer"));
+}
+
 } // namespace
 
 bool BoundTextureIsSrgb()
@@ -140,12 +149,9 @@ bool BoundTextureIsSrgb()
 
 bool SampleSrgbAsLight()
 {
-    const auto *renderer = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
     const auto *extensions = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS));
-    const bool software = renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe") ||
-                                       std::strstr(renderer, "Software Rasterizer"));
     // Without the decode switch an sRGB texture is always sampled as light.
-    return !software || !extensions || !std::strstr(extensions, "GL_EXT_texture_sRGB_decode");
+    return !SoftwareRenderer() || !extensions || !std::strstr(extensions, "GL_EXT_texture_sRGB_decode");
 }
 
 std::string DistantViewDefines(const TPreviewState &State)
@@ -194,8 +200,7 @@ float PreviewAnisotropy(const TPreviewState &State)
     // footprints (explicit gradients change nothing), where isotropic
     // sampling takes half a second at full HD: a window that answers comes
     // before the sharper far rows.
-    const auto *renderer = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
-    if (State.BreakUp && renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe")))
+    if (State.BreakUp && SoftwareRenderer())
         return 1.0f;
     const float largest = LargestAnisotropy();
     return State.Anisotropy > 0 ? std::min(float(State.Anisotropy), largest) : largest;
