@@ -1,4 +1,4 @@
-// The repetition heat picture and its texture, following the texture shown.
+// The repetition heat picture of a texture's scores.
 #include "app/preview/RepetitionHeat.h"
 
 TSeamHeatPicture MakeRepetitionHeatPicture(const TRepetition &Repetition)
@@ -12,13 +12,9 @@ TSeamHeatPicture MakeRepetitionHeatPicture(const TRepetition &Repetition)
     return picture;
 }
 
-void CRepetitionHeat::Update(bool HeatOn, const CTexture &Texture, const TSeamScore *Score)
+TSeamHeatPicture MakeRepetitionHeatPicture(const TSeamScore &Score, uint32_t, uint32_t)
 {
-    if (!HeatOn || Revision == Texture.GetRevision())
-        return;
-    Revision = Texture.GetRevision();
-    if (Score && Score->HasRepetition)
-        Heat.Upload(MakeRepetitionHeatPicture(Score->Repetition));
-    else
-        Heat.Release();
+    // The heat is laid over the whole tile whatever its size, so the
+    // texture's own size does not enter.
+    return Score.HasRepetition ? MakeRepetitionHeatPicture(Score.Repetition) : TSeamHeatPicture{};
 }

@@ -1,4 +1,4 @@
-// Keeping the heat overlay in step with the texture shown.
+// Keeping a heat overlay in step with the texture shown.
 
 #include "app/preview/TextureHeat.h"
 
@@ -8,7 +8,7 @@ void CTextureHeat::Update(bool HeatOn, const CTexture &Texture, const TSeamScore
         return;
     Revision = Texture.GetRevision();
     if (Score)
-        Heat.Upload(MakeSeamHeatPicture(*Score, Texture.GetWidth(), Texture.GetHeight()));
+        Heat.Upload(Maker(*Score, Texture.GetWidth(), Texture.GetHeight()));
     else
         Heat.Release();
 }

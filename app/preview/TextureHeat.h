@@ -1,4 +1,4 @@
-// The seam heat overlay of whichever texture is shown, kept in step with it.
+// A heat overlay (seam or repetition) of whichever texture is shown, kept in step with it.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +13,14 @@
 // pictures nobody looks at the heat of cost no upload.
 class CTextureHeat {
 public:
+    // Which heat of the scores is drawn; an empty picture leaves no texture.
+    using TMaker = TSeamHeatPicture (*)(const TSeamScore &Score, uint32_t TextureWidth, uint32_t TextureHeight);
+
+    explicit CTextureHeat(TMaker Maker = MakeSeamHeatPicture) : Maker(Maker) {}
+
     // Brings the heat texture up to date with Texture when HeatOn; Score is
-    // the texture's seam scores, null when it has none (the placeholder),
-    // which leaves no heat texture. Needs Texture's context to be current.
+    // the texture's scores, null when it has none (the placeholder), which
+    // leaves no heat texture. Needs Texture's context to be current.
     void Update(bool HeatOn, const CTexture &Texture, const TSeamScore *Score);
     // The GL name of the heat texture; 0 when there is none.
     uint32_t GetId() const { return Heat.GetId(); }
@@ -23,6 +28,7 @@ public:
     void Release() { Heat.Release(); }
 
 private:
+    TMaker Maker;
     CSeamHeatTexture Heat;
     // The revision of the texture the heat was last made for.
     uint64_t Revision = 0;

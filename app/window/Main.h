@@ -251,7 +251,7 @@ private:
     // The seam heat of the texture shown, made when first asked for.
     TSeamScore Seams;
     CTextureHeat HeatTexture;
-    CRepetitionHeat RepetitionHeat;
+    CTextureHeat RepetitionHeat{MakeRepetitionHeatPicture};
     // The version Texture replaced, kept at the feed's hand-over, and its
     // heat, shown by Show Previous.
     CPreviousVersion Previous;

@@ -1,5 +1,5 @@
-// Tests of the seam heat: only texels beside a seam are tinted, large textures get a banded picture,
-// and a paste shows its score in the title and its seam in the heat overlay.
+// Tests of the seam and repetition heat: only texels beside a seam or in a region that stands out
+// are tinted, large textures get a banded picture, and a paste shows its scores and heat.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -122,6 +122,43 @@ TEST_F(SeamScoreWindowTest, APasteShowsItsScoreInTheTitleAndAboutAndHeatTintsIts
         EXPECT_GT(heat.Rgb(left + 15, y) >> 16, plain.Rgb(left + 15, y) >> 16) << "last column, row " << y;
         for (int x = left + 1; x < left + 15; ++x)
             EXPECT_EQ(heat.Rgb(x, y), plain.Rgb(x, y)) << x << ", " << y;
+    }
+}
+
+// A grey tile with one bright blotch: the region that makes its repetition
+// visible, and the only one the repetition heat tints.
+uint32_t GreyWithBlotch(int x, int y) { return x >= 8 && x < 16 && y >= 8 && y < 16 ? 0xF0F0F0u : 0x606060u; }
+
+TEST_F(SeamScoreWindowTest, RepetitionHeatTintsOnlyTheRegionThatStandsOut)
+{
+    Fake.Offer(64, 64, GreyWithBlotch);
+    ASSERT_TRUE(Paste());
+    ShowAt(256, 128);
+    if (HasFatalFailure())
+        return;
+    const TTestImage plain = Frame();
+    Form->mRepetitionHeatClick(nullptr);
+    const TTestImage heat = Frame();
+    Form->mSeamHeatClick(nullptr);
+    const TTestImage both = Frame();
+    // The tile whose corner is the middle of the client area.
+    const int left = 128, top = 64;
+    struct TSpot {
+        const char *Name;
+        int X, Y;
+        bool Tinted;
+    };
+    for (const TSpot &spot : {TSpot{"blotch", 12, 12, true}, TSpot{"far corner", 44, 44, false},
+                              TSpot{"far edge", 60, 30, false}}) {
+        const uint32_t before = plain.Rgb(left + spot.X, top + spot.Y), after = heat.Rgb(left + spot.X, top + spot.Y);
+        if (spot.Tinted) {
+            EXPECT_LT(after >> 16, (before >> 16) - 40) << spot.Name << ": tinted blue, so less red";
+            EXPECT_GE(after & 0xFF, (before & 0xFF) - 8) << spot.Name;
+        } else {
+            EXPECT_EQ(after, before) << spot.Name;
+        }
+        // The tile has no seam: the seam heat adds nothing over it.
+        EXPECT_EQ(both.Rgb(left + spot.X, top + spot.Y), after) << spot.Name << " with the seam heat on too";
     }
 }
 
