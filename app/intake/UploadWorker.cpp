@@ -4,9 +4,12 @@
 
 #include <GL/gl.h>
 #include <algorithm>
+#include <future>
 #include <mutex>
 
 #include "gl/EntryPoints.h"
+#include "image/StoredBlocks.h"
+#include "texture/CompressedUpload.h"
 #include "platform/UiThread.h"
 #include "platform/WorkerGL.h"
 
@@ -68,54 +71,105 @@ void DeleteUploaded(TUploadedTexture &uploaded)
 
 } // namespace
 
-CUploadWorker::CUploadWorker() : GL(std::make_unique<CWorkerGL>()), Poster(std::make_unique<TUiThreadPoster>()) {}
+CUploadWorker::CUploadWorker() : Poster(std::make_unique<TUiThreadPoster>()) {}
 
 CUploadWorker::~CUploadWorker() { Stop(); }
 
 bool CUploadWorker::Start()
 {
-    if (GL->Running())
+    if (GL && GL->Running())
         return true;
+    Stop();
     if (!GLEntryPointsReady() || !Sync().Ready()) {
         FError = "the GL context has no fences (GL 3.2)";
         return false;
     }
-    if (!GL->Start()) {
-        FError = GL->Error();
+    GL = CWorkerGL::Shared(FError);
+    if (!GL)
         return false;
-    }
     FError.clear();
     Poster = std::make_unique<TUiThreadPoster>();
     Newest = 0;
     return true;
 }
 
-bool CUploadWorker::Running() const { return GL->Running(); }
+bool CUploadWorker::Running() const { return GL && GL->Running(); }
 
-const std::string &CUploadWorker::Error() const { return FError; }
+const std::string &CUploadWorker::Error() const { return GL && GL->Failed() ? GL->Error() : FError; }
 
 void CUploadWorker::Begin(uint64_t Job)
 {
     Newest = Job;
+    if (!GL)
+        return;
     GL->Post([this, Job] {
-        if (Newest == Job && Builder.Begun()) {
-            Builder.Abort();
-            glFlush();
-        }
+        if (Newest == Job && GL->Ready())
+            DropBuilt();
     });
+}
+
+void CUploadWorker::DropBuilt()
+{
+    if (!Builder.Begun() && Stored.Id == 0)
+        return;
+    Builder.Abort();
+    if (Stored.Id != 0)
+        pglDeleteTextures(1, &Stored.Id);
+    Stored = TBuiltTexture();
+    glFlush();
+}
+
+bool CUploadWorker::PutBlocks(uint64_t Job, std::shared_ptr<const TStoredBlocks> Blocks, TPixelFormat Format,
+                              bool Srgb)
+{
+    if (!GL || !Blocks)
+        return false;
+    auto answer = std::make_shared<std::promise<bool>>();
+    std::future<bool> put = answer->get_future();
+    const bool posted = GL->Post([this, Job, answer, blocks = std::move(Blocks), Format, Srgb] {
+        bool done = false;
+        if (Job == Newest && GL->Ready()) {
+            DropBuilt();
+            GLuint id = 0;
+            pglGenTextures(1, &id);
+            if (id != 0 && UploadStoredBlocks(id, *blocks, Srgb)) {
+                done = true;
+                Stored = TBuiltTexture{id, blocks->Width, blocks->Height, Format};
+            } else if (id != 0) {
+                pglDeleteTextures(1, &id);
+            }
+        }
+        answer->set_value(done);
+    });
+    return posted && put.get();
 }
 
 bool CUploadWorker::PutBand(uint64_t Job, std::shared_ptr<TIntakeBand> Band, std::function<void()> Taken)
 {
-    return GL->Post([this, Job, band = std::move(Band), taken = std::move(Taken)] {
-        if (Job == Newest)
+    return GL && GL->Post([this, Job, band = std::move(Band), taken = std::move(Taken)] {
+        if (Job != Newest) {
+            taken();
+        } else if (GL->Ready()) {
             Upload(*band);
-        taken();
+            taken();
+        } else {
+            // No context on the worker: the window uploads the band
+            // itself, as where no worker is made, and is taken there.
+            const bool posted = Poster->Post([this, Job, band, taken] {
+                if (Job == Newest && Unuploaded)
+                    Unuploaded(*band);
+                taken();
+            });
+            if (!posted)
+                taken();
+        }
     });
 }
 
 void CUploadWorker::Upload(const TIntakeBand &Band)
 {
+    if (Band.First && Stored.Id != 0)
+        DropBuilt();
     if (Band.First && !Builder.Begin(Band.Width, Band.Height, Band.Format, Band.Srgb))
         return;
     if (Band.First || Band.Cutout.Count > 0)
@@ -126,13 +180,21 @@ void CUploadWorker::Upload(const TIntakeBand &Band)
 
 void CUploadWorker::Finish(uint64_t Job, std::function<void(TUploadedTexture &Uploaded)> Done)
 {
+    if (!GL)
+        return;
     GL->Post([this, Job, done = std::move(Done)] {
         if (Job != Newest)
             return;
         TUploadedTexture uploaded;
         uploaded.Job = Job;
         uploaded.Cutout = Cutout;
-        if (Builder.Begun()) {
+        uploaded.WorkerFailed = !GL->Ready();
+        if (Stored.Id != 0) {
+            uploaded.Fence = FenceNow();
+            uploaded.Texture = Stored;
+            uploaded.Cutout = TCutoutLevels();
+            Stored = TBuiltTexture();
+        } else if (Builder.Begun()) {
             uploaded.Fence = FenceNow();
             uploaded.Texture = Builder.Detach();
         }
@@ -165,7 +227,7 @@ bool CUploadWorker::Release(uint32_t Id)
 {
     if (Id == 0)
         return true;
-    if (!GL->Running() || !Sync().Ready())
+    if (!GL || !GL->Ready() || !Sync().Ready())
         return false;
     // A texture still bound to a unit of the window's context would live on
     // there, and be freed on the window's thread when the unit is given
@@ -205,18 +267,24 @@ bool CUploadWorker::Release(uint32_t Id)
 
 void CUploadWorker::Stop()
 {
-    if (GL->Running()) {
+    if (GL) {
         Newest = UINT64_MAX;
-        GL->Post([this] {
-            Builder.Abort();
+        // Waits for this feed's tasks, which use it, to be done: the worker
+        // may go on serving other feeds.
+        GL->Run([this] {
+            if (GL->Ready())
+                DropBuilt();
             const std::lock_guard<std::mutex> lock(Lock);
             for (TUploadedTexture &uploaded : Handed)
                 DeleteUploaded(uploaded);
             Handed.clear();
-            glFinish();
+            if (GL->Ready())
+                glFlush();
         });
+        if (GL->Failed())
+            FError = GL->Error();
+        GL.reset();
     }
-    GL->Stop();
     Poster->Close();
 }
 
