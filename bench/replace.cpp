@@ -24,7 +24,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,10 +51,16 @@ double LoadAverage()
     return load;
 }
 
+// In one read, as the program's file source does: a byte at a time would
+// be counted as the paste's time.
 std::vector<uint8_t> ReadBytes(const std::string &path)
 {
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    std::vector<uint8_t> bytes(file ? size_t(file.tellg()) : 0);
+    file.seekg(0);
+    if (!bytes.empty() && !file.read(reinterpret_cast<char *>(bytes.data()), std::streamsize(bytes.size())))
+        bytes.clear();
+    return bytes;
 }
 
 // The window's way of taking pictures, with an offscreen context: a feed

@@ -14,7 +14,6 @@
 #include "texture/TextureBuilder.h"
 
 class CWorkerGL;
-class TUiThreadPoster;
 
 // What the worker built for a picture: the texture (Id 0 when none could be
 // made), the cut-out thresholds its bands brought, and the fence set after
@@ -85,9 +84,10 @@ public:
     // window must not use it any more). False when the worker's context is
     // not known to be up: the caller deletes it.
     bool Release(uint32_t Id);
-    // Runs what was posted (releases included), deletes what was being
-    // built or not yet collected, and leaves the worker (which ends with
-    // its last user).
+    // Leaves the worker without waiting for it (which ends with its last
+    // user, after running what was posted): what this feed was building or
+    // had not yet collected is deleted there, and nothing is handed over
+    // any more.
     void Stop();
 
     // Whether Fence has passed, without waiting (true for none). With the
@@ -96,22 +96,19 @@ public:
     static void DeleteFence(void *Fence);
 
 private:
-    void Upload(const TIntakeBand &Band);
-    // Drops the texture under way, banded or of blocks.
-    void DropBuilt();
+    struct TLane;
+    // The worker and the lane, as the user-interface thread finds them.
+    bool Current(std::shared_ptr<CWorkerGL> &Gl, std::shared_ptr<TLane> &Lane) const;
+    // Posts Task for the lane from any thread; false when the worker does
+    // not run.
+    bool PostToLane(std::function<void(CWorkerGL &Gl, TLane &Lane)> Task);
 
+    // Guards GL and Lane, which Stop drops while other threads send.
+    mutable std::mutex Use;
     std::shared_ptr<CWorkerGL> GL;
-    std::unique_ptr<TUiThreadPoster> Poster;
-    std::atomic<uint64_t> Newest{0};
-    // On the worker only.
-    CTextureBuilder Builder;
-    TCutoutLevels Cutout;
-    // A texture of blocks as stored, made in place of Builder's.
-    TBuiltTexture Stored;
-    // Textures given up and posted to the window, not yet collected there:
-    // Stop deletes them.
-    std::mutex Lock;
-    std::vector<TUploadedTexture> Handed;
+    // This feed's part of the worker: shared with the tasks that use it, so
+    // that the feed can leave (Stop) without waiting for them.
+    std::shared_ptr<TLane> Lane;
     std::string FError;
     std::function<void(TIntakeBand &Band)> Unuploaded;
 };

@@ -327,13 +327,17 @@ TEST(IntakeBands, APictureDamagedPartWayStartsOverWithTheWholeImageDecoders)
 // file goes as bands.
 TEST(IntakeBands, AFileDrawnAsStoredSendsItsBlocksInPlaceOfBands)
 {
-    // 64 x 64 BC1, its full chain, red over green halves in level 0.
+    // 64 x 64 BC1, its full chain; level 0 a ramp of green from dark at the
+    // top to bright at the bottom, a row of blocks at a time, so that its
+    // tiles meet with a seam across y.
     std::vector<std::vector<uint8_t>> levels;
     for (uint32_t side = 64; side >= 1; side /= 2)
         levels.push_back(RepeatBlock(SolidBc1Block(0x07E0), side, side));
-    const std::vector<uint8_t> red = SolidBc1Block(0xF800);
-    for (size_t at = 0; at < levels[0].size() / 2; at += red.size())
-        std::copy(red.begin(), red.end(), levels[0].begin() + long(at));
+    const size_t rowBytes = levels[0].size() / 16;
+    for (uint16_t row = 0; row < 16; ++row) {
+        const std::vector<uint8_t> ramp = RepeatBlock(SolidBc1Block(uint16_t((row * 4) << 5)), 64, 4);
+        std::copy(ramp.begin(), ramp.end(), levels[0].begin() + long(row * rowBytes));
+    }
     TDdsLayout layout;
     layout.Width = layout.Height = 64;
     const std::vector<uint8_t> dds = WriteDds(layout, levels);
@@ -386,7 +390,7 @@ TEST(IntakeBands, AFileDrawnAsStoredSendsItsBlocksInPlaceOfBands)
         ASSERT_TRUE(result.HasSeams);
         EXPECT_EQ(result.Seams.X, whole.Seams.X);
         EXPECT_EQ(result.Seams.Y, whole.Seams.Y);
-        EXPECT_GT(result.Seams.Y, 1.5) << "red over green meets green over red at the tile's edge";
+        EXPECT_GT(result.Seams.Y, 1.5) << "bright meets dark at the tile's edge";
         ASSERT_EQ(result.Thumbnail.Width(), 64u);
         EXPECT_TRUE(result.Image.Empty());
     }
