@@ -5,7 +5,12 @@
 // new texture shown (latency_ms), the longest the window's thread was held
 // between two frames meanwhile (stall_ms: what a key pressed then waits at
 // most), and the process's peak resident memory during the paste (peak_MB,
-// and rise_MB above what it held before). replace 0 pastes over nothing,
+// and rise_MB above what it held before). The paste's bytes are read from
+// the file when the paste fetches them, as a file's are, so that the
+// benchmark's own copy is not counted. The stages, in ms from the request:
+// sized_ms (the header read, room made), decoded_ms (every band decoded and
+// sent, the seams measured), handed_ms (the worker's texture handed to the
+// window) and the latency (its fence passed, shown). replace 0 pastes over nothing,
 // 1 over a picture of the same size; worker 1 uploads on the upload worker,
 // 0 on the window's thread (the fallback where no worker context can be
 // made). The goals stand beside the figures: every frame (and so every key)
@@ -19,7 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -46,10 +51,16 @@ double LoadAverage()
     return load;
 }
 
+// In one read, as the program's file source does: a byte at a time would
+// be counted as the paste's time.
 std::vector<uint8_t> ReadBytes(const std::string &path)
 {
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    std::vector<uint8_t> bytes(file ? size_t(file.tellg()) : 0);
+    file.seekg(0);
+    if (!bytes.empty() && !file.read(reinterpret_cast<char *>(bytes.data()), std::streamsize(bytes.size())))
+        bytes.clear();
+    return bytes;
 }
 
 // The window's way of taking pictures, with an offscreen context: a feed
@@ -71,6 +82,7 @@ public:
             if (!outcome.Shown)
                 Problem = outcome.Problem;
         });
+        Feed.SetOnStage([this](const char *stage) { Stages[stage] = Ms(Clock::now() - Start); });
     }
     ~TReplaceHost()
     {
@@ -102,17 +114,18 @@ public:
 
     // Pastes Png and draws a frame at every turn of the event loop until it
     // shows: latency and the longest turn, in ms; false when it failed.
-    bool Paste(const std::vector<uint8_t> &png, double &latency, double &stall)
+    bool Paste(const std::string &path, double &latency, double &stall)
     {
         Ended = false;
         Problem.clear();
+        Stages.clear();
         TPictureRequest request;
-        request.Fetch = [&png](const std::atomic<bool> &) {
+        request.Fetch = [path](const std::atomic<bool> &) {
             TIntakeSource source;
-            source.Bytes = png;
+            source.Bytes = ReadBytes(path);
             return source;
         };
-        const auto start = Clock::now();
+        const auto start = Start = Clock::now();
         Feed.Request(std::move(request));
         auto last = Clock::now();
         stall = Ms(last - start);
@@ -134,6 +147,8 @@ public:
     bool Ended = false;
     std::string Problem;
     std::string Error;
+    Clock::time_point Start;
+    std::map<std::string, double> Stages;
 };
 
 void BM_ReplacePaste(benchmark::State &state)
@@ -142,20 +157,20 @@ void BM_ReplacePaste(benchmark::State &state)
     const bool replace = state.range(1) != 0;
     CPictureFeed::UploadWorkerAllowed = state.range(2) != 0;
     const std::string path = WriteTexturePng(size);
-    const std::vector<uint8_t> png = path.empty() ? std::vector<uint8_t>() : ReadBytes(path);
-    std::remove(path.c_str());
-    if (png.empty()) {
+    if (path.empty()) {
         state.SkipWithError("cannot write the PNG");
         return;
     }
+    const double pngMB = double(ReadBytes(path).size()) / (1024.0 * 1024.0);
     double latency = 0, stall = 0, peak = 0, rise = 0;
+    std::map<std::string, double> stages;
     for (auto _ : state) {
         TReplaceHost host;
         if (!host.Error.empty()) {
             state.SkipWithError(host.Error.c_str());
             break;
         }
-        if (replace && !host.Paste(png, latency, stall)) {
+        if (replace && !host.Paste(path, latency, stall)) {
             state.SkipWithError(("the first picture did not show: " + host.Problem).c_str());
             break;
         }
@@ -164,17 +179,22 @@ void BM_ReplacePaste(benchmark::State &state)
             Application->HandleMessage(10);
         const double before = MemoryMB("VmRSS:");
         ResetPeakMemory();
-        if (!host.Paste(png, latency, stall)) {
+        if (!host.Paste(path, latency, stall)) {
             state.SkipWithError(("the picture did not show: " + host.Problem).c_str());
             break;
         }
         peak = MemoryMB("VmHWM:");
+        stages = host.Stages;
         rise = peak - before;
         state.SetIterationTime(latency / 1e3);
         if (host.Feed.UploadsOffThread() != CPictureFeed::UploadWorkerAllowed)
             state.SkipWithError(("no upload worker: " + host.Feed.WorkerProblem()).c_str());
     }
+    std::remove(path.c_str());
     CPictureFeed::UploadWorkerAllowed = true;
+    for (const auto &[stage, at] : stages)
+        state.counters[stage + "_ms"] = at;
+    state.counters["png_MB"] = pngMB;
     state.counters["latency_ms"] = latency;
     state.counters["stall_ms"] = stall;
     state.counters["peak_MB"] = peak;

@@ -1,35 +1,75 @@
-// The GL worker: a QThread that owns a sharing QOpenGLContext on an offscreen surface, with a queue
-// of tasks run in order with that context current.
+// The GL worker: a QThread that makes and owns a sharing QOpenGLContext on an offscreen surface,
+// with a queue of tasks run in order with that context current; one per share group when shared.
 #include "platform/WorkerGL.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QThread>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <future>
+#include <map>
 #include <mutex>
 
+std::atomic<bool> CWorkerGL::RefuseContexts{false};
 
 struct CWorkerGL::Impl {
     std::unique_ptr<QOffscreenSurface> Surface;
-    // Made here, moved to the thread, destroyed there.
-    QOpenGLContext *Context = nullptr;
+    // Made by the caller, used by the worker only; the worker's own context
+    // is made and destroyed there.
+    QOpenGLContext *ShareWith = nullptr;
+    QSurfaceFormat Format;
     QThread *Thread = nullptr;
     std::mutex Lock;
     std::condition_variable Wake;
     std::deque<std::function<void()>> Tasks;
     bool Stopping = false;
-    bool Running = false;
+    bool Started = false;
+    std::atomic<bool> Ready{false};
+    std::atomic<bool> Failed{false};
+    // Written before Failed is set, read after it is seen.
     std::string Error;
 
-    void Loop(std::promise<bool> &started)
+    // Makes the context on the worker: the window's thread goes on drawing
+    // meanwhile (making a context can take a driver tens of milliseconds,
+    // and some make one current of their own on the way).
+    std::unique_ptr<QOpenGLContext> MakeContext()
+    {
+        if (RefuseContexts) {
+            Error = "no worker context (refused for a test)";
+            return nullptr;
+        }
+        auto context = std::make_unique<QOpenGLContext>();
+        context->setFormat(Format);
+        context->setShareContext(ShareWith);
+        if (!context->create() || context->shareContext() != ShareWith) {
+            Error = "the driver cannot make a GL context that shares the window's textures";
+            return nullptr;
+        }
+        if (!context->makeCurrent(Surface.get())) {
+            Error = "the worker's GL context cannot be made current";
+            return nullptr;
+        }
+        return context;
+    }
+
+    void Loop()
     {
         // Not lowered like the decoder's: its tasks are short and paced by
         // the decoder, and a picture the window waits for should not wait
         // behind every other program's work as well.
-        const bool current = Context->makeCurrent(Surface.get());
-        started.set_value(current);
+        if (RefuseContexts) {
+            // As a driver that takes its time and then refuses: work has
+            // been sent by then.
+            std::unique_lock<std::mutex> lock(Lock);
+            Wake.wait(lock, [this] { return Stopping || !Tasks.empty(); });
+        }
+        std::unique_ptr<QOpenGLContext> context = MakeContext();
+        if (context)
+            Ready = true;
+        else
+            Failed = true;
         for (;;) {
             std::function<void()> task;
             {
@@ -40,18 +80,45 @@ struct CWorkerGL::Impl {
                 task = std::move(Tasks.front());
                 Tasks.pop_front();
             }
-            if (current)
-                task();
+            task();
         }
-        Context->doneCurrent();
-        delete Context;
-        Context = nullptr;
+        Ready = false;
+        if (context)
+            context->doneCurrent();
     }
 };
 
 CWorkerGL::CWorkerGL() : P(std::make_unique<Impl>()) {}
 
 CWorkerGL::~CWorkerGL() { Stop(); }
+
+std::shared_ptr<CWorkerGL> CWorkerGL::Shared(std::string &Problem)
+{
+    QOpenGLContext *current = QOpenGLContext::currentContext();
+    if (!current) {
+        Problem = "no GL context is current to share with";
+        return nullptr;
+    }
+    // By share group: every context in it sees the worker's textures. A
+    // group lives while any of its contexts does, the worker's included,
+    // so a key cannot be taken over by another group while its worker is
+    // alive.
+    static std::map<const QOpenGLContextGroup *, std::weak_ptr<CWorkerGL>> workers;
+    for (auto it = workers.begin(); it != workers.end();)
+        it = it->second.expired() ? workers.erase(it) : std::next(it);
+    std::weak_ptr<CWorkerGL> &slot = workers[current->shareGroup()];
+    std::shared_ptr<CWorkerGL> worker = slot.lock();
+    if (worker && worker->Running())
+        return worker;
+    worker = std::make_shared<CWorkerGL>();
+    if (!worker->Start()) {
+        Problem = worker->Error();
+        workers.erase(current->shareGroup());
+        return nullptr;
+    }
+    slot = worker;
+    return worker;
+}
 
 bool CWorkerGL::Start()
 {
@@ -61,56 +128,62 @@ bool CWorkerGL::Start()
         P->Error = "no GL context is current to share with";
         return false;
     }
-    QSurface *sharedSurface = shared->surface();
-    auto context = std::make_unique<QOpenGLContext>();
-    context->setFormat(shared->format());
-    context->setShareContext(shared);
-    if (!context->create() || context->shareContext() != shared) {
-        P->Error = "the driver cannot make a GL context that shares the window's textures";
-        return false;
-    }
+    // The surface belongs to the user-interface thread on some platforms
+    // (a hidden window); it is cheap next to the context.
     auto surface = std::make_unique<QOffscreenSurface>();
-    surface->setFormat(context->format());
+    surface->setFormat(shared->format());
     surface->create();
-    // Some platforms make a context current of their own while they make
-    // one: the caller's is current again afterwards.
-    if (QOpenGLContext::currentContext() != shared && sharedSurface)
-        shared->makeCurrent(sharedSurface);
     if (!surface->isValid()) {
         P->Error = "no offscreen surface for a worker's GL context";
         return false;
     }
     P->Surface = std::move(surface);
-    P->Context = context.release();
+    P->ShareWith = shared;
+    P->Format = shared->format();
     P->Stopping = false;
-    std::promise<bool> started;
-    std::future<bool> current = started.get_future();
-    P->Thread = QThread::create([impl = P.get(), &started] { impl->Loop(started); });
-    P->Context->moveToThread(P->Thread);
-    P->Thread->start();
-    if (!current.get()) {
-        P->Error = "the worker's GL context cannot be made current";
-        Stop();
-        return false;
-    }
-    P->Running = true;
+    P->Ready = false;
+    P->Failed = false;
     P->Error.clear();
+    P->Thread = QThread::create([impl = P.get()] { impl->Loop(); });
+    P->Thread->start();
+    P->Started = true;
     return true;
 }
 
-bool CWorkerGL::Running() const { return P->Running; }
+bool CWorkerGL::Running() const { return P->Started && !P->Failed; }
 
-const std::string &CWorkerGL::Error() const { return P->Error; }
+bool CWorkerGL::Ready() const { return P->Ready; }
+
+bool CWorkerGL::Failed() const { return P->Failed; }
+
+const std::string &CWorkerGL::Error() const
+{
+    static const std::string none;
+    return P->Failed || !P->Started ? P->Error : none;
+}
 
 bool CWorkerGL::Post(std::function<void()> Task)
 {
     {
         const std::lock_guard<std::mutex> lock(P->Lock);
-        if (!P->Running || P->Stopping)
+        if (!P->Started || P->Stopping)
             return false;
         P->Tasks.push_back(std::move(Task));
     }
     P->Wake.notify_one();
+    return true;
+}
+
+bool CWorkerGL::Run(std::function<void()> Task)
+{
+    std::promise<void> done;
+    std::future<void> ran = done.get_future();
+    if (!Post([&] {
+            Task();
+            done.set_value();
+        }))
+        return false;
+    ran.wait();
     return true;
 }
 
@@ -127,5 +200,6 @@ void CWorkerGL::Stop()
     delete P->Thread;
     P->Thread = nullptr;
     P->Surface.reset();
-    P->Running = false;
+    P->ShareWith = nullptr;
+    P->Started = false;
 }

@@ -57,12 +57,12 @@ void CPreviousVersion::Take(CTexture &Replaced, bool HasSeams, const TSeamScore 
     Drop(Replaced);
 }
 
-void CPreviousVersion::MakeRoomFor(uint32_t Width, uint32_t Height)
+void CPreviousVersion::MakeRoomFor(uint32_t, uint32_t)
 {
     if (!Held() || (Texture.GetWidth() <= AlwaysKeptSide && Texture.GetHeight() <= AlwaysKeptSide))
         return;
-    if (FreeMemory() / 2u >= MipmappedTextureBytes(Width, Height))
-        return;
+    // Beside the picture shown and the new one it would make three large
+    // textures at once; it would go when the new one shows anyway.
     Drop(Texture);
     FNotKept = "too large";
 }

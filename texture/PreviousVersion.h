@@ -40,10 +40,10 @@ public:
     // instead, and NotKept says so. Replaced is empty afterwards either way.
     void Take(CTexture &Replaced, bool HasSeams, const TSeamScore &Seams);
     // Before a new picture of this size is built beside the one shown: a
-    // held texture beyond AlwaysKeptSide is given back (NotKept says so)
-    // when the system has less than twice the new picture's storage free,
-    // so that the version kept never takes the new one's room. Its scores
-    // stay.
+    // held texture beyond AlwaysKeptSide is given back (NotKept says so),
+    // so that no more than the picture shown and the new one are held
+    // large at once (it would go when the new one shows anyway). Its
+    // scores stay.
     void MakeRoomFor(uint32_t Width, uint32_t Height);
     // Releases the texture (before its context goes).
     void Release();

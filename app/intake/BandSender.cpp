@@ -1,5 +1,5 @@
-// Ships a worker-decoded picture to the UI thread band by band, its mipmap rows made on the way;
-// a small in-flight limit keeps memory to a few bands while the window catches up.
+// Ships a worker-decoded picture to the UI thread band by band, its mipmap rows made on a thread of
+// its own; a small in-flight limit keeps memory to a few bands while the window catches up.
 #include "app/intake/BandSender.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 
 #include "image/LinearLight.h"
 #include "image/Mipmaps.h"
+#include "platform/ThreadPriority.h"
 #include "texture/Thumbnail.h"
 
 namespace {
@@ -15,6 +16,9 @@ namespace {
 // Bands on their way at once: enough to keep the window busy while the
 // next is made, few enough to hold only a few megabytes.
 constexpr int MaxInFlight = 3;
+// Rooms for level 0's bands kept for reuse: those in flight, those waiting
+// for the sender's thread and the one being decoded.
+constexpr size_t MaxSpare = MaxInFlight + 4;
 
 TIntakeBand::TLevelRows Copy(int level, uint32_t firstRow, uint32_t rows, const uint8_t *pixels, size_t bytes)
 {
@@ -29,11 +33,29 @@ TIntakeBand::TLevelRows Copy(int level, uint32_t firstRow, uint32_t rows, const 
 } // namespace
 
 CBandSender::CBandSender(uint32_t Width, uint32_t Height, TPixelFormat Format, const std::atomic<bool> &Cancel,
-                         TPost Post, bool Values)
+                         TPost Post, bool Values, TPostBlocks PostBlocks)
     : Width(Width), Height(Height), Format(Format), Srgb(!Values && SrgbFiltering() && SrgbTextureFormat(Format)),
-      Bpp(Format.BytesPerPixel()), Cancel(Cancel), Post(std::move(Post)), Mipmaps(Width, Height, Format)
+      Bpp(Format.BytesPerPixel()), Cancel(Cancel), Post(std::move(Post)), PostBlocks(std::move(PostBlocks)),
+      Mipmaps(Width, Height, Format)
 {
     Mipmaps.SetLinearLight(Srgb);
+    Flow->SpareBytes = size_t(Width) * Mipmaps.BandRows() * Bpp;
+}
+
+uint8_t *CBandSender::NextBand()
+{
+    if (Next.empty()) {
+        {
+            const std::lock_guard<std::mutex> lock(Flow->Lock);
+            if (!Flow->Spare.empty()) {
+                Next = std::move(Flow->Spare.back());
+                Flow->Spare.pop_back();
+            }
+        }
+        if (Next.empty())
+            Next.resize(Flow->SpareBytes);
+    }
+    return Next.data();
 }
 
 bool CBandSender::Send(std::shared_ptr<TIntakeBand> Band)
@@ -66,25 +88,126 @@ bool CBandSender::Send(std::shared_ptr<TIntakeBand> Band)
 
 bool CBandSender::AddBand(const uint8_t *Rows)
 {
-    if (Cancel)
+    std::memcpy(NextBand(), Rows, Flow->SpareBytes);
+    return AddBand();
+}
+
+bool CBandSender::AddBand()
+{
+    if (Cancel || Next.empty())
         return false;
+    {
+        std::unique_lock<std::mutex> lock(StageLock);
+        if (!Stager.joinable())
+            Stager = std::thread([this] { Stage(); });
+        // Waits as the band flow does, looking at Cancel now and then.
+        while (Waiting.size() >= 2 && !Cancel && !Unsent)
+            StageChanged.wait_for(lock, std::chrono::milliseconds(20));
+        if (Cancel || Unsent)
+            return false;
+        Waiting.push_back(std::move(Next));
+    }
+    Next = std::vector<uint8_t>();
+    StageChanged.notify_all();
+    return true;
+}
+
+void CBandSender::Stage()
+{
+    // As the decoder: frames and keys first.
+    LowerThisThreadPriority();
+    for (;;) {
+        std::vector<uint8_t> rows;
+        {
+            std::unique_lock<std::mutex> lock(StageLock);
+            StageChanged.wait(lock, [this] { return Closing || !Waiting.empty(); });
+            if (Waiting.empty())
+                return;
+            rows = std::move(Waiting.front());
+            Waiting.pop_front();
+            Processing = true;
+        }
+        StageChanged.notify_all();
+        if (!Unsent && !Cancel)
+            Process(std::move(rows));
+        {
+            const std::lock_guard<std::mutex> lock(StageLock);
+            Processing = false;
+        }
+        StageChanged.notify_all();
+    }
+}
+
+bool CBandSender::Drain()
+{
+    std::unique_lock<std::mutex> lock(StageLock);
+    while ((Processing || !Waiting.empty()) && !Cancel)
+        StageChanged.wait_for(lock, std::chrono::milliseconds(20));
+    // Cancelled: what waits is dropped, and what is being processed ends
+    // soon (its send gives up).
+    Waiting.clear();
+    StageChanged.wait(lock, [this] { return !Processing; });
+    return !Unsent && !Cancel;
+}
+
+CBandSender::~CBandSender()
+{
+    {
+        // Bands not yet processed are of no more use.
+        const std::lock_guard<std::mutex> lock(StageLock);
+        Closing = true;
+        Waiting.clear();
+    }
+    StageChanged.notify_all();
+    if (Stager.joinable())
+        Stager.join();
+}
+
+TPixelImage CBandSender::TakeThumbnail()
+{
+    Drain();
+    return std::move(Thumbnail);
+}
+
+void CBandSender::Process(std::vector<uint8_t> Filled)
+{
     const uint32_t rows = Mipmaps.BandRows();
     const uint32_t firstRow = Sent * rows;
+    const uint8_t *Rows = Filled.data();
+    if (OnRows)
+        OnRows(Rows, rows);
     SampleThumbnailRows(Rows, firstRow, rows, Width, Height, Format, Thumbnail);
-    auto band = std::make_shared<TIntakeBand>();
+    // Level 0's rows travel in the room they were decoded into, which comes
+    // back to the spares once the band is dealt with, wherever that is.
+    std::shared_ptr<TIntakeBand> band(new TIntakeBand(), [flow = Flow](TIntakeBand *gone) {
+        if (!gone->Levels.empty() && gone->Levels[0].Level == 0 &&
+            gone->Levels[0].Pixels.size() == flow->SpareBytes) {
+            const std::lock_guard<std::mutex> lock(flow->Lock);
+            if (flow->Spare.size() < MaxSpare)
+                flow->Spare.push_back(std::move(gone->Levels[0].Pixels));
+        }
+        delete gone;
+    });
     band->First = Sent == 0;
-    band->Levels.push_back(Copy(0, firstRow, rows, Rows, size_t(Width) * rows * Bpp));
+    TIntakeBand::TLevelRows top;
+    top.FirstRow = firstRow;
+    top.Rows = rows;
+    top.Pixels = std::move(Filled);
+    band->Levels.push_back(std::move(top));
     Mipmaps.AddBand(Rows, [&](const CMipmapBands::TRows &level) {
         band->Levels.push_back(Copy(level.Level, level.FirstRow, level.Rows, level.Pixels,
                                     size_t(level.Width) * level.Rows * Bpp));
     });
     ++Sent;
-    return Send(std::move(band));
+    if (!Send(std::move(band))) {
+        const std::lock_guard<std::mutex> lock(StageLock);
+        Unsent = true;
+    }
 }
 
 bool CBandSender::Finish()
 {
-    if (Cancel)
+    if (!Drain())
         return false;
     auto band = std::make_shared<TIntakeBand>();
     Mipmaps.Finish([&](const CMipmapBands::TRows &level) {
@@ -93,6 +216,15 @@ bool CBandSender::Finish()
     });
     band->Cutout = Mipmaps.CutoutLevels();
     return band->Levels.empty() || Send(std::move(band));
+}
+
+bool CBandSender::SendBlocks(const TPixelImage &Image, std::shared_ptr<const TStoredBlocks> Blocks)
+{
+    if (!PostBlocks || !Blocks || Cancel || Image.Width() != Width || Image.Height() != Height ||
+        !PostBlocks(std::move(Blocks), Format, Srgb))
+        return false;
+    SampleThumbnailRows(Image.Data(), 0, Height, Width, Height, Format, Thumbnail);
+    return !Cancel;
 }
 
 bool CBandSender::SendImage(const TPixelImage &Image)

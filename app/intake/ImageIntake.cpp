@@ -220,7 +220,9 @@ void MeasureImageSeams(TIntakeResult &Result)
 
 namespace {
 
-// A decoded image sent on in bands, with its seams measured first.
+// A decoded image sent on in bands, with its seams measured first; a GPU
+// texture file's blocks as stored go in their place where the taker puts
+// them in.
 TIntakeResult SendWhole(TIntakeResult result, const std::atomic<bool> &cancel, const CImageIntake::TBandsFor &bands)
 {
     if (result.Status != isOk || cancel)
@@ -228,12 +230,16 @@ TIntakeResult SendWhole(TIntakeResult result, const std::atomic<bool> &cancel, c
     MeasureImageSeams(result);
     TPixelImage &image = result.Image;
     std::unique_ptr<CBandSender> sender = bands(image.Width(), image.Height(), image.Format());
-    const bool sent = sender && (result.FileLevels.empty() ? sender->SendImage(image)
-                                                           : sender->SendImageWithLevels(image, result.FileLevels));
+    const bool asStored = sender && result.Blocks && sender->SendBlocks(image, result.Blocks);
+    const bool sent = asStored || (sender && (result.FileLevels.empty()
+                                                  ? sender->SendImage(image)
+                                                  : sender->SendImageWithLevels(image, result.FileLevels)));
     if (!sent)
         return Ended(isInvalid);
     image.Clear();
     result.FileLevels.clear();
+    if (asStored)
+        result.Blocks.reset();
     result.Thumbnail = sender->TakeThumbnail();
     result.Banded = true;
     return result;
@@ -245,20 +251,24 @@ CPngRowStream::TStatus SendStream(CPngRowStream &stream, TIntakeResult &result, 
 {
     const uint32_t width = stream.Width(), height = stream.Height();
     const TPixelFormat format = stream.Format();
+    // Before the sender, which reads rows into them on its thread until it
+    // goes.
+    CSeamMeter meter(width, height, format);
+    CRepetitionMeter repetition(width, height, format);
     std::unique_ptr<CBandSender> sender = bands(width, height, format);
     if (!sender)
         return CPngRowStream::rsInvalid;
-    CSeamMeter meter(width, height, format);
-    CRepetitionMeter repetition(width, height, format);
+    sender->SetOnRows([&](const uint8_t *rows, uint32_t count) {
+        meter.AddRows(rows, count);
+        repetition.AddRows(rows, count);
+    });
     const uint32_t rows = sender->BandRows();
-    std::vector<uint8_t> band(size_t(width) * rows * format.BytesPerPixel());
     for (uint32_t y = 0; y < height; y += rows) {
-        const CPngRowStream::TStatus status = stream.ReadRows(band.data(), rows);
+        // Decoded straight into the band that is sent.
+        const CPngRowStream::TStatus status = stream.ReadRows(sender->NextBand(), rows);
         if (status != CPngRowStream::rsOk)
             return status;
-        meter.AddRows(band.data(), rows);
-        repetition.AddRows(band.data(), rows);
-        if (!sender->AddBand(band.data()))
+        if (!sender->AddBand())
             return CPngRowStream::rsCancelled;
     }
     if (!sender->Finish())
@@ -389,7 +399,8 @@ void CImageIntake::Work()
                 };
                 if (job->Request.SendBand)
                     post = job->Request.SendBand;
-                return std::make_unique<CBandSender>(width, height, format, job->Cancel, post, job->Request.Values);
+                return std::make_unique<CBandSender>(width, height, format, job->Cancel, post, job->Request.Values,
+                                                     job->Request.SendBand ? job->Request.SendBlocks : nullptr);
             };
             result = DecodeBands(std::move(source), job->Request.MaxTextureSize, job->Cancel, sized, bands);
         } else {

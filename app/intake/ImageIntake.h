@@ -119,6 +119,11 @@ struct TIntakeRequest {
     // it has dealt with the band (from any thread), and answers false when
     // it cannot take it (Taken not run).
     std::function<bool(std::shared_ptr<TIntakeBand> Band, std::function<void()> Taken)> SendBand;
+    // Optional, with SendBand: a GPU texture file whose blocks are to be
+    // drawn as stored offers them here (see CBandSender::SendBlocks) in
+    // place of its bands; its scores and thumbnail are still taken from
+    // its decoded texels, on the intake's worker.
+    CBandSender::TPostBlocks SendBlocks;
 };
 
 // Takes pictures from any source to pixels ready for upload, off the

@@ -2,12 +2,11 @@
 // where there is none), the swap into the window's texture and one outcome each.
 #include "app/intake/PictureFeed.h"
 
-#include "texture/CompressedUpload.h"
-
 #include <GL/gl.h>
 #include <cstdio>
 
 #include "platform/BusyCursor.h"
+#include "image/StoredBlocks.h"
 #include "platform/FreeMemory.h"
 #include "texture/PreviousVersion.h"
 #include "texture/Texture.h"
@@ -31,6 +30,10 @@ CPictureFeed::CPictureFeed(std::function<bool()> makeCurrent, CTexture &target, 
     FenceTimer->SetOnTimer([this](TObject *) { Tick(); });
     if (Previous)
         Previous->SetDispose([this](uint32_t id) { return Worker.Running() && Worker.Release(id); });
+    Worker.SetUnuploaded([this](TIntakeBand &band) {
+        if (MakeCurrent())
+            Upload.PutBand(band);
+    });
 }
 
 CPictureFeed::~CPictureFeed()
@@ -76,6 +79,8 @@ void CPictureFeed::Request(TPictureRequest Request)
                 Upload.Begin(width, height, !Target.GetHoldsValues());
         }
         SetBusy(verb, width, height);
+        if (OnStage)
+            OnStage("sized");
     };
     if (Worker.Running()) {
         Worker.Begin(job);
@@ -83,6 +88,11 @@ void CPictureFeed::Request(TPictureRequest Request)
         // worker, which takes them as fast as it uploads them.
         intake.SendBand = [this, job](std::shared_ptr<TIntakeBand> band, std::function<void()> taken) {
             return Worker.PutBand(job, std::move(band), std::move(taken));
+        };
+        // A GPU file drawn as stored goes to the worker as its blocks, never
+        // as bands that its blocks would then replace.
+        intake.SendBlocks = [this, job](std::shared_ptr<const TStoredBlocks> blocks, TPixelFormat format, bool srgb) {
+            return Worker.PutBlocks(job, std::move(blocks), format, srgb);
         };
     } else {
         intake.Band = [this](TIntakeBand &band) {
@@ -130,6 +140,8 @@ void CPictureFeed::MakeRoomFor(int Width, int Height)
 
 void CPictureFeed::Finished(const TPictureRequest &Request, TIntakeResult &Result, uint64_t FinishedJob)
 {
+    if (OnStage)
+        OnStage("decoded");
     if (Worker.Running() && Result.Status == isOk && Result.Banded) {
         // Every band is with the worker: the texture shows once it is
         // fenced there and the fence has passed.
@@ -162,8 +174,26 @@ void CPictureFeed::Arrived(TUploadedTexture &Uploaded)
         Dispose(Uploaded);
         return;
     }
+    if (Uploaded.WorkerFailed) {
+        // The worker's context could not be made: its bands came back and
+        // were uploaded here, as they are from now on.
+        std::fprintf(stderr, "tessellon: pictures are uploaded on the window's thread: %s\n",
+                     Worker.Error().c_str());
+        TPending pending = std::move(Pending);
+        Pending = TPending();
+        TPictureOutcome outcome;
+        outcome.Shown = MakeCurrent() && ShowInPlaceOfShown(pending.Result, outcome, [&] {
+                            return Upload.Show(pending.Result, Target);
+                        });
+        if (!outcome.Shown)
+            pending.Result.Status = isUnreadable;
+        Conclude(pending.Request, pending.Result, outcome);
+        return;
+    }
     Pending.Uploaded = Uploaded;
     Pending.Arrived = true;
+    if (OnStage)
+        OnStage("handed");
     Tick();
     if (Pending.Have)
         FenceTimer->SetEnabled(true);
@@ -185,10 +215,6 @@ void CPictureFeed::Tick()
                         if (!CTextureBuilder::CommitBuilt(uploaded.Texture, Target, result.Thumbnail))
                             return false;
                         Target.SetCutoutLevels(uploaded.Cutout);
-                        // A block-compressed file's own blocks over the
-                        // decoded bands, where the driver takes them.
-                        if (result.Blocks)
-                            UploadStoredBlocks(Target, *result.Blocks);
                         return true;
                     });
     if (!outcome.Shown) {

@@ -102,6 +102,11 @@ public:
     void Listen(TListener Listener) { Listeners.push_back(std::move(Listener)); }
     // Runs whenever Busy() or BusyText() change.
     void SetOnBusyChanged(std::function<void()> Value) { OnBusyChanged = std::move(Value); }
+    // Runs as a request passes each stage on its way to the texture, for
+    // measurements: "sized" (its size known and room made), "decoded"
+    // (every band decoded and sent), "handed" (the worker's texture handed
+    // to the window, its fence not yet passed); then the outcome.
+    void SetOnStage(std::function<void(const char *Stage)> Value) { OnStage = std::move(Value); }
 
     // Whether a request is under way (its texture waiting for the upload
     // worker's fence included).
@@ -177,6 +182,7 @@ private:
     std::string DroppedShown;
     std::vector<TListener> Listeners;
     std::function<void()> OnBusyChanged;
+    std::function<void(const char *Stage)> OnStage;
     std::string FBusyText;
     // Last, so that it goes first: its worker stops before the rest goes.
     CImageIntake Intake;

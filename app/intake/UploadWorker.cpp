@@ -4,9 +4,12 @@
 
 #include <GL/gl.h>
 #include <algorithm>
+#include <future>
 #include <mutex>
 
 #include "gl/EntryPoints.h"
+#include "image/StoredBlocks.h"
+#include "texture/CompressedUpload.h"
 #include "platform/UiThread.h"
 #include "platform/WorkerGL.h"
 
@@ -68,93 +71,205 @@ void DeleteUploaded(TUploadedTexture &uploaded)
 
 } // namespace
 
-CUploadWorker::CUploadWorker() : GL(std::make_unique<CWorkerGL>()), Poster(std::make_unique<TUiThreadPoster>()) {}
+// What the worker's tasks for one feed work on. Only the worker touches
+// Builder, Cutout and Stored; Handed is shared with the user-interface
+// thread under Lock.
+struct CUploadWorker::TLane : std::enable_shared_from_this<TLane> {
+    std::atomic<uint64_t> Newest{0};
+    CTextureBuilder Builder;
+    TCutoutLevels Cutout;
+    // A texture of blocks as stored, made in place of Builder's.
+    TBuiltTexture Stored;
+    // Textures given up and posted to the window, not yet collected there.
+    std::mutex Lock;
+    std::vector<TUploadedTexture> Handed;
+    TUiThreadPoster Poster;
+    std::function<void(TIntakeBand &Band)> Unuploaded;
+
+    void Upload(const TIntakeBand &Band)
+    {
+        if (Band.First && Stored.Id != 0)
+            DropBuilt();
+        if (Band.First && !Builder.Begin(Band.Width, Band.Height, Band.Format, Band.Srgb))
+            return;
+        if (Band.First || Band.Cutout.Count > 0)
+            Cutout = Band.Cutout;
+        for (const TIntakeBand::TLevelRows &rows : Band.Levels)
+            Builder.PutRows(rows.Level, rows.FirstRow, rows.Rows, rows.Pixels.data());
+    }
+
+    // Drops the texture under way, banded or of blocks.
+    void DropBuilt()
+    {
+        if (!Builder.Begun() && Stored.Id == 0)
+            return;
+        Builder.Abort();
+        if (Stored.Id != 0)
+            pglDeleteTextures(1, &Stored.Id);
+        Stored = TBuiltTexture();
+        glFlush();
+    }
+};
+
+CUploadWorker::CUploadWorker() = default;
 
 CUploadWorker::~CUploadWorker() { Stop(); }
 
+bool CUploadWorker::Current(std::shared_ptr<CWorkerGL> &Gl, std::shared_ptr<TLane> &L) const
+{
+    const std::lock_guard<std::mutex> lock(Use);
+    Gl = GL;
+    L = Lane;
+    return Gl && L;
+}
+
 bool CUploadWorker::Start()
 {
-    if (GL->Running())
+    if (Running())
         return true;
+    Stop();
     if (!GLEntryPointsReady() || !Sync().Ready()) {
         FError = "the GL context has no fences (GL 3.2)";
         return false;
     }
-    if (!GL->Start()) {
-        FError = GL->Error();
+    std::shared_ptr<CWorkerGL> gl = CWorkerGL::Shared(FError);
+    if (!gl)
         return false;
-    }
     FError.clear();
-    Poster = std::make_unique<TUiThreadPoster>();
-    Newest = 0;
+    auto lane = std::make_shared<TLane>();
+    lane->Unuploaded = Unuploaded;
+    const std::lock_guard<std::mutex> lock(Use);
+    GL = std::move(gl);
+    Lane = std::move(lane);
     return true;
 }
 
-bool CUploadWorker::Running() const { return GL->Running(); }
+bool CUploadWorker::Running() const
+{
+    const std::lock_guard<std::mutex> lock(Use);
+    return GL && GL->Running();
+}
 
-const std::string &CUploadWorker::Error() const { return FError; }
+const std::string &CUploadWorker::Error() const
+{
+    const std::lock_guard<std::mutex> lock(Use);
+    return GL && GL->Failed() ? GL->Error() : FError;
+}
 
 void CUploadWorker::Begin(uint64_t Job)
 {
-    Newest = Job;
-    GL->Post([this, Job] {
-        if (Newest == Job && Builder.Begun()) {
-            Builder.Abort();
-            glFlush();
-        }
+    std::shared_ptr<CWorkerGL> gl;
+    std::shared_ptr<TLane> lane;
+    if (!Current(gl, lane))
+        return;
+    lane->Newest = Job;
+    gl->Post([gl = gl.get(), lane, Job] {
+        if (lane->Newest == Job && gl->Ready())
+            lane->DropBuilt();
     });
+}
+
+bool CUploadWorker::PutBlocks(uint64_t Job, std::shared_ptr<const TStoredBlocks> Blocks, TPixelFormat Format,
+                              bool Srgb)
+{
+    if (!Blocks)
+        return false;
+    auto answer = std::make_shared<std::promise<bool>>();
+    std::future<bool> put = answer->get_future();
+    const bool posted = PostToLane([answer, Job, blocks = std::move(Blocks), Format, Srgb](CWorkerGL &gl,
+                                                                                         TLane &lane) {
+        bool done = false;
+        if (Job == lane.Newest && gl.Ready()) {
+            lane.DropBuilt();
+            GLuint id = 0;
+            pglGenTextures(1, &id);
+            if (id != 0 && UploadStoredBlocks(id, *blocks, Srgb)) {
+                done = true;
+                lane.Stored = TBuiltTexture{id, blocks->Width, blocks->Height, Format};
+            } else if (id != 0) {
+                pglDeleteTextures(1, &id);
+            }
+        }
+        answer->set_value(done);
+    });
+    return posted && put.get();
 }
 
 bool CUploadWorker::PutBand(uint64_t Job, std::shared_ptr<TIntakeBand> Band, std::function<void()> Taken)
 {
-    return GL->Post([this, Job, band = std::move(Band), taken = std::move(Taken)] {
-        if (Job == Newest)
-            Upload(*band);
-        taken();
+    return PostToLane([Job, band = std::move(Band), taken = std::move(Taken)](CWorkerGL &gl, TLane &lane) {
+        if (Job != lane.Newest) {
+            taken();
+        } else if (gl.Ready()) {
+            lane.Upload(*band);
+            taken();
+        } else {
+            // No context on the worker: the window uploads the band
+            // itself, as where no worker is made, and is taken there.
+            const bool posted = lane.Poster.Post([lane = lane.shared_from_this(), Job, band, taken] {
+                if (Job == lane->Newest && lane->Unuploaded)
+                    lane->Unuploaded(*band);
+                taken();
+            });
+            if (!posted)
+                taken();
+        }
     });
 }
 
-void CUploadWorker::Upload(const TIntakeBand &Band)
+bool CUploadWorker::PostToLane(std::function<void(CWorkerGL &Gl, TLane &Lane)> Task)
 {
-    if (Band.First && !Builder.Begin(Band.Width, Band.Height, Band.Format, Band.Srgb))
-        return;
-    if (Band.First || Band.Cutout.Count > 0)
-        Cutout = Band.Cutout;
-    for (const TIntakeBand::TLevelRows &rows : Band.Levels)
-        Builder.PutRows(rows.Level, rows.FirstRow, rows.Rows, rows.Pixels.data());
+    // Posted with the worker held here: a sender's thread never owns it,
+    // so that it always ends on the user-interface thread, with Stop.
+    const std::lock_guard<std::mutex> lock(Use);
+    if (!GL || !Lane)
+        return false;
+    return GL->Post([gl = GL.get(), lane = Lane, task = std::move(Task)] { task(*gl, *lane); });
 }
 
 void CUploadWorker::Finish(uint64_t Job, std::function<void(TUploadedTexture &Uploaded)> Done)
 {
-    GL->Post([this, Job, done = std::move(Done)] {
-        if (Job != Newest)
+    std::shared_ptr<CWorkerGL> gl;
+    std::shared_ptr<TLane> lane;
+    if (!Current(gl, lane))
+        return;
+    gl->Post([gl = gl.get(), lane, Job, done = std::move(Done)] {
+        if (Job != lane->Newest)
             return;
         TUploadedTexture uploaded;
         uploaded.Job = Job;
-        uploaded.Cutout = Cutout;
-        if (Builder.Begun()) {
+        uploaded.Cutout = lane->Cutout;
+        uploaded.WorkerFailed = !gl->Ready();
+        if (lane->Stored.Id != 0) {
             uploaded.Fence = FenceNow();
-            uploaded.Texture = Builder.Detach();
+            uploaded.Texture = lane->Stored;
+            uploaded.Cutout = TCutoutLevels();
+            lane->Stored = TBuiltTexture();
+        } else if (lane->Builder.Begun()) {
+            uploaded.Fence = FenceNow();
+            uploaded.Texture = lane->Builder.Detach();
         }
         {
-            const std::lock_guard<std::mutex> lock(Lock);
-            Handed.push_back(uploaded);
+            const std::lock_guard<std::mutex> lock(lane->Lock);
+            lane->Handed.push_back(uploaded);
         }
-        const bool posted = Poster->Post([this, done, uploaded] {
+        // Collected on the user-interface thread; what Stop finds not
+        // collected, it deletes.
+        const bool posted = lane->Poster.Post([lane, done, uploaded] {
             {
-                const std::lock_guard<std::mutex> lock(Lock);
-                const auto found = std::find_if(Handed.begin(), Handed.end(),
+                const std::lock_guard<std::mutex> lock(lane->Lock);
+                const auto found = std::find_if(lane->Handed.begin(), lane->Handed.end(),
                                                 [&](const TUploadedTexture &t) { return t.Job == uploaded.Job; });
-                if (found == Handed.end())
+                if (found == lane->Handed.end())
                     return;
-                Handed.erase(found);
+                lane->Handed.erase(found);
             }
             TUploadedTexture collected = uploaded;
             done(collected);
         });
         if (!posted) {
-            const std::lock_guard<std::mutex> lock(Lock);
-            Handed.pop_back();
+            const std::lock_guard<std::mutex> lock(lane->Lock);
+            lane->Handed.pop_back();
             TUploadedTexture dropped = uploaded;
             DeleteUploaded(dropped);
         }
@@ -165,7 +280,9 @@ bool CUploadWorker::Release(uint32_t Id)
 {
     if (Id == 0)
         return true;
-    if (!GL->Running() || !Sync().Ready())
+    std::shared_ptr<CWorkerGL> gl;
+    std::shared_ptr<TLane> lane;
+    if (!Current(gl, lane) || !gl->Ready() || !Sync().Ready())
         return false;
     // A texture still bound to a unit of the window's context would live on
     // there, and be freed on the window's thread when the unit is given
@@ -192,7 +309,7 @@ bool CUploadWorker::Release(uint32_t Id)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     pglBindTexture(GL_TEXTURE_2D, GLuint(bound));
     GLsync fence = FenceNow();
-    if (!GL->Post([fence, Id] {
+    if (!gl->Post([fence, Id] {
             WaitFor(fence);
             pglDeleteTextures(1, &Id);
             glFlush();
@@ -205,19 +322,32 @@ bool CUploadWorker::Release(uint32_t Id)
 
 void CUploadWorker::Stop()
 {
-    if (GL->Running()) {
-        Newest = UINT64_MAX;
-        GL->Post([this] {
-            Builder.Abort();
-            const std::lock_guard<std::mutex> lock(Lock);
-            for (TUploadedTexture &uploaded : Handed)
-                DeleteUploaded(uploaded);
-            Handed.clear();
-            glFinish();
-        });
+    std::shared_ptr<CWorkerGL> gl;
+    std::shared_ptr<TLane> lane;
+    {
+        const std::lock_guard<std::mutex> lock(Use);
+        gl = std::move(GL);
+        lane = std::move(Lane);
     }
-    GL->Stop();
-    Poster->Close();
+    if (!gl || !lane)
+        return;
+    lane->Newest = UINT64_MAX;
+    // Nothing more is handed over; what was handed and not collected is
+    // deleted on the worker, after the tasks before.
+    lane->Poster.Close();
+    gl->Post([gl = gl.get(), lane] {
+        if (!gl->Ready())
+            return;
+        lane->DropBuilt();
+        const std::lock_guard<std::mutex> lock(lane->Lock);
+        for (TUploadedTexture &uploaded : lane->Handed)
+            DeleteUploaded(uploaded);
+        lane->Handed.clear();
+        glFlush();
+    });
+    if (gl->Failed())
+        FError = gl->Error();
+    // The last user's leaving ends the worker, after its tasks.
 }
 
 bool CUploadWorker::Passed(void *Fence)

@@ -13,6 +13,7 @@
 #include "support/TempFolder.h"
 #include "support/TexturePixels.h"
 #include "platform/ImageFile.h"
+#include "platform/WorkerGL.h"
 
 namespace {
 
@@ -206,9 +207,99 @@ TEST_P(ReplaceTest, WhenMemoryIsShortTheOldPictureGoesFirstAndTheTitleSaysSo)
     ExpectNoTextureLeft();
 }
 
+// The window's feeds (a material's maps have one each) share one upload
+// worker: two pictures under way at once each reach their own texture, and
+// a feed that stops half-way leaves the other's work and the worker alone.
+TEST_P(ReplaceTest, TwoFeedsUnderWayAtOnceEachGetTheirOwnPicture)
+{
+    CTexture other;
+    int outcomes = 0;
+    std::string problem;
+    auto feed = std::make_unique<CPictureFeed>([this] { return Form->glv->MakeCurrent(); }, other);
+    feed->Listen([&](const TPictureOutcome &outcome) {
+        ++outcomes;
+        problem = outcome.Problem;
+    });
+    auto request = [&](std::vector<uint8_t> png) {
+        TPictureRequest r;
+        r.Fetch = [png = std::move(png)](const std::atomic<bool> &) {
+            TIntakeSource source;
+            source.Bytes = png;
+            return source;
+        };
+        feed->Request(std::move(r));
+    };
+    const TTestImage mine = Noise(1024, 1024, 21), theirs = Noise(1024, 1024, 23);
+    request(PngOf(mine));
+    TPngBytesClipboard clipboard(PngOf(theirs));
+    SetClipboard(&clipboard);
+    EXPECT_TRUE(Paste());
+    SetClipboard(&Fake);
+    ASSERT_TRUE(WaitUntil([&] { return outcomes == 1; }, 20000));
+    EXPECT_EQ(problem, "");
+    EXPECT_EQ(feed->UploadsOffThread(), GetParam());
+    EXPECT_TRUE(ImagesMatch("own_feed", mine, TextureImage(other)));
+    EXPECT_TRUE(ImagesMatch("window_feed", theirs, TextureImage(Form->GetTexture())));
+
+    // Stopped half-way through a large picture: the window's feed goes on.
+    Shown = Form->GetTexture().GetId();
+    const std::set<GLuint> before = LiveTextures();
+    request(PngOf(Noise(2048, 2048, 25)));
+    ASSERT_TRUE(WaitUntil([&] { return LiveTextures().size() > before.size() || outcomes == 2; }, 20000));
+    feed->Stop();
+    Form->glv->MakeCurrent();
+    other.Release();
+    feed.reset();
+    Fake.Offer(8, 8, [](int, int) { return 0x00FF00u; });
+    EXPECT_TRUE(Paste()) << testing::PrintToString(MessageTexts());
+    EXPECT_TRUE(ImagesMatch("after_stop", TTestImage(8, 8, 0x00FF00), TextureImage(Form->GetTexture())));
+    ExpectNoTextureLeft();
+}
+
 INSTANTIATE_TEST_SUITE_P(Uploads, ReplaceTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool> &info) {
                              return std::string(info.param ? "OnTheWorker" : "OnTheWindowsThread");
                          });
+
+// Whether the worker's context can be made is known only on the worker,
+// after the first picture's bands may have gone to it: where it cannot, the
+// bands come back and the window uploads them itself, and every picture
+// after goes that way.
+class WorkerWithoutContextTest : public MainTest {
+protected:
+    void SetUp() override
+    {
+        CWorkerGL::RefuseContexts = true;
+        MainTest::SetUp();
+    }
+    void TearDown() override
+    {
+        MainTest::TearDown();
+        CWorkerGL::RefuseContexts = false;
+    }
+};
+
+TEST_F(WorkerWithoutContextTest, ItsBandsComeBackAndThePictureShows)
+{
+    ShowFirstFrame(160, 120);
+    ASSERT_FALSE(HasFatalFailure());
+    const TTestImage first = Noise(512, 512, 31);
+    TPngBytesClipboard clipboard(PngOf(first));
+    SetClipboard(&clipboard);
+    EXPECT_TRUE(Paste()) << testing::PrintToString(MessageTexts());
+    SetClipboard(&Fake);
+    EXPECT_TRUE(ImagesMatch("bands_back", first, TextureImage(Form->GetTexture())));
+    EXPECT_FALSE(Form->GetFeed().UploadsOffThread());
+    EXPECT_NE(Form->GetFeed().WorkerProblem(), "");
+
+    Fake.Offer(64, 64, Gradient);
+    EXPECT_TRUE(Paste()) << testing::PrintToString(MessageTexts());
+    EXPECT_TRUE(ImagesMatch("after", ImageFromColours(64, 64, Gradient), TextureImage(Form->GetTexture())));
+    std::set<GLuint> kept;
+    for (GLuint name : {Form->GetTexture().GetId(), Form->GetPrevious().GetTexture().GetId()})
+        if (name != 0)
+            kept.insert(name);
+    EXPECT_EQ(LiveTextures(), kept) << Names(LiveTextures());
+}
 
 } // namespace

@@ -133,13 +133,11 @@ TEST_F(PreviousVersionTest, ALargeTextureIsGivenBackWhenMemoryIsShort)
     EXPECT_TRUE(previous.Held());
     EXPECT_EQ(previous.NotKept(), "");
 
-    // A new picture on its way: the large previous version stays while
-    // there is room for both, and gives way when there is not.
-    available = 2 * MipmappedTextureBytes(16384, 16384);
-    previous.MakeRoomFor(16384, 16384);
-    EXPECT_TRUE(previous.Held());
-    available = 2 * MipmappedTextureBytes(16384, 16384) - 1;
-    previous.MakeRoomFor(16384, 16384);
+    // A new picture on its way, of any size and with any memory free: the
+    // large previous version gives way, so that it never stands beside the
+    // picture shown and the new one.
+    available = uint64_t(1) << 40;
+    previous.MakeRoomFor(64, 64);
     EXPECT_FALSE(previous.Held());
     EXPECT_EQ(previous.NotKept(), "too large");
     previous.Release();
