@@ -327,6 +327,17 @@ def main():
         if windows_named(TITLE):
             raise Failure("the program opened an X11 window, not a Wayland one")
 
+        def paste_until(what, condition, name):
+            """Ctrl+V until the screen shows the condition. weston may leave
+            the keyboard focus with wl-copy's surface: from the second try
+            on, a click on the view gives it back first, as a user's
+            would."""
+            def click():
+                desktop.click(left + 40, bottom - 40, 1)
+                desktop.pointer(*rest)
+            before = iter([lambda: None] + [click] * 5)
+            repeat_until(desktop, lambda: (next(before)(), desktop.press(["ctrl+v"])), what, condition, name)
+
         # Keys: the floor view fills the lower half, 1 brings the 2D grid back.
         def floor_shows(shot):
             return pixel(shot, (left + right) // 2, bottom - 4) != BLACK and not frame(shot, PASTED_TILES)
@@ -338,8 +349,7 @@ def main():
             # picture shows.
             owner = StalledOwner(args.output)
             copy_to_clipboard(pasted, clipboard_log, env=owner.env)
-            repeat_until(desktop, lambda: desktop.press(["ctrl+v"]), "the owner asked for the picture",
-                         lambda _: owner.asked(), "stalled-paste.png")
+            paste_until("the owner asked for the picture", lambda _: owner.asked(), "stalled-paste.png")
             press_until(desktop, ["3"], "the floor view while the owner stalls", floor_shows, "stalled-floor.png")
             press_until(desktop, ["1"], "the 2D view while the owner stalls", lambda s: frame(s, START_TILES),
                         "stalled-2d.png")
@@ -350,8 +360,7 @@ def main():
         else:
             # Ctrl+V pastes what wl-copy put on the clipboard.
             copy_to_clipboard(pasted, clipboard_log)
-            press_until(desktop, ["ctrl+v"], "the pasted image in a black frame",
-                        lambda s: frame(s, PASTED_TILES), "pasted.png")
+            paste_until("the pasted image in a black frame", lambda s: frame(s, PASTED_TILES), "pasted.png")
             log("Ctrl+V pasted the PNG from wl-copy; the frame is black around it")
 
         press_until(desktop, ["3"], "the floor view", floor_shows, "floor.png")
@@ -370,8 +379,8 @@ def main():
 
         # A 100 x 64 image is refused with a box and leaves the texture alone.
         copy_to_clipboard(odd, clipboard_log)
-        press_until(desktop, ["ctrl+v"], "the message box",
-                    lambda s: not frame(s, PASTED_TILES) and light_pixels(s, area) > 1000, "box.png")
+        paste_until("the message box", lambda s: not frame(s, PASTED_TILES) and light_pixels(s, area) > 1000,
+                    "box.png")
         log("the 100 x 64 image brought up a box")
         press_until(desktop, ["Return"], "the box to close, the pasted image still there",
                     lambda s: frame(s, PASTED_TILES), "after-box.png")
