@@ -16,9 +16,21 @@
 // picture or a slow owner never holds up the window.
 //
 // Without data-control (weston, GNOME) there is none, and the toolkit's own
-// clipboard is read: a second plain data device beside the toolkit's cannot
-// work there, as weston hands a selection's bytes only to the offer it made
-// last for a client, which is the toolkit's.
+// clipboard is read, on the window's thread: the window waits while the
+// bytes come, and the toolkit gives up on an owner silent for a second. No
+// sound way moves that read off the thread with what Debian 12 ships:
+// - a second plain data device beside the toolkit's cannot work, as weston
+//   hands a selection's bytes only to the offer it made last for a client,
+//   which is the toolkit's, and sends drags to the device made last, which
+//   would take the drops from the toolkit;
+// - the toolkit's own offer, which could be asked for its bytes on the
+//   window's thread and its pipe drained on a worker, is reachable only
+//   through the private headers of Qt's Wayland client, which Debian does not
+//   ship for Qt 6;
+// - the toolkit's data read on a worker races its owner: the toolkit
+//   destroys it on the window's thread at the next selection.
+// The standard successor of the wlroots protocol, ext-data-control, is not
+// in Debian 12's wayland-protocols.
 class TWaylandClipboard {
 public:
     // The program's Wayland clipboard, made at the first call (on the

@@ -12,7 +12,9 @@ with wl-copy, and screenshots of weston's X window show what weston shows.
 Checks: started with a PNG file, the tiles show, with no input event to
 wake the window (the pointer rests outside it), and the frame around them
 is opaque black (a see-through frame would show the window's grey
-background); Ctrl+V pastes a PNG put there by wl-copy; a 100 x 64 image is
+background); Ctrl+V pastes a PNG put there by wl-copy (under sway, read
+through data-control off the window's thread, from an owner that stalls
+half-way: view keys work meanwhile); a 100 x 64 image is
 refused with a box and does not replace it; keys and the popup menu work;
 closing the window (its close button; sway's key) ends the program with
 status 0. Then, without
@@ -188,15 +190,52 @@ def light_pixels(shot, area):
     return count
 
 
-def copy_to_clipboard(path, log_file, mime_type="image/png"):
+def copy_to_clipboard(path, log_file, mime_type="image/png", env=None):
     """Puts the file on the Wayland clipboard. wl-copy returns once the
     selection is set and keeps serving it from the background until the
     selection changes or weston ends."""
     with open(path, "rb") as data:
         result = subprocess.run(["wl-copy", "--type", mime_type], stdin=data, stdout=subprocess.DEVNULL,
-                                stderr=log_file, timeout=20)
+                                stderr=log_file, timeout=20, env=env)
     if result.returncode != 0:
         raise Failure(f"wl-copy failed ({result.returncode})")
+
+
+class StalledOwner:
+    """wl-copy as a slow owner that stalls half-way: wl-copy sends its
+    buffer with cat, and the cat found first on its PATH sends half the
+    bytes, marks that it stalls, and sends the rest only once released
+    (after two minutes at most, so that nothing is left hanging)."""
+
+    def __init__(self, output):
+        self.folder = os.path.join(output, "stalled-owner")
+        os.makedirs(self.folder, exist_ok=True)
+        self.stalled = os.path.join(self.folder, "stalled")
+        self.released = os.path.join(self.folder, "released")
+        for marker in (self.stalled, self.released):
+            if os.path.exists(marker):
+                os.remove(marker)
+        cat = os.path.join(self.folder, "cat")
+        real_cat = shutil.which("cat")
+        with open(cat, "w") as f:
+            f.write(f"""#!/bin/sh
+if [ $# -eq 1 ] && [ -f "$1" ]; then
+  half=$(( $(stat -c %s "$1") / 2 ))
+  head -c "$half" "$1"
+  : >{shlex.quote(self.stalled)}
+  for _ in $(seq 1200); do [ -e {shlex.quote(self.released)} ] && break; sleep 0.1; done
+  exec tail -c +$((half + 1)) "$1"
+fi
+exec {shlex.quote(real_cat)} "$@"
+""")
+        os.chmod(cat, 0o755)
+        self.env = dict(os.environ, PATH=self.folder + os.pathsep + os.environ["PATH"])
+
+    def asked(self):
+        return os.path.exists(self.stalled)
+
+    def release(self):
+        open(self.released, "w").close()
 
 
 def repeat_until(desktop, action, what, condition, name, tries=6):
@@ -288,15 +327,41 @@ def main():
         if windows_named(TITLE):
             raise Failure("the program opened an X11 window, not a Wayland one")
 
-        # Ctrl+V pastes what wl-copy put on the clipboard.
-        copy_to_clipboard(pasted, clipboard_log)
-        press_until(desktop, ["ctrl+v"], "the pasted image in a black frame",
-                    lambda s: frame(s, PASTED_TILES), "pasted.png")
-        log("Ctrl+V pasted the PNG from wl-copy; the frame is black around it")
+        def paste_until(what, condition, name):
+            """Ctrl+V until the screen shows the condition. weston may leave
+            the keyboard focus with wl-copy's surface: from the second try
+            on, a click on the view gives it back first, as a user's
+            would."""
+            def click():
+                desktop.click(left + 40, bottom - 40, 1)
+                desktop.pointer(*rest)
+            before = iter([lambda: None] + [click] * 5)
+            repeat_until(desktop, lambda: (next(before)(), desktop.press(["ctrl+v"])), what, condition, name)
 
         # Keys: the floor view fills the lower half, 1 brings the 2D grid back.
         def floor_shows(shot):
             return pixel(shot, (left + right) // 2, bottom - 4) != BLACK and not frame(shot, PASTED_TILES)
+
+        if compositor == "sway":
+            # Through data-control the bytes are read off the window's
+            # thread: while the owner stalls half-way through the picture,
+            # view keys still change the screen, and once it goes on the
+            # picture shows.
+            owner = StalledOwner(args.output)
+            copy_to_clipboard(pasted, clipboard_log, env=owner.env)
+            paste_until("the owner asked for the picture", lambda _: owner.asked(), "stalled-paste.png")
+            press_until(desktop, ["3"], "the floor view while the owner stalls", floor_shows, "stalled-floor.png")
+            press_until(desktop, ["1"], "the 2D view while the owner stalls", lambda s: frame(s, START_TILES),
+                        "stalled-2d.png")
+            owner.release()
+            wait_for("the picture once the owner went on (see stalled-pasted.png)",
+                     lambda: frame(desktop.shot("stalled-pasted.png"), PASTED_TILES), timeout=20, interval=0.3)
+            log("keys changed the view while the owner stalled half-way; the picture showed when it went on")
+        else:
+            # Ctrl+V pastes what wl-copy put on the clipboard.
+            copy_to_clipboard(pasted, clipboard_log)
+            paste_until("the pasted image in a black frame", lambda s: frame(s, PASTED_TILES), "pasted.png")
+            log("Ctrl+V pasted the PNG from wl-copy; the frame is black around it")
 
         press_until(desktop, ["3"], "the floor view", floor_shows, "floor.png")
         press_until(desktop, ["1"], "the 2D view again", lambda s: frame(s, PASTED_TILES), "back-to-2d.png")
@@ -314,8 +379,8 @@ def main():
 
         # A 100 x 64 image is refused with a box and leaves the texture alone.
         copy_to_clipboard(odd, clipboard_log)
-        press_until(desktop, ["ctrl+v"], "the message box",
-                    lambda s: not frame(s, PASTED_TILES) and light_pixels(s, area) > 1000, "box.png")
+        paste_until("the message box", lambda s: not frame(s, PASTED_TILES) and light_pixels(s, area) > 1000,
+                    "box.png")
         log("the 100 x 64 image brought up a box")
         press_until(desktop, ["Return"], "the box to close, the pasted image still there",
                     lambda s: frame(s, PASTED_TILES), "after-box.png")
