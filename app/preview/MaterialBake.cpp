@@ -218,14 +218,25 @@ TLitBake LitBakeFor(const TPreviewState &State, const TPreviewTexture &Texture)
     const TBakeKey key{Texture.Id,          Texture.Revision,     Texture.Width,          Texture.Height,
                        BoundTextureIsSrgb(), maps,                 State.LightAzimuth,     State.LightElevation,
                        State.NormalGreenDown, State.Mirror};
-    if (Held.Id == 0 || !(Held.Key == key)) {
-        Drop(gl);
-        if (!Start(gl, key)) {
+    if (Held.Id != 0 && !(Held.Key == key)) {
+        // Another light over a material of the same size: its storage is
+        // drawn over again rather than made anew (a large one takes longer
+        // to make than a band takes to draw). Frames are lit live until the
+        // last band is in.
+        if (key.Width == Held.Key.Width && key.Height == Held.Key.Height && key.Srgb == Held.Key.Srgb &&
+            key.Mirror == Held.Key.Mirror) {
+            Held.Key = key;
+            Held.RowsDone = 0;
+            Held.Complete = false;
+        } else {
             Drop(gl);
-            return {};
         }
     }
-    if (!Held.Complete) {
+    if (Held.Id == 0 && !Start(gl, key)) {
+        Drop(gl);
+        return {};
+    }
+    if (Held.RowsDone < Held.Height) {
         const uint32_t rows =
             uint32_t(std::clamp<uint64_t>(LitBakeTexelsPerFrame / Held.Width, 1, Held.Height - Held.RowsDone));
         if (!DrawRows(gl, State, Texture, Held.RowsDone, Held.RowsDone + rows)) {
@@ -233,12 +244,16 @@ TLitBake LitBakeFor(const TPreviewState &State, const TPreviewTexture &Texture)
             return {};
         }
         Held.RowsDone += rows;
-        if (Held.RowsDone < Held.Height) {
+        // A large bake's levels take a frame of their own: they cost about
+        // what a band does.
+        if (Held.RowsDone < Held.Height || uint64_t(Held.Width) * Held.Height > LitBakeTexelsPerFrame) {
             Waiting = true;
             return {};
         }
-        // The levels of an sRGB texture are averaged in light, as the
-        // albedo's own are.
+    }
+    if (!Held.Complete) {
+        // The context averages an sRGB texture's levels in light (as the
+        // albedo's own are), a plain one's as values.
         glBindTexture(GL_TEXTURE_2D, Held.Id);
         gl.GenerateMipmap(GL_TEXTURE_2D);
         Held.Complete = true;

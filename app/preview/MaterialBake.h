@@ -24,9 +24,9 @@ struct TLitBake {
 // across the surface), with the break-up (whose turned copies turn the
 // light with them), without the textures' revisions (nothing then tells
 // when the pixels change), or while the bake is still being worked out.
-// Each call works out at most about two million texels of it, so that a
-// large material never holds a frame up for long; a change of light, maps
-// or convention starts it again. Draws with the frame's drawing state set
+// Each call works out at most about a million texels of it, or builds its
+// levels, so that a large material never holds a frame up for long; a
+// change of light, maps or convention starts it again. Draws with the frame's drawing state set
 // (no blending, tests or clipping) and leaves the framebuffer binding as
 // it was, but the viewport, matrices, bound textures and program not.
 TLitBake LitBakeFor(const TPreviewState &State, const TPreviewTexture &Texture);
@@ -37,4 +37,4 @@ bool LitBakeUnderWay();
 
 // Texels worked out by one call of LitBakeFor at most (whole rows, at least
 // one).
-constexpr uint64_t LitBakeTexelsPerFrame = uint64_t(1) << 21;
+constexpr uint64_t LitBakeTexelsPerFrame = uint64_t(1) << 20;

@@ -258,7 +258,8 @@ TEST_F(TMaterialBakeTest, ALargeBakeTakesSeveralFramesAndNeverShowsHalfOfIt)
         ++frames;
         EXPECT_TRUE(ImagesMatch("large-bake-frame-" + std::to_string(frames), live, Draw(state, albedo, maps, true), 1));
     } while (LitBakeUnderWay() && frames < 10);
-    EXPECT_EQ(frames, int((uint64_t(large) * large + LitBakeTexelsPerFrame - 1) / LitBakeTexelsPerFrame));
+    // The bands, then the levels.
+    EXPECT_EQ(frames, int((uint64_t(large) * large + LitBakeTexelsPerFrame - 1) / LitBakeTexelsPerFrame) + 1);
     EXPECT_TRUE(DrewBake(state, albedo, maps));
     // Another view waits for nothing.
     TPreviewState floor = state;
