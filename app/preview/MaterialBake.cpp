@@ -139,8 +139,8 @@ bool Start(const TBakeApi &gl, const TBakeKey &Key)
 // Draws rows First to Last of the bake through a framebuffer of its own,
 // the previous binding restored. False when the framebuffer or the program
 // cannot be had.
-bool DrawRows(const TBakeApi &gl, const TPreviewState &State, const TPreviewTexture &Texture, uint32_t First,
-              uint32_t Last)
+bool DrawRows(const TBakeApi &gl, const TPreviewState &State, const TLitAlbedo &Texture,
+              const TMaterialTextures &Maps, uint32_t First, uint32_t Last)
 {
     GLint drawn = 0, read = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
@@ -163,7 +163,7 @@ bool DrawRows(const TBakeApi &gl, const TPreviewState &State, const TPreviewText
         glBindTexture(GL_TEXTURE_2D, Texture.Id);
         SetSampling(bake, true, 1.0f);
         SetSrgbDecoding(false);
-        drew = BeginLitBake(bake, {Texture.Width, Texture.Height, Texture.HasAlpha, {}, Texture.Material});
+        drew = BeginLitBake(bake, {Texture.Width, Texture.Height, Texture.HasAlpha, {}, Maps});
     }
     if (drew) {
         glViewport(0, 0, GLsizei(Held.Width), GLsizei(Held.Height));
@@ -193,7 +193,7 @@ bool DrawRows(const TBakeApi &gl, const TPreviewState &State, const TPreviewText
 
 } // namespace
 
-TLitBake LitBakeFor(const TPreviewState &State, const TPreviewTexture &Texture)
+TLitBake LitBakeFor(const TPreviewState &State, const TLitAlbedo &Texture, const TMaterialTextures &Maps)
 {
     Waiting = false;
     TBakeApi gl;
@@ -202,7 +202,7 @@ TLitBake LitBakeFor(const TPreviewState &State, const TPreviewTexture &Texture)
     // A bake of another context is no longer there.
     if (Held.Id != 0 && !Labelled(gl, Held.Id, Held.Label))
         Held = TBake{};
-    const TMaterialTextures &maps = Texture.Material;
+    const TMaterialTextures &maps = Maps;
     const bool revisions = Texture.Revision != 0 && (maps.NormalId == 0 || maps.NormalRevision != 0) &&
                            (maps.RoughnessId == 0 || maps.RoughnessRevision != 0) &&
                            (maps.HeightId == 0 || maps.HeightRevision != 0) &&
@@ -239,7 +239,7 @@ TLitBake LitBakeFor(const TPreviewState &State, const TPreviewTexture &Texture)
     if (Held.RowsDone < Held.Height) {
         const uint32_t rows =
             uint32_t(std::clamp<uint64_t>(LitBakeTexelsPerFrame / Held.Width, 1, Held.Height - Held.RowsDone));
-        if (!DrawRows(gl, State, Texture, Held.RowsDone, Held.RowsDone + rows)) {
+        if (!DrawRows(gl, State, Texture, Maps, Held.RowsDone, Held.RowsDone + rows)) {
             Drop(gl);
             return {};
         }

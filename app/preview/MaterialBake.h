@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-#include "app/preview/PreviewRenderer.h"
+#include "app/preview/MaterialLighting.h"
+#include "app/preview/PreviewState.h"
 
 // A texture holding the lit colour of every texel of the albedo, with its
 // alpha and a full chain of levels, in the albedo's storage (sRGB or not):
@@ -19,6 +20,16 @@ struct TLitBake {
     bool Mirrored = false;
 };
 
+// The texture lit as the albedo: its GL name, size, whether it has alpha,
+// and its revision (CTexture::GetRevision; 0 for unknown).
+struct TLitAlbedo {
+    uint32_t Id = 0;
+    uint32_t Width = 0;
+    uint32_t Height = 0;
+    bool HasAlpha = false;
+    uint64_t Revision = 0;
+};
+
 // The bake for this frame's light and maps, or Id 0 when the frame is to
 // be lit live: in the perspective views (whose view direction varies
 // across the surface), with the break-up (whose turned copies turn the
@@ -29,7 +40,7 @@ struct TLitBake {
 // change of light, maps or convention starts it again. Draws with the frame's drawing state set
 // (no blending, tests or clipping) and leaves the framebuffer binding as
 // it was, but the viewport, matrices, bound textures and program not.
-TLitBake LitBakeFor(const TPreviewState &State, const TPreviewTexture &Texture);
+TLitBake LitBakeFor(const TPreviewState &State, const TLitAlbedo &Texture, const TMaterialTextures &Maps);
 
 // A bake is under way that the last frame waited for: the window draws
 // again until it is complete.

@@ -381,7 +381,8 @@ void RenderPreview(const TPreviewState &State, const TPreviewTexture &Texture, i
     if (ClientWidth > 0 && ClientHeight > 0 && GLEntryPointsReady()) {
         // The bake draws with the frame's state; the frame sets up its own after it.
         SetDrawingState(ClientWidth, ClientHeight);
-        bake = LitBakeFor(State, Texture);
+        bake = LitBakeFor(State, {Texture.Id, Texture.Width, Texture.Height, Texture.HasAlpha, Texture.Revision},
+                          Texture.Material);
     }
     if (!SetUpFrame(State, Texture, ClientWidth, ClientHeight))
         return;

@@ -97,7 +97,9 @@ struct TMaterialBakeTest : GLContextTest {
     // Whether the last frame of this state drew a bake (rather than the live light).
     static bool DrewBake(const TPreviewState &state, const CTexture &albedo, const TMaterialTextures &maps)
     {
-        return LitBakeFor(state, Shown(albedo, maps, true)).Id != 0;
+        const TPreviewTexture shown = Shown(albedo, maps, true);
+        return LitBakeFor(state, {shown.Id, shown.Width, shown.Height, shown.HasAlpha, shown.Revision}, shown.Material)
+                   .Id != 0;
     }
 
     static inline std::vector<const CTexture *> Maps;
