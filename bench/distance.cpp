@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/preview/DistantView.h"
 #include "app/preview/PreviewRenderer.h"
 #include "gl/EntryPoints.h"
 #include "image/PixelImage.h"
@@ -88,7 +89,11 @@ double FrameSeconds(const TPreviewState &State)
 
 // The floor at ExtraTiles 10 with bilinear filtering, the break-up off and
 // on in turns (the first of a pair pays for waking the driver's threads);
-// the time is the break-up's frame, the ratio to the plain one beside it.
+// the time is the break-up's frame, "ratio" its time over the plain one's
+// beside it. Under a software renderer the break-up samples without
+// anisotropy (see PreviewAnisotropy) while the plain floor keeps the
+// driver's largest: "ratio_same_anisotropy" compares it with a plain floor
+// sampled as the break-up is, the cost of the blending alone.
 void BM_FloorBreakUp(benchmark::State &state)
 {
     if (!Bench().Ready) {
@@ -101,9 +106,12 @@ void BM_FloorBreakUp(benchmark::State &state)
     plain.Bilinear = true;
     TPreviewState broken = plain;
     broken.BreakUp = true;
+    TPreviewState alike = plain;
+    alike.Anisotropy = int(PreviewAnisotropy(broken));
     FrameSeconds(plain);
     FrameSeconds(broken);
-    double plainSeconds = 0, brokenSeconds = 0;
+    FrameSeconds(alike);
+    double plainSeconds = 0, brokenSeconds = 0, alikeSeconds = 0;
     bool brokenFirst = false;
     for (auto _ : state) {
         double a = 0, b = 0;
@@ -114,6 +122,7 @@ void BM_FloorBreakUp(benchmark::State &state)
             a = FrameSeconds(plain);
             b = FrameSeconds(broken);
         }
+        alikeSeconds += FrameSeconds(alike);
         brokenFirst = !brokenFirst;
         plainSeconds += a;
         brokenSeconds += b;
@@ -122,6 +131,7 @@ void BM_FloorBreakUp(benchmark::State &state)
     const double ratio = plainSeconds > 0 ? brokenSeconds / plainSeconds : 0;
     state.counters["plain_ms"] = benchmark::Counter(plainSeconds * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = ratio;
+    state.counters["ratio_same_anisotropy"] = alikeSeconds > 0 ? brokenSeconds / alikeSeconds : 0;
     if (ratio > 2.0) {
         char error[96];
         std::snprintf(error, sizeof(error), "the break-up takes %.2fx the plain floor's frame (at most 2x)", ratio);

@@ -4,14 +4,24 @@
 // normal, roughness and occlusion maps) drawn lit, timed against the same
 // frame unlit in the same iterations, the two taking turns at going first.
 // "unlit_ms" is the unlit frame's time, "lit_over_unlit" the ratio. A lit
-// frame slower than 1.5 times the unlit one fails the benchmark.
+// frame slower than 1.5 times the unlit one fails the benchmark. The frames
+// carry the textures' revisions, as the window's do: the 2D view draws the
+// lit colour baked once (made before timing), the perspective views light
+// every pixel live.
+//
+// LitBake/<side>: the whole bake of a side x side material (albedo, normal,
+// roughness, occlusion) after a change of light, over as many frames of
+// 1920 x 1080 as it takes; "frames" is their number, "longest_frame_ms" the
+// slowest of them, the one a user might feel.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
 
+#include "app/preview/MaterialBake.h"
 #include "app/preview/PreviewRenderer.h"
 #include "gl/EntryPoints.h"
 #include "image/PixelImage.h"
@@ -30,20 +40,31 @@ struct TMaterialBench {
     CTexture Albedo, Normal, Roughness, Occlusion;
     bool Ready = false;
 
-    static bool Upload(CTexture &texture, uint32_t seed)
+    static bool Upload(CTexture &texture, uint32_t seed, uint32_t side = Side)
     {
         TPixelImage image;
-        if (!image.Allocate(Side, Side, false))
+        if (!image.Allocate(side, side, false))
             return false;
         uint32_t state = seed;
-        for (uint32_t v = 0; v < Side; ++v) {
+        for (uint32_t v = 0; v < side; ++v) {
             uint8_t *row = image.Row(v);
-            for (size_t i = 0; i < size_t(Side) * 3; ++i) {
+            for (size_t i = 0; i < size_t(side) * 3; ++i) {
                 state = state * 1664525u + 1013904223u;
                 row[i] = uint8_t(64 + (state >> 25));
             }
         }
         return texture.UploadImage(image);
+    }
+
+    TPreviewTexture Shown() const
+    {
+        TPreviewTexture texture{Albedo.GetId(), Albedo.GetWidth(), Albedo.GetHeight()};
+        texture.Revision = Albedo.GetRevision();
+        texture.Material = {Normal.GetId(), Roughness.GetId(), 0, Occlusion.GetId()};
+        texture.Material.NormalRevision = Normal.GetRevision();
+        texture.Material.RoughnessRevision = Roughness.GetRevision();
+        texture.Material.OcclusionRevision = Occlusion.GetRevision();
+        return texture;
     }
 
     TMaterialBench()
@@ -75,8 +96,7 @@ void BM_LitFrame(benchmark::State &state)
     view.Bilinear = true;
     TPreviewState lit = view;
     lit.Lit = true;
-    TPreviewTexture texture{bench.Albedo.GetId(), Side, Side};
-    texture.Material = {bench.Normal.GetId(), bench.Roughness.GetId(), 0, bench.Occlusion.GetId()};
+    TPreviewTexture texture = bench.Shown();
 
     using Clock = std::chrono::steady_clock;
     auto time = [&](const TPreviewState &frame) {
@@ -114,6 +134,49 @@ void BM_LitFrame(benchmark::State &state)
     }
 }
 
+void BM_LitBake(benchmark::State &state)
+{
+    TMaterialBench &bench = Bench();
+    const uint32_t side = uint32_t(state.range(0));
+    if (!bench.Ready || !TMaterialBench::Upload(bench.Albedo, 1, side) ||
+        !TMaterialBench::Upload(bench.Normal, 2, side) || !TMaterialBench::Upload(bench.Roughness, 3, side) ||
+        !TMaterialBench::Upload(bench.Occlusion, 4, side)) {
+        state.SkipWithError("no GL context, framebuffer or textures");
+        return;
+    }
+    const TPreviewTexture texture = bench.Shown();
+    TPreviewState lit;
+    lit.Lit = true;
+    lit.Bilinear = true;
+    RenderPreview(lit, texture, FrameWidth, FrameHeight);
+    glFinish();
+    using Clock = std::chrono::steady_clock;
+    double longest = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        // Each round's light differs from the last one's.
+        lit.LightAzimuth = lit.LightAzimuth == 0.0f ? 90.0f : 0.0f;
+        double total = 0;
+        do {
+            const auto start = Clock::now();
+            RenderPreview(lit, texture, FrameWidth, FrameHeight);
+            glFinish();
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            total += seconds;
+            longest = std::max(longest, seconds);
+            ++frames;
+        } while (LitBakeUnderWay());
+        state.SetIterationTime(total);
+    }
+    state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
+    state.counters["longest_frame_ms"] = longest * 1e3;
+    // The other benchmarks' maps are 1024 x 1024.
+    TMaterialBench::Upload(bench.Albedo, 1);
+    TMaterialBench::Upload(bench.Normal, 2);
+    TMaterialBench::Upload(bench.Roughness, 3);
+    TMaterialBench::Upload(bench.Occlusion, 4);
+}
+
 BENCHMARK(BM_LitFrame)
     ->ArgName("view")
     ->Arg(int(tmTile2D))
@@ -122,5 +185,7 @@ BENCHMARK(BM_LitFrame)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
+
+BENCHMARK(BM_LitBake)->ArgName("side")->Arg(1024)->Arg(4096)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

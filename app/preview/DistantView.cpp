@@ -44,24 +44,26 @@ vec2 Hash(vec2 p)
     return fract(sin(r) * 43758.5453);
 }
 
-// One rotated and offset copy of the picture, as the grid vertex v places it.
-vec4 CopyAt(vec2 v, vec2 st)
+// The turn of the copy that grid vertex v places: its texture coordinates
+// are turn * st + CopyOffset(v).
+mat2 CopyTurn(vec2 v)
+{
+    float angle = 6.2831853 * Hash(v).x;
+    return mat2(cos(angle), sin(angle), -sin(angle), cos(angle));
+}
+
+vec2 CopyOffset(vec2 v)
 {
     vec2 h = Hash(v);
-    float angle = 6.2831853 * h.x;
-    mat2 turn = mat2(cos(angle), sin(angle), -sin(angle), cos(angle));
-    return texture2D(Picture, turn * st + vec2(h.y, fract(h.y * 7.31 + h.x)));
+    return vec2(h.y, fract(h.y * 7.31 + h.x));
 }
 
 // Hex tiling (Mikkelsen, JCGT 2022): a triangle grid over the plane; each
 // vertex carries its own copy of the picture, and a point blends the copies
-// of its triangle's three vertices with barycentric weights sharpened so
-// that most of the plane shows one copy. A blend of several copies is
-// flatter than each of them; the variance correction (Heitz and Neyret)
-// scales the blend's distance from the picture's mean colour by
-// 1 / sqrt(sum of the squared weights), so that contrast, and with it the
-// histogram, stays as the picture's own.
-vec4 HexTiled(vec2 st)
+// of its triangle's three vertices (v1 to v3) with barycentric weights w,
+// sharpened so that most of the plane shows one copy. The material's maps
+// follow the same copies.
+void HexCell(vec2 st, out vec2 v1, out vec2 v2, out vec2 v3, out vec3 w)
 {
     vec2 grid = st * 1.5 * 3.4641016;
     vec2 skewed = vec2(grid.x - 0.57735027 * grid.y, 1.15470054 * grid.y);
@@ -69,10 +71,26 @@ vec4 HexTiled(vec2 st)
     vec3 f = vec3(fract(skewed), 0.0);
     f.z = 1.0 - f.x - f.y;
     float s = step(0.0, -f.z), s2 = 2.0 * s - 1.0;
-    vec3 w = vec3(-f.z * s2, s - f.y * s2, s - f.x * s2);
-    vec2 v1 = base + vec2(s, s), v2 = base + vec2(s, 1.0 - s), v3 = base + vec2(1.0 - s, s);
+    w = vec3(-f.z * s2, s - f.y * s2, s - f.x * s2);
+    v1 = base + vec2(s, s);
+    v2 = base + vec2(s, 1.0 - s);
+    v3 = base + vec2(1.0 - s, s);
     w = pow(max(w, 0.0), vec3(7.0));
     w /= max(w.x + w.y + w.z, 1e-6);
+}
+
+vec4 CopyAt(vec2 v, vec2 st) { return texture2D(Picture, CopyTurn(v) * st + CopyOffset(v)); }
+
+// The picture hex-tiled. A blend of several copies is flatter than each of
+// them; the variance correction (Heitz and Neyret) scales the blend's
+// distance from the picture's mean colour by 1 / sqrt(sum of the squared
+// weights), so that contrast, and with it the histogram, stays as the
+// picture's own.
+vec4 HexTiled(vec2 st)
+{
+    vec2 v1, v2, v3;
+    vec3 w;
+    HexCell(st, v1, v2, v3, w);
     vec4 mean = texture2D(Picture, vec2(0.5), 20.0);
     vec4 blend = w.x * CopyAt(v1, st) + w.y * CopyAt(v2, st) + w.z * CopyAt(v3, st);
     vec4 corrected = mean + (blend - mean) / sqrt(dot(w, w));

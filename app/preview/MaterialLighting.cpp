@@ -31,22 +31,69 @@ uniform float TexOffset;     // what the half-tile offset adds to both coordinat
 uniform vec4 Constants;      // ambient, missing albedo grey, missing roughness, unused
 uniform bool Mirror;         // every other tile mirrored (the texture wraps mirrored)
 
-vec3 SurfaceNormal(vec2 st)
+// The normal at texture coordinates c in the picture's own frame (x to its
+// right, y to its top). A mirrored tile shows the picture flipped across
+// (odd s periods) or down (odd t periods): its normals flip with it, so
+// that a bump lit from the left stays lit on its left.
+vec3 PictureNormal(vec2 c)
 {
 #if defined(HAS_NORMAL)
-    vec3 n = texture2D(NormalMap, st).rgb * 2.0 - 1.0;
+    vec3 n = texture2D(NormalMap, c).rgb * 2.0 - 1.0;
     n.y *= GreenSign;
-    return normalize(vec3(n.xy, max(n.z, 0.001)));
+    n.z = max(n.z, 0.001);
 #elif defined(HAS_HEIGHT)
     // t grows towards the picture's bottom: the top neighbour is at -t.
-    float left = texture2D(HeightMap, st - vec2(HeightStep.x, 0.0)).r;
-    float right = texture2D(HeightMap, st + vec2(HeightStep.x, 0.0)).r;
-    float up = texture2D(HeightMap, st - vec2(0.0, HeightStep.y)).r;
-    float down = texture2D(HeightMap, st + vec2(0.0, HeightStep.y)).r;
-    vec2 slope = 0.5 * HeightSlope * vec2(right - left, up - down);
-    return normalize(vec3(-slope, 1.0));
+    float left = texture2D(HeightMap, c - vec2(HeightStep.x, 0.0)).r;
+    float right = texture2D(HeightMap, c + vec2(HeightStep.x, 0.0)).r;
+    float up = texture2D(HeightMap, c - vec2(0.0, HeightStep.y)).r;
+    float down = texture2D(HeightMap, c + vec2(0.0, HeightStep.y)).r;
+    vec3 n = vec3(-0.5 * HeightSlope * vec2(right - left, up - down), 1.0);
 #else
-    return vec3(0.0, 0.0, 1.0);
+    vec3 n = vec3(0.0, 0.0, 1.0);
+#endif
+    if (Mirror)
+        n.xy *= 1.0 - 2.0 * mod(floor(c), 2.0);
+    return normalize(n);
+}
+
+#ifdef BREAK_UP
+// The normal of the break-up's copy at grid vertex v, on the surface. The
+// copy's coordinates are turned from the surface's (s right, t down), so
+// its picture's axes lie on the surface turned back: a bump leans on the
+// surface the way it is seen turned, and the light falls on it from the
+// side it falls on the turned colour.
+vec3 CopyNormal(vec2 v, vec2 st)
+{
+    mat2 turn = CopyTurn(v);
+    vec3 n = PictureNormal(turn * st + CopyOffset(v));
+    vec2 across = vec2(n.x, -n.y) * turn;
+    return vec3(across.x, -across.y, n.z);
+}
+
+// A data map's value blended from the same copies as the colour, without
+// the colour's contrast correction: a value, not a look.
+float MapValue(sampler2D map, vec2 st)
+{
+    vec2 v1, v2, v3;
+    vec3 w;
+    HexCell(st, v1, v2, v3, w);
+    return w.x * texture2D(map, CopyTurn(v1) * st + CopyOffset(v1)).r +
+           w.y * texture2D(map, CopyTurn(v2) * st + CopyOffset(v2)).r +
+           w.z * texture2D(map, CopyTurn(v3) * st + CopyOffset(v3)).r;
+}
+#else
+float MapValue(sampler2D map, vec2 st) { return texture2D(map, st).r; }
+#endif
+
+vec3 SurfaceNormal(vec2 st)
+{
+#if defined(BREAK_UP) && (defined(HAS_NORMAL) || defined(HAS_HEIGHT))
+    vec2 v1, v2, v3;
+    vec3 w;
+    HexCell(st, v1, v2, v3, w);
+    return normalize(w.x * CopyNormal(v1, st) + w.y * CopyNormal(v2, st) + w.z * CopyNormal(v3, st));
+#else
+    return PictureNormal(st);
 #endif
 }
 
@@ -57,20 +104,15 @@ vec3 MaterialColour(vec3 albedo, vec2 st)
 #else
     vec3 base = NoAlbedo ? vec3(Constants.y) : albedo;
     vec3 n = SurfaceNormal(st);
-    // A mirrored tile shows the picture flipped across (odd s periods) or
-    // down (odd t periods): its normals flip with it, so that a bump lit
-    // from the left stays lit on its left.
-    if (Mirror)
-        n.xy *= 1.0 - 2.0 * mod(floor(st), 2.0);
     float rough = Constants.z;
 #ifdef HAS_ROUGHNESS
-    rough = texture2D(RoughnessMap, st).r;
+    rough = MapValue(RoughnessMap, st);
     if (GlossInverted)
         rough = 1.0 - rough;
 #endif
     float occlusion = 1.0;
 #ifdef HAS_OCCLUSION
-    occlusion = texture2D(OcclusionMap, st).r;
+    occlusion = MapValue(OcclusionMap, st);
 #endif
     vec3 view = vec3(0.0, 0.0, 1.0);
     if (Perspective) {

@@ -24,6 +24,13 @@ struct TMaterialTextures {
     // The set has no albedo: the texture tiled is another of its maps, only
     // there for its size, and a flat grey stands in for the colour.
     bool NoAlbedo = false;
+    // The maps' revisions (CTexture::GetRevision): the lit colour worked
+    // out once is kept while they stay; 0 where unknown, and then it is
+    // worked out for every frame.
+    uint64_t NormalRevision = 0;
+    uint64_t RoughnessRevision = 0;
+    uint64_t HeightRevision = 0;
+    uint64_t OcclusionRevision = 0;
 
     bool operator==(const TMaterialTextures &) const = default;
 };

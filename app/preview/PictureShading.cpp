@@ -38,6 +38,11 @@ void main()
 {
     vec4 texel = SamplePicture(gl_TexCoord[0].st);
     texel.rgb = MaterialColour(texel.rgb, gl_TexCoord[0].st);
+#ifdef BAKE
+    // The lit colour kept in a texture: as values, with the picture's alpha.
+    gl_FragColor = texel;
+    return;
+#endif
     vec2 cell = OnSurface ? floor(gl_TexCoord[0].st * SquaresPerTile) : floor(gl_FragCoord.xy / Square);
     float checker = mod(cell.x + cell.y, 2.0) < 0.5 ? Greys.x : Greys.y;
     vec3 colour = clamp(texel.rgb * Gain, 0.0, 1.0);
@@ -185,6 +190,28 @@ bool BeginPictureShading(const TPreviewState &State, const TShadedTexture &Textu
     gl.Uniform2f(at("Greys"), CheckerLight, CheckerDark);
     SetDistantViewUniforms(State, Texture.Width, Texture.Height);
     SetCutoutUniforms(made, Texture.Width, Texture.Height, Texture.Cutout);
+    SetMaterialLighting(made, State, Texture.Width, Texture.Height, Texture.Material);
+    return true;
+}
+
+bool BeginLitBake(const TPreviewState &State, const TShadedTexture &Texture)
+{
+    TShaderApi gl;
+    if (!MaterialLit(State) || !gl.Load())
+        return false;
+    // Nothing but the light: the break-up, tints, exposure and alpha display
+    // apply to the baked colour as they do to any picture.
+    const std::string defines = "#define BAKE\n" + MaterialDefines(State, Texture.Material);
+    GLuint &made = Made[defines];
+    if (!Labelled(gl, made, LabelOf(defines)))
+        made = MakeProgram(gl, defines);
+    if (made == 0)
+        return false;
+    gl.UseProgram(made);
+    gl.Uniform1i(gl.GetUniformLocation(made, "Picture"), 0);
+    // The texels arrive as stored (sRGB decoding skipped) and are written as
+    // they are: the bake holds values, as the picture does.
+    gl.Uniform1i(gl.GetUniformLocation(made, "FrameInLight"), 0);
     SetMaterialLighting(made, State, Texture.Width, Texture.Height, Texture.Material);
     return true;
 }

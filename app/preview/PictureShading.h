@@ -35,5 +35,10 @@ bool NeedsPictureShading(const TPreviewState &State, const TShadedTexture &Textu
 // frames. False, with the fixed pipeline left in use, when the frame needs
 // no program or the context cannot make one.
 bool BeginPictureShading(const TPreviewState &State, const TShadedTexture &Texture);
+// Puts in use the program that writes the lit colour of the texture bound
+// to unit 0, sampled as stored, with its alpha, for the state's light and
+// the texture's maps: the colour a lit 2D frame shows, worked out once into
+// a texture. False when the state is unlit or the context cannot make it.
+bool BeginLitBake(const TPreviewState &State, const TShadedTexture &Texture);
 // Back to the fixed pipeline (for the overlays).
 void EndPictureShading();

@@ -10,6 +10,7 @@
 
 #include "gl/EntryPoints.h"
 #include "app/preview/DistantView.h"
+#include "app/preview/MaterialBake.h"
 #include "app/preview/PictureShading.h"
 #include "app/preview/RepetitionHeat.h"
 #include "app/preview/TextureSampling.h"
@@ -339,22 +340,57 @@ void DrawOverlays(const TPreviewState &State, const TPreviewTexture &Texture, co
         DrawBordersInPerspective(Extent);
 }
 
+// The tiles, lit or not, with the alpha display and exposure. A 2D frame
+// whose lit colour is baked draws the bake unlit in the albedo's place,
+// through the same path as any picture.
+void DrawPicture(const TPreviewState &State, const TPreviewTexture &Texture, const TLitBake &Bake,
+                 const TGridPart &Quad)
+{
+    TPreviewState state = State;
+    TShadedTexture shaded{Texture.Width, Texture.Height, Texture.HasAlpha, Texture.Cutout, Texture.Material};
+    if (Bake.Id != 0) {
+        // The bake holds the mirrored tiles itself, two periods each way.
+        state.Lit = false;
+        state.Mirror = false;
+        shaded = {Bake.Width, Bake.Height, Texture.HasAlpha, Texture.Cutout, {}};
+        pglBindTexture(GL_TEXTURE_2D, Bake.Id);
+        SetSampling(state, true, PreviewAnisotropy(state));
+        if (Bake.Mirrored) {
+            glMatrixMode(GL_TEXTURE);
+            glScalef(0.5f, 0.5f, 1.0f);
+            glMatrixMode(GL_MODELVIEW);
+        }
+    }
+    const bool program = BeginPictureShading(state, shaded);
+    DrawExtentQuad(State, Quad);
+    if (program)
+        EndPictureShading();
+    if (Bake.Id != 0) {
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        pglBindTexture(GL_TEXTURE_2D, Texture.Id);
+    }
+}
+
 } // namespace
 
 void RenderPreview(const TPreviewState &State, const TPreviewTexture &Texture, int ClientWidth, int ClientHeight)
 {
+    TLitBake bake;
+    if (ClientWidth > 0 && ClientHeight > 0 && GLEntryPointsReady()) {
+        // The bake draws with the frame's state; the frame sets up its own after it.
+        SetDrawingState(ClientWidth, ClientHeight);
+        bake = LitBakeFor(State, {Texture.Id, Texture.Width, Texture.Height, Texture.HasAlpha, Texture.Revision},
+                          Texture.Material);
+    }
     if (!SetUpFrame(State, Texture, ClientWidth, ClientHeight))
         return;
     const TPreviewExtent extent = PreviewExtent(State);
     const TGridPart quad = GridInSight(State, Texture.Width, Texture.Height, extent, ClientWidth, ClientHeight);
     // The difference is of the stored values: no alpha display, no exposure.
-    if (!DrawDifference(State, Texture, quad)) {
-        const bool shaded = BeginPictureShading(
-            State, {Texture.Width, Texture.Height, Texture.HasAlpha, Texture.Cutout, Texture.Material});
-        DrawExtentQuad(State, quad);
-        if (shaded)
-            EndPictureShading();
-    }
+    if (!DrawDifference(State, Texture, quad))
+        DrawPicture(State, Texture, bake, quad);
     DrawOverlays(State, Texture, extent, quad, ClientWidth, ClientHeight);
 }
 

@@ -30,6 +30,10 @@ struct TPreviewTexture {
     TCutoutLevels Cutout{};
     // The material's other maps, lit with the texture as its albedo.
     TMaterialTextures Material{};
+    // The texture's revision (CTexture::GetRevision), which tells a lit
+    // frame that the colour it worked out before still holds; 0 for
+    // unknown.
+    uint64_t Revision = 0;
 
     bool operator==(const TPreviewTexture &) const = default;
 };

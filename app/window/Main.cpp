@@ -9,6 +9,7 @@
 #include "app/intake/ClipboardPaste.h"
 #include "app/intake/DroppedPicture.h"
 #include "app/preview/DistantView.h"
+#include "app/preview/MaterialBake.h"
 #include "platform/DropTarget.h"
 #include "platform/PictureDialog.h"
 #include "texture/CompressedUpload.h"
@@ -144,6 +145,7 @@ TMain::TShownFrame TMain::ShownFrame() const
             frame.TextureRevision = tiled->GetRevision();
         }
     }
+    frame.Texture.Revision = frame.TextureRevision;
     frame.ClientWidth = glv->PixelWidth();
     frame.ClientHeight = glv->PixelHeight();
     return frame;
@@ -154,7 +156,8 @@ TMain::TShownFrame TMain::ShownFrame() const
 // Paints requested before the queue is idle fold into one.
 void TMain::Timer1Timer(TObject *)
 {
-    if (RedrawWanted || ShownFrame() != LastShown || ResizeSettleTicks > 0) {
+    // A lit colour being worked out in bands wants the frames that finish it.
+    if (RedrawWanted || ShownFrame() != LastShown || ResizeSettleTicks > 0 || LitBakeUnderWay()) {
         if (ResizeSettleTicks > 0)
             --ResizeSettleTicks;
         glv->Invalidate();

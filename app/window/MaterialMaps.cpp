@@ -132,6 +132,10 @@ TMaterialTextures CMaterialMaps::Textures() const
     maps.HeightHeight = Slots[mkHeight].Texture.GetHeight();
     maps.GlossInverted = Set.Map(mkRoughness).Inverted;
     maps.NoAlbedo = !Loaded(mkAlbedo);
+    maps.NormalRevision = Slots[mkNormal].Texture.GetRevision();
+    maps.RoughnessRevision = Slots[mkRoughness].Texture.GetRevision();
+    maps.HeightRevision = Slots[mkHeight].Texture.GetRevision();
+    maps.OcclusionRevision = Slots[mkOcclusion].Texture.GetRevision();
     return maps;
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,12 +33,17 @@ TQuadrant QuadrantAt(int u, int v) { return TQuadrant((v < Side / 2 ? 0 : 2) + (
 
 uint8_t Encode(double n) { return uint8_t(std::lround((n + 1.0) * 127.5)); }
 
-void Upload(CTexture &texture, const std::function<std::array<uint8_t, 3>(int u, int v)> &texel)
+// The revision of each texture uploaded here, by GL name: frames are given
+// them as the window gives them, so that 2D frames draw the lit colour
+// baked once, as the window's do.
+std::map<uint32_t, uint64_t> Revisions;
+
+void Upload(CTexture &texture, const std::function<std::array<uint8_t, 3>(int u, int v)> &texel, int side = Side)
 {
     TPixelImage image;
-    ASSERT_TRUE(image.Allocate(Side, Side, false));
-    for (int v = 0; v < Side; ++v)
-        for (int u = 0; u < Side; ++u) {
+    ASSERT_TRUE(image.Allocate(uint32_t(side), uint32_t(side), false));
+    for (int v = 0; v < side; ++v)
+        for (int u = 0; u < side; ++u) {
             uint8_t *p = image.Row(uint32_t(v)) + size_t(u) * image.BytesPerPixel();
             const auto c = texel(u, v);
             p[0] = c[0];
@@ -45,6 +51,7 @@ void Upload(CTexture &texture, const std::function<std::array<uint8_t, 3>(int u,
             p[2] = c[2];
         }
     ASSERT_TRUE(texture.UploadImage(image));
+    Revisions[texture.GetId()] = texture.GetRevision();
 }
 
 std::array<uint8_t, 3> LeaningNormal(int u, int v)
@@ -84,15 +91,22 @@ struct TMaterialTest : GLContextTest {
         GLContextTest::TearDown();
     }
 
-    static TTestImage Draw(const TPreviewState &state, const CTexture &texture, const TMaterialTextures &maps)
+    static TTestImage Draw(const TPreviewState &state, const CTexture &texture, const TMaterialTextures &maps,
+                           int frame = Frame)
     {
         TFramebuffer framebuffer;
-        EXPECT_TRUE(framebuffer.Create(Frame, Frame));
+        EXPECT_TRUE(framebuffer.Create(frame, frame));
         TPreviewTexture shown{texture.GetId(), texture.GetWidth(), texture.GetHeight()};
         shown.Material = maps;
-        RenderPreview(state, shown, Frame, Frame);
+        const auto revision = [](uint32_t id) { return id ? Revisions[id] : 0; };
+        shown.Revision = revision(shown.Id);
+        shown.Material.NormalRevision = revision(maps.NormalId);
+        shown.Material.RoughnessRevision = revision(maps.RoughnessId);
+        shown.Material.HeightRevision = revision(maps.HeightId);
+        shown.Material.OcclusionRevision = revision(maps.OcclusionId);
+        RenderPreview(state, shown, frame, frame);
         glFinish();
-        return ReadFramebuffer(0, 0, Frame, Frame);
+        return ReadFramebuffer(0, 0, frame, frame);
     }
 
     // The mean green of the lit frame over the pixels of each quadrant, told
@@ -296,6 +310,67 @@ TEST_F(TMaterialTest, MirroredTilesFlipTheirNormals)
     if (HasFailure())
         WritePng(TestOutputDir() + "/material-mirrored.png", frame);
     diagonal.Release();
+}
+
+// The break-up turns its copies of the picture, and with them the slopes of
+// the normal map: a surface leaning to the picture's right leans, in a copy
+// turned a quarter, to where that copy's right lies. Lit from four sides,
+// the differences between opposite lights point where the surface leans;
+// they must point where the copy's u grows, which a ramp in u drawn unlit
+// through the same copies shows. Normals left as sampled would all lean +x
+// whatever the turn; turned the wrong way they would point away from it.
+TEST_F(TMaterialTest, BreakUpTurnsTheNormalsWithItsCopies)
+{
+    // Copies about 50 pixels across.
+    constexpr int side = 64, frame = 384, reach = 4;
+    CTexture grey, ramp, leaning, smooth;
+    Upload(grey, [](int, int) { return std::array<uint8_t, 3>{AlbedoGrey, AlbedoGrey, AlbedoGrey}; }, side);
+    Upload(ramp, [](int u, int) { return std::array<uint8_t, 3>{uint8_t(32 + 3 * u), 128, 128}; }, side);
+    Upload(leaning, [](int, int) { return std::array<uint8_t, 3>{Encode(0.6), Encode(0.0), Encode(0.8)}; }, side);
+    // Roughness 1: the highlight is then a fixed share of the diffuse light,
+    // and the brightness linear in the normal.
+    Upload(smooth, [](int, int) { return std::array<uint8_t, 3>{255, 255, 255}; }, side);
+    const TMaterialTextures maps{.NormalId = leaning.GetId(), .RoughnessId = smooth.GetId()};
+    TPreviewState state = LitState(tmTile2D, 0.0f);
+    state.BreakUp = true;
+    state.Bilinear = true;
+    state.Scale = 4.0f;
+    // High enough that no copy turns away from any of the four lights.
+    state.LightElevation = 60.0f;
+    std::array<TTestImage, 4> lit;
+    for (int k = 0; k < 4; ++k) {
+        state.LightAzimuth = 90.0f * float(k);
+        lit[size_t(k)] = Draw(state, grey, maps, frame);
+    }
+    state.Lit = false;
+    const TTestImage u = Draw(state, ramp, {}, frame);
+    const auto green = [](const TTestImage &image, int x, int y) { return double((image.Rgb(x, y) >> 8) & 0xFF); };
+    const auto red = [&](int x, int y) { return double(u.Rgb(x, y) >> 16); };
+    int agreeing = 0, counted = 0;
+    for (int y = reach; y + reach < frame; ++y)
+        for (int x = reach; x + reach < frame; ++x) {
+            // Picture axes: x to the right, y to the top (rows run down).
+            const double gx = red(x + reach, y) - red(x - reach, y), gy = red(x, y - reach) - red(x, y + reach);
+            const double dx = green(lit[0], x, y) - green(lit[2], x, y), dy = green(lit[1], x, y) - green(lit[3], x, y);
+            const double g = std::hypot(gx, gy), d = std::hypot(dx, dy);
+            // Away from the ramp's wrap and from blends that cancel.
+            if (g < 3.0 || g > 12.0 || d < 20.0)
+                continue;
+            agreeing += (gx * dx + gy * dy) / (g * d) > 0.8;
+            ++counted;
+        }
+    // Most pixels agree within 37 degrees; leaning one way, or turned the
+    // wrong way, about one in five would.
+    EXPECT_GT(counted, frame * frame / 4);
+    EXPECT_GT(agreeing, counted * 6 / 10) << agreeing << " of " << counted;
+    if (HasFailure()) {
+        WritePng(TestOutputDir() + "/material-break-up-from-x.png", lit[0]);
+        WritePng(TestOutputDir() + "/material-break-up-u.png", u);
+    }
+    grey.Release();
+    ramp.Release();
+    leaning.Release();
+    smooth.Release();
 }
 
 } // namespace
