@@ -9,6 +9,17 @@
 // same file to RGB on one thread. Each with its MB/s of decoded pixels
 // (width x height x 3 bytes); cpu_ms is the stream's processor time on both
 // threads.
+//
+// PhotoPaste/4096: the same file pasted through the window's picture feed
+// (its upload worker, sRGB filtering on as the program starts), from the
+// request to the texture shown (latency_ms, manual time, beside the goal of
+// 350 ms), and the stages of the paste each timed alone on this thread over
+// the same picture, so the cost of each is seen: decode_ms (the row stream
+// read in the sender's bands), seams_ms and repetition_ms (the scores'
+// meters), mips_ms (the banded mip chain in linear light), bands_ms (the
+// band sender: thumbnail, copies and mip chain), upload_ms (every band's
+// levels into an sRGB texture on a GL context of its own, to glFinish).
+// On a shared machine the figures vary: the load is printed with them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,9 +33,22 @@
 #include <string>
 #include <vector>
 
-#include "support/TexturePng.h"
+#include <GL/gl.h>
+
+#include "app/intake/BandSender.h"
+#include "app/intake/PictureFeed.h"
+#include "gl/EntryPoints.h"
+#include "image/LinearLight.h"
+#include "image/MipmapBands.h"
 #include "image/PngChunks.h"
 #include "image/PngRowStream.h"
+#include "image/RepetitionScore.h"
+#include "image/SeamScore.h"
+#include "platform/OffscreenGL.h"
+#include "support/TexturePng.h"
+#include "texture/Texture.h"
+#include "texture/TextureBuilder.h"
+#include "toolkit/Application.h"
 
 namespace {
 
@@ -150,5 +174,203 @@ void BM_PhotoDecode(benchmark::State &state)
 }
 
 BENCHMARK(BM_PhotoDecode)->Arg(4096)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+constexpr double PasteGoalMs = 350;
+
+double LoadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    double load = 0;
+    file >> load;
+    return load;
+}
+
+double Now() { return ClockSeconds(CLOCK_MONOTONIC); }
+// Processor time of the whole process: the stages run alone, so this is
+// theirs, on every thread they use (the stream's, the driver's).
+double Cpu() { return ClockSeconds(CLOCK_PROCESS_CPUTIME_ID); }
+
+// The window's way of taking a pasted picture, with an offscreen context.
+class TPasteHost {
+public:
+    TPasteHost()
+    {
+        if (!Context.Create() || !Context.MakeCurrent()) {
+            Error = "no GL context";
+            return;
+        }
+        InitGLEntryPoints();
+        if (!GLEntryPointsReady())
+            Error = "no GL entry points";
+        Feed.Listen([this](const TPictureOutcome &outcome) {
+            Ended = true;
+            if (!outcome.Shown)
+                Problem = outcome.Problem;
+        });
+    }
+    ~TPasteHost()
+    {
+        Context.MakeCurrent();
+        Feed.Stop();
+        Texture.Release();
+    }
+
+    // Seconds from the request to the picture shown; negative when it failed.
+    double Paste(const std::vector<uint8_t> &png)
+    {
+        Ended = false;
+        TPictureRequest request;
+        request.Fetch = [&png](const std::atomic<bool> &) {
+            TIntakeSource source;
+            source.Bytes = png;
+            return source;
+        };
+        const double start = Now(), cpuStart = Cpu();
+        Feed.Request(std::move(request));
+        while (!Ended && Now() - start < 60)
+            Application->HandleMessage(16);
+        const double seconds = Now() - start;
+        CpuSeconds = Cpu() - cpuStart;
+        return Ended && Problem.empty() ? seconds : -1;
+    }
+
+    TOffscreenGLContext Context;
+    CTexture Texture;
+    CPictureFeed Feed{[this] { return Context.MakeCurrent(); }, Texture, nullptr};
+    bool Ended = false;
+    double CpuSeconds = 0; // of the last paste, on every thread
+    std::string Problem;
+    std::string Error;
+};
+
+// The stages of a paste one at a time over the same picture, in seconds of
+// processor time.
+struct TStages {
+    double Decode = 0, Seams = 0, Repetition = 0, Mips = 0, Bands = 0, Upload = 0;
+};
+
+bool TimeStages(const std::vector<uint8_t> &png, TOffscreenGLContext &context, TStages &t)
+{
+    CPngRowStream stream;
+    if (stream.Open(png.data(), png.size()) != CPngRowStream::rsOk)
+        return false;
+    const uint32_t width = stream.Width(), height = stream.Height();
+    const TPixelFormat format = stream.Format();
+    const size_t rowBytes = size_t(width) * format.BytesPerPixel();
+    const std::atomic<bool> cancel{false};
+    std::vector<std::shared_ptr<TIntakeBand>> sent;
+    const CBandSender::TPost keep = [&](std::shared_ptr<TIntakeBand> band, std::function<void()> taken) {
+        sent.push_back(std::move(band));
+        taken();
+        return true;
+    };
+    CBandSender sender(width, height, format, cancel, keep);
+    const uint32_t bandRows = sender.BandRows();
+    // Touched before: the paste decodes into one band's buffer, used over
+    // and over, not into fresh memory.
+    std::vector<uint8_t> picture(rowBytes * height, 0);
+    double start = Cpu();
+    for (uint32_t y = 0; y < height; y += bandRows)
+        if (stream.ReadRows(picture.data() + rowBytes * y, std::min(bandRows, height - y)) != CPngRowStream::rsOk)
+            return false;
+    t.Decode = Cpu() - start;
+
+    start = Cpu();
+    CSeamMeter seams(width, height, format);
+    for (uint32_t y = 0; y < height; y += bandRows)
+        seams.AddRows(picture.data() + rowBytes * y, bandRows);
+    benchmark::DoNotOptimize(seams.Finish());
+    t.Seams = Cpu() - start;
+
+    start = Cpu();
+    CRepetitionMeter repetition(width, height, format);
+    for (uint32_t y = 0; y < height; y += bandRows)
+        repetition.AddRows(picture.data() + rowBytes * y, bandRows);
+    benchmark::DoNotOptimize(repetition.Finish());
+    t.Repetition = Cpu() - start;
+
+    start = Cpu();
+    CMipmapBands mips(width, height, format);
+    mips.SetLinearLight(true);
+    for (uint32_t y = 0; y < height; y += mips.BandRows())
+        mips.AddBand(picture.data() + rowBytes * y, [](const CMipmapBands::TRows &) {});
+    mips.Finish([](const CMipmapBands::TRows &) {});
+    t.Mips = Cpu() - start;
+
+    start = Cpu();
+    for (uint32_t y = 0; y < height; y += bandRows)
+        if (!sender.AddBand(picture.data() + rowBytes * y))
+            return false;
+    if (!sender.Finish())
+        return false;
+    t.Bands = Cpu() - start;
+    std::vector<uint8_t>().swap(picture);
+
+    if (!context.MakeCurrent())
+        return false;
+    start = Cpu();
+    CTextureBuilder builder;
+    if (!builder.Begin(width, height, format, true))
+        return false;
+    for (const auto &band : sent)
+        for (const TIntakeBand::TLevelRows &rows : band->Levels)
+            builder.PutRows(rows.Level, rows.FirstRow, rows.Rows, rows.Pixels.data());
+    glFinish();
+    t.Upload = Cpu() - start;
+    builder.Abort();
+    return true;
+}
+
+void BM_PhotoPaste(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    const std::vector<uint8_t> bytes = PhotoBytes(size);
+    if (bytes.empty()) {
+        state.SkipWithError("cannot write the photograph");
+        return;
+    }
+    const bool srgb = SrgbFiltering();
+    SetSrgbFiltering(true);
+    TStages sums;
+    double latency = 0, pasteCpu = 0;
+    for (auto _ : state) {
+        TPasteHost host;
+        TStages stages;
+        if (!host.Error.empty() || !TimeStages(bytes, host.Context, stages)) {
+            state.SkipWithError(host.Error.empty() ? "a stage failed" : host.Error.c_str());
+            break;
+        }
+        const double seconds = host.Paste(bytes);
+        if (seconds < 0 || !host.Feed.UploadsOffThread()) {
+            state.SkipWithError(("the paste failed: " + host.Problem + host.Feed.WorkerProblem()).c_str());
+            break;
+        }
+        latency += seconds;
+        pasteCpu += host.CpuSeconds;
+        sums.Decode += stages.Decode;
+        sums.Seams += stages.Seams;
+        sums.Repetition += stages.Repetition;
+        sums.Mips += stages.Mips;
+        sums.Bands += stages.Bands;
+        sums.Upload += stages.Upload;
+        state.SetIterationTime(seconds);
+    }
+    SetSrgbFiltering(srgb);
+    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations())), ms = 1e3 / n;
+    state.counters["latency_ms"] = latency * ms;
+    state.counters["paste_cpu_ms"] = pasteCpu * ms;
+    state.counters["decode_ms"] = sums.Decode * ms;
+    state.counters["seams_ms"] = sums.Seams * ms;
+    state.counters["repetition_ms"] = sums.Repetition * ms;
+    state.counters["mips_ms"] = sums.Mips * ms;
+    state.counters["bands_ms"] = sums.Bands * ms;
+    state.counters["upload_ms"] = sums.Upload * ms;
+    state.counters["load"] = LoadAverage();
+    char label[64];
+    std::snprintf(label, sizeof(label), "goal: paste within %.0f ms", PasteGoalMs);
+    state.SetLabel(label);
+}
+
+BENCHMARK(BM_PhotoPaste)->Arg(4096)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

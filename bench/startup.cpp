@@ -6,8 +6,11 @@
 // program stamps into TT_STARTUP_TRACE: window_s (the main form made: the
 // toolkit up and the window built), gl_context_s (the first paint, the GL
 // context current), picture_s (the file read, decoded and uploaded) and
-// first_frame_s (the frame with the picture handed to GL). The program is
-// then ended. The goal, under 0.4 s to the first frame, is printed beside.
+// first_frame_s (the frame with the picture handed to GL); each with the
+// processor time the program had used by then on all its threads
+// (<stage>_cpu_s), which a machine busy with other work does not stretch as
+// it does the wall clock. The program is then ended. The goal, under 0.4 s
+// to the first frame, is printed beside, and the load average.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,6 +19,7 @@
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -27,6 +31,14 @@ namespace {
 
 constexpr double Goal = 0.4;
 
+double LoadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    double load = 0;
+    file >> load;
+    return load;
+}
+
 double Monotonic()
 {
     timespec t{};
@@ -34,14 +46,23 @@ double Monotonic()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-std::map<std::string, double> ReadStages(const std::string &path)
+struct TStage {
+    double At = 0;  // monotonic seconds
+    double Cpu = 0; // the program's processor seconds then
+};
+
+std::map<std::string, TStage> ReadStages(const std::string &path)
 {
-    std::map<std::string, double> stages;
+    std::map<std::string, TStage> stages;
     std::ifstream in(path);
-    std::string name;
-    double at = 0;
-    while (in >> name >> at)
-        stages[name] = at;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string name;
+        TStage stage;
+        if (fields >> name >> stage.At >> stage.Cpu)
+            stages[name] = stage;
+    }
     return stages;
 }
 
@@ -60,7 +81,7 @@ void EndChild(pid_t pid)
 
 // One start of the program: the stages in seconds from the start, or an
 // error.
-bool StartOnce(const std::string &picture, const std::string &trace, std::map<std::string, double> &stages,
+bool StartOnce(const std::string &picture, const std::string &trace, std::map<std::string, TStage> &stages,
                std::string &error)
 {
     std::remove(trace.c_str());
@@ -90,8 +111,8 @@ bool StartOnce(const std::string &picture, const std::string &trace, std::map<st
         error = "no frame with the picture within 20 s";
         return false;
     }
-    for (auto &[name, at] : stages)
-        at -= start;
+    for (auto &[name, stage] : stages)
+        stage.At -= start;
     return true;
 }
 
@@ -103,15 +124,17 @@ void BM_Startup(benchmark::State &state)
         return;
     }
     const std::string trace = "/tmp/tessellon-startup-bench-" + std::to_string(getpid()) + ".txt";
-    std::map<std::string, double> sums;
+    std::map<std::string, TStage> sums;
     std::string error;
     for (auto _ : state) {
-        std::map<std::string, double> stages;
+        std::map<std::string, TStage> stages;
         if (!StartOnce(picture, trace, stages, error))
             break;
-        for (const auto &[name, at] : stages)
-            sums[name] += at;
-        state.SetIterationTime(stages["first_frame"]);
+        for (const auto &[name, stage] : stages) {
+            sums[name].At += stage.At;
+            sums[name].Cpu += stage.Cpu;
+        }
+        state.SetIterationTime(stages["first_frame"].At);
     }
     std::remove(picture.c_str());
     std::remove(trace.c_str());
@@ -120,10 +143,14 @@ void BM_Startup(benchmark::State &state)
         return;
     }
     const double n = double(state.iterations());
-    for (const char *name : {"window", "gl_context", "picture", "first_frame"})
-        state.counters[std::string(name) + "_s"] = sums[name] / n;
+    for (const char *name : {"window", "gl_context", "picture", "first_frame"}) {
+        state.counters[std::string(name) + "_s"] = sums[name].At / n;
+        state.counters[std::string(name) + "_cpu_s"] = sums[name].Cpu / n;
+    }
+    state.counters["load"] = LoadAverage();
     char label[64];
-    std::snprintf(label, sizeof(label), "goal under %.1f s: %s", Goal, sums["first_frame"] / n < Goal ? "met" : "missed");
+    std::snprintf(label, sizeof(label), "goal under %.1f s: %s", Goal,
+                  sums["first_frame"].At / n < Goal ? "met" : "missed");
     state.SetLabel(label);
 }
 

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
-#include <vector>
 
 #include "image/Mipmaps.h"
 
@@ -33,54 +32,67 @@ const std::array<float, 256> &DecodeTable()
 // and encoded again comes back as itself.
 constexpr int EncodeSteps = 65535;
 
-const std::vector<uint8_t> &EncodeTable()
-{
-    static const std::vector<uint8_t> table = [] {
-        std::vector<uint8_t> t(EncodeSteps + 1);
+// The halving step's tables: each 8-bit value's light in whole steps, and
+// the nearest 8-bit value of every step. Sums of steps are exact and a mean
+// rounds once, so the step costs a few loads and adds a sample rather than
+// floating-point rounding and clamping; the result is the nearest 8-bit
+// value of the mean light to within a step.
+struct TLightTables {
+    uint16_t Light[256];
+    uint8_t Encoded[EncodeSteps + 1];
+
+    TLightTables()
+    {
+        for (int v = 0; v < 256; ++v)
+            Light[v] = uint16_t(std::lround(Decode(v / 255.0) * EncodeSteps));
         for (int i = 0; i <= EncodeSteps; ++i)
-            t[size_t(i)] = uint8_t(std::lround(std::clamp(Encode(double(i) / EncodeSteps), 0.0, 1.0) * 255.0));
-        return t;
-    }();
-    return table;
+            Encoded[i] = uint8_t(std::lround(std::clamp(Encode(double(i) / EncodeSteps), 0.0, 1.0) * 255.0));
+    }
+};
+
+const TLightTables &Tables()
+{
+    static const TLightTables tables;
+    return tables;
 }
 
 // Below this many bytes of output a second thread costs more than it saves.
 constexpr size_t ThreadedBytes = size_t(1) << 20;
 
 // Rows firstRow .. endRow - 1 of the level below (pixels, for a single row
-// or column); colour channels as light, alpha as it is.
-void HalveRows(const uint8_t *source, uint32_t width, uint32_t height, size_t channels, uint8_t *target,
-               uint32_t firstRow, uint32_t endRow)
+// or column) of Channels-byte pixels; colour channels as light, alpha as it
+// is.
+template <size_t Channels>
+void HalveRows(const uint8_t *source, uint32_t width, uint32_t height, uint8_t *target, uint32_t firstRow,
+               uint32_t endRow)
 {
-    const std::array<float, 256> &decode = DecodeTable();
-    const std::vector<uint8_t> &encode = EncodeTable();
-    const auto colour = [&](float sum, float count) {
-        return encode[size_t(std::lround(std::clamp(sum / count, 0.0f, 1.0f) * EncodeSteps))];
-    };
+    const TLightTables &t = Tables();
+    const uint16_t *light = t.Light;
+    const uint8_t *encoded = t.Encoded;
     const uint32_t w = std::max(1u, width / 2);
-    const size_t rowBytes = size_t(width) * channels, outRowBytes = size_t(w) * channels;
+    const size_t rowBytes = size_t(width) * Channels, outRowBytes = size_t(w) * Channels;
     if (width > 1 && height > 1) {
         for (uint32_t y = firstRow; y < endRow; ++y) {
             const uint8_t *top = source + size_t(2 * y) * rowBytes, *bottom = top + rowBytes;
             uint8_t *out = target + size_t(y) * outRowBytes;
-            for (uint32_t x = 0; x < w; ++x, top += 2 * channels, bottom += 2 * channels, out += channels) {
+            for (uint32_t x = 0; x < w; ++x, top += 2 * Channels, bottom += 2 * Channels, out += Channels) {
                 for (size_t k = 0; k < 3; ++k)
-                    out[k] = colour(decode[top[k]] + decode[top[k + channels]] + decode[bottom[k]] +
-                                        decode[bottom[k + channels]],
-                                    4.0f);
-                if (channels == 4)
-                    out[3] = uint8_t((top[3] + top[3 + channels] + bottom[3] + bottom[3 + channels] + 2) >> 2);
+                    out[k] = encoded[(uint32_t(light[top[k]]) + light[top[k + Channels]] + light[bottom[k]] +
+                                      light[bottom[k + Channels]] + 2) >>
+                                     2];
+                if constexpr (Channels == 4)
+                    out[3] = uint8_t((top[3] + top[3 + Channels] + bottom[3] + bottom[3 + Channels] + 2) >> 2);
             }
         }
         return;
     }
-    const size_t step = width > 1 ? channels : rowBytes;
+    const size_t step = width > 1 ? Channels : rowBytes;
     for (uint32_t i = firstRow; i < endRow; ++i) {
         const uint8_t *in = source + size_t(2 * i) * step;
-        uint8_t *out = target + size_t(i) * channels;
+        uint8_t *out = target + size_t(i) * Channels;
         for (size_t k = 0; k < 3; ++k)
-            out[k] = colour(decode[in[k]] + decode[in[k + step]], 2.0f);
-        if (channels == 4)
+            out[k] = encoded[(uint32_t(light[in[k]]) + light[in[k + step]] + 1) >> 1];
+        if constexpr (Channels == 4)
             out[3] = uint8_t((in[3] + in[3 + step]) >> 1);
     }
 }
@@ -95,7 +107,7 @@ float SrgbToLinear(uint8_t Value) { return DecodeTable()[Value]; }
 
 uint8_t LinearToSrgb8(float Linear)
 {
-    return EncodeTable()[size_t(std::lround(std::clamp(Linear, 0.0f, 1.0f) * EncodeSteps))];
+    return Tables().Encoded[size_t(std::lround(std::clamp(Linear, 0.0f, 1.0f) * EncodeSteps))];
 }
 
 void HalveImageLinearLight(const uint8_t *Source, uint32_t Width, uint32_t Height, TPixelFormat Format,
@@ -105,15 +117,16 @@ void HalveImageLinearLight(const uint8_t *Source, uint32_t Width, uint32_t Heigh
         HalveImage(Source, Width, Height, Format, Target);
         return;
     }
+    const auto halve = Format.Channels() == 4 ? HalveRows<4> : HalveRows<3>;
     const size_t channels = Format.Channels();
     const uint32_t w = std::max(1u, Width / 2), h = std::max(1u, Height / 2);
     const uint32_t rows = (Width > 1 && Height > 1) ? h : std::max(w, h);
     if (size_t(w) * h * channels < ThreadedBytes || rows < 2) {
-        HalveRows(Source, Width, Height, channels, Target, 0, rows);
+        halve(Source, Width, Height, Target, 0, rows);
         return;
     }
     const uint32_t middle = rows / 2;
-    std::thread other(HalveRows, Source, Width, Height, channels, Target, middle, rows);
-    HalveRows(Source, Width, Height, channels, Target, 0, middle);
+    std::thread other(halve, Source, Width, Height, Target, middle, rows);
+    halve(Source, Width, Height, Target, 0, middle);
     other.join();
 }

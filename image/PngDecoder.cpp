@@ -3,6 +3,7 @@
 // chunk allocations bounded against hostile files.
 #include "image/PngDecoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <libdeflate.h>
 #include <memory>
@@ -82,14 +83,14 @@ CPngDecoder::TStatus DecodeWhole(const uint8_t *data, size_t size, const spng_ih
                                    nullptr) != LIBDEFLATE_SUCCESS)
         return CPngDecoder::psInvalid;
     std::vector<uint8_t>().swap(joined);
-    for (size_t y = 0; y < height; ++y) {
-        if ((y & 63) == 0 && Cancelled(cancel))
+    // Rows unfilter straight into the image, against the image's row above,
+    // 64 rows between looks at Cancel.
+    for (size_t y = 0; y < height; y += 64) {
+        if (Cancelled(cancel))
             return CPngDecoder::psCancelled;
-        const uint8_t *in = filtered.get() + y * stride;
         uint8_t *out = image.Row(uint32_t(y));
-        // Rows unfilter straight into the image, against the image's row
-        // above.
-        if (!UnfilterPngRow(in[0], in + 1, y ? out - rowBytes : nullptr, out, rowBytes, bpp))
+        if (!UnfilterPngRows(filtered.get() + y * stride, stride, y ? out - rowBytes : nullptr, out, rowBytes,
+                             std::min<size_t>(64, height - y), rowBytes, bpp))
             return CPngDecoder::psInvalid;
     }
     return CPngDecoder::psOk;

@@ -270,7 +270,10 @@ CPngRowStream::TStatus CPngRowStream::ReadRows(uint8_t *Out, uint32_t Count)
     if (!s.Started && !s.Start())
         return s.Verdict = rsInvalid;
     const size_t outBytes = s.RowBytes;
-    for (uint32_t i = 0; i < Count; ++i, ++s.Row) {
+    // Runs of rows within a band, unfiltered straight into the caller's
+    // rows, against the row above: the caller's too, but for a read's
+    // first row.
+    for (uint32_t done = 0; done < Count;) {
         const uint32_t band = s.Row / s.BandRows, inBand = s.Row % s.BandRows;
         if (inBand == 0) {
             if (IsSet(s.Cancel))
@@ -279,13 +282,14 @@ CPngRowStream::TStatus CPngRowStream::ReadRows(uint8_t *Out, uint32_t Count)
             if (status != rsOk)
                 return s.Verdict = status;
         }
-        const uint8_t *in = s.SlotOf(band) + size_t(inBand) * s.Stride;
-        uint8_t *out = Out + i * outBytes;
-        // Rows unfilter straight into the caller's rows, against the row
-        // above: the caller's too, but for a read's first row.
-        const uint8_t *above = s.Row == 0 ? nullptr : i > 0 ? out - outBytes : s.Above;
-        if (!UnfilterPngRow(in[0], in + 1, above, out, s.RowBytes, s.Bpp))
+        const uint32_t run = std::min(Count - done, s.BandRows - inBand);
+        uint8_t *out = Out + size_t(done) * outBytes;
+        const uint8_t *above = s.Row == 0 ? nullptr : done > 0 ? out - outBytes : s.Above;
+        if (!UnfilterPngRows(s.SlotOf(band) + size_t(inBand) * s.Stride, s.Stride, above, out, outBytes, run,
+                             s.RowBytes, s.Bpp))
             return s.Verdict = rsInvalid;
+        done += run;
+        s.Row += run;
     }
     std::memcpy(s.Above, Out + size_t(Count - 1) * outBytes, s.RowBytes);
     return rsOk;

@@ -176,29 +176,83 @@ template <size_t Bpp> void AveragePixels(const uint8_t *in, const uint8_t *up, u
 
 inline __m128i Abs16(__m128i x) { return _mm_max_epi16(x, _mm_sub_epi16(_mm_setzero_si128(), x)); }
 
+// One Paeth pixel, every value 16 bits a channel: the left, upper and upper
+// left neighbours and the filtered bytes give the pixel. The result stays
+// unpacked, so that the chain from one pixel to the next (the left
+// neighbour) is as short as it can be; the store packs it aside.
+inline __m128i PaethStep(__m128i a, __m128i b, __m128i c, __m128i filtered)
+{
+    const __m128i bc = _mm_sub_epi16(b, c);
+    const __m128i ac = _mm_sub_epi16(a, c);
+    const __m128i pa = Abs16(bc);
+    const __m128i pb = Abs16(ac);
+    const __m128i pc = Abs16(_mm_add_epi16(bc, ac));
+    // a where pa <= pb and pa <= pc, else b where pb <= pc, else c.
+    const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+    const __m128i notB = _mm_cmpgt_epi16(pb, pc);
+    const __m128i bOrC = _mm_or_si128(_mm_andnot_si128(notB, b), _mm_and_si128(notB, c));
+    const __m128i predicted = _mm_or_si128(_mm_andnot_si128(notA, a), _mm_and_si128(notA, bOrC));
+    return _mm_and_si128(_mm_add_epi16(predicted, filtered), _mm_set1_epi16(0xFF));
+}
+
+template <size_t Bpp> inline __m128i Load16(const uint8_t *p)
+{
+    return _mm_unpacklo_epi8(Load<Bpp>(p), _mm_setzero_si128());
+}
+
+template <size_t Bpp> inline void Store16(uint8_t *p, __m128i x)
+{
+    Store<Bpp>(p, _mm_packus_epi16(x, _mm_setzero_si128()));
+}
+
 template <size_t Bpp> void PaethPixels(const uint8_t *in, const uint8_t *up, uint8_t *out, size_t bytes)
 {
     const __m128i zero = _mm_setzero_si128();
-    __m128i a = zero, c = zero; // left and upper left, 16 bits a channel
+    __m128i a = zero, c = zero; // left and upper left
     size_t i = 0;
     for (; i + LoadBytes<Bpp> <= bytes; i += Bpp) {
-        const __m128i b = _mm_unpacklo_epi8(Load<Bpp>(up + i), zero);
-        const __m128i bc = _mm_sub_epi16(b, c);
-        const __m128i ac = _mm_sub_epi16(a, c);
-        const __m128i pa = Abs16(bc);
-        const __m128i pb = Abs16(ac);
-        const __m128i pc = Abs16(_mm_add_epi16(bc, ac));
-        // a where pa <= pb and pa <= pc, else b where pb <= pc, else c.
-        const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
-        const __m128i notB = _mm_cmpgt_epi16(pb, pc);
-        const __m128i bOrC = _mm_or_si128(_mm_andnot_si128(notB, b), _mm_and_si128(notB, c));
-        const __m128i predicted = _mm_or_si128(_mm_andnot_si128(notA, a), _mm_and_si128(notA, bOrC));
-        const __m128i x = _mm_add_epi8(_mm_packus_epi16(predicted, zero), Load<Bpp>(in + i));
-        Store<Bpp>(out + i, x);
-        a = _mm_unpacklo_epi8(x, zero);
+        const __m128i b = Load16<Bpp>(up + i);
+        a = PaethStep(a, b, c, Load16<Bpp>(in + i));
+        Store16<Bpp>(out + i, a);
         c = b;
     }
     PaethRow(in, up, out, i, bytes, Bpp);
+}
+
+// Two Paeth rows at once, the lower a pixel behind the upper: each pixel
+// waits for its left neighbour, so one row is a chain of dependent steps,
+// and two rows give the processor two chains to run side by side. The
+// lower row's upper neighbour is the upper row's pixel just made, taken
+// from the register rather than from memory.
+template <size_t Bpp>
+void PaethPixelPairs(const uint8_t *in0, const uint8_t *in1, const uint8_t *up, uint8_t *out0, uint8_t *out1,
+                     size_t bytes)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i a0 = zero, c0 = zero, a1 = zero, c1 = zero;
+    size_t i = 0;
+    if (LoadBytes<Bpp> <= bytes) {
+        const __m128i b = Load16<Bpp>(up);
+        a0 = PaethStep(a0, b, c0, Load16<Bpp>(in0));
+        Store16<Bpp>(out0, a0);
+        c0 = b;
+        i = Bpp;
+    }
+    for (; i + LoadBytes<Bpp> <= bytes; i += Bpp) {
+        // The upper row's pixel i - Bpp is the lower row's upper neighbour.
+        const __m128i b1 = a0;
+        const __m128i b0 = Load16<Bpp>(up + i);
+        a0 = PaethStep(a0, b0, c0, Load16<Bpp>(in0 + i));
+        a1 = PaethStep(a1, b1, c1, Load16<Bpp>(in1 + i - Bpp));
+        Store16<Bpp>(out0 + i, a0);
+        Store16<Bpp>(out1 + i - Bpp, a1);
+        c0 = b0;
+        c1 = b1;
+    }
+    // The rest of the upper row, then of the lower from its first pixel
+    // not made.
+    PaethRow(in0, up, out0, i, bytes, Bpp);
+    PaethRow(in1, out0, out1, i >= Bpp ? i - Bpp : 0, bytes, Bpp);
 }
 
 // Sub, average and Paeth for one pixel size. 1- and 2-byte pixels take a
@@ -275,6 +329,42 @@ bool UnfilterPngRow(int Filter, const uint8_t *Filtered, const uint8_t *Previous
         Average(Filtered, Previous, Out, 0, Bytes, Bpp);
     else
         PaethRow(Filtered, Previous, Out, 0, Bytes, Bpp);
+    return true;
+}
+
+bool UnfilterPngRows(const uint8_t *Filtered, size_t FilteredStride, const uint8_t *Previous, uint8_t *Out,
+                     size_t OutStride, size_t Rows, size_t Bytes, size_t Bpp)
+{
+    for (size_t r = 0; r < Rows;) {
+        const uint8_t *in = Filtered + r * FilteredStride;
+        uint8_t *out = Out + r * OutStride;
+        const uint8_t *above = r == 0 ? Previous : out - OutStride;
+#if defined(__SSE2__)
+        // Paeth over Paeth, the common pair in photographs, goes two rows
+        // at a time.
+        if (r + 1 < Rows && above && in[0] == 4 && in[FilteredStride] == 4) {
+            const uint8_t *next = in + FilteredStride + 1;
+            uint8_t *below = out + OutStride;
+            bool paired = true;
+            switch (Bpp) {
+            case 1: PaethPixelPairs<1>(in + 1, next, above, out, below, Bytes); break;
+            case 2: PaethPixelPairs<2>(in + 1, next, above, out, below, Bytes); break;
+            case 3: PaethPixelPairs<3>(in + 1, next, above, out, below, Bytes); break;
+            case 4: PaethPixelPairs<4>(in + 1, next, above, out, below, Bytes); break;
+            case 6: PaethPixelPairs<6>(in + 1, next, above, out, below, Bytes); break;
+            case 8: PaethPixelPairs<8>(in + 1, next, above, out, below, Bytes); break;
+            default: paired = false;
+            }
+            if (paired) {
+                r += 2;
+                continue;
+            }
+        }
+#endif
+        if (!UnfilterPngRow(in[0], in + 1, above, out, Bytes, Bpp))
+            return false;
+        ++r;
+    }
     return true;
 }
 

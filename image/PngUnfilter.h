@@ -12,6 +12,16 @@
 bool UnfilterPngRow(int Filter, const uint8_t *Filtered, const uint8_t *Previous, uint8_t *Out, size_t Bytes,
                     size_t Bpp);
 
+// Undoes the filters of Rows rows in a run: each filtered row its filter
+// byte, then Bytes bytes, FilteredStride apart from the first at Filtered;
+// the rows made go OutStride apart from Out (in place when Out is Filtered
+// + 1 and the strides agree). Previous is the row above the first (nullptr
+// for an image's first row). Two Paeth rows one after the other go about
+// twice as fast as row by row. False at the first unknown filter, the rows
+// before it made.
+bool UnfilterPngRows(const uint8_t *Filtered, size_t FilteredStride, const uint8_t *Previous, uint8_t *Out,
+                     size_t OutStride, size_t Rows, size_t Bytes, size_t Bpp);
+
 // Drops the alpha of Pixels RGBA pixels: RGB, 3 bytes a pixel, packed.
 // Rgb may be Rgba itself.
 void RGBAToRGB(const uint8_t *Rgba, uint8_t *Rgb, size_t Pixels);

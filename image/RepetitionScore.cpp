@@ -52,9 +52,16 @@ CRepetitionMeter::CRepetitionMeter(uint32_t Width, uint32_t Height, TPixelFormat
     const uint32_t factor = larger > RepetitionReduced ? (larger + RepetitionReduced - 1) / RepetitionReduced : 1;
     FReducedWidth = std::max(1u, Width / factor);
     FReducedHeight = std::max(1u, Height / factor);
-    FSums.assign(size_t(FReducedWidth) * FReducedHeight, 0.0);
+    FSums.assign(size_t(FReducedWidth) * FReducedHeight, 0);
     FCounts.assign(FSums.size(), 0);
-    FRow8.resize(size_t(Width) * Format.Channels());
+    FColumnEnds.assign(FReducedWidth, Width);
+    for (uint32_t x = 0; x < Width; ++x) {
+        const size_t rx = std::min<size_t>(uint64_t(x) * FReducedWidth / Width, FReducedWidth - 1);
+        if (rx > 0 && FColumnEnds[rx - 1] == Width)
+            FColumnEnds[rx - 1] = x;
+    }
+    if (Format.Sample != stUnorm8)
+        FRow8.resize(size_t(Width) * Format.Channels());
 }
 
 void CRepetitionMeter::AddRows(const uint8_t *Rows, uint32_t Count)
@@ -63,14 +70,24 @@ void CRepetitionMeter::AddRows(const uint8_t *Rows, uint32_t Count)
         return;
     const size_t channels = FFormat.Channels(), rowBytes = size_t(FWidth) * FFormat.BytesPerPixel();
     for (uint32_t i = 0; i < Count && FRows < FHeight; ++i, ++FRows) {
-        PixelsTo8(Rows + rowBytes * i, FFormat, FWidth, FRow8.data());
+        const uint8_t *row = Rows + rowBytes * i;
+        if (FFormat.Sample != stUnorm8) {
+            PixelsTo8(row, FFormat, FWidth, FRow8.data());
+            row = FRow8.data();
+        }
         const size_t ry = std::min<size_t>(uint64_t(FRows) * FReducedHeight / FHeight, FReducedHeight - 1);
-        for (uint32_t x = 0; x < FWidth; ++x) {
-            const uint8_t *p = FRow8.data() + size_t(x) * channels;
-            const double luminance = (0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]) / 255.0;
-            const size_t rx = std::min<size_t>(uint64_t(x) * FReducedWidth / FWidth, FReducedWidth - 1);
-            FSums[ry * FReducedWidth + rx] += luminance;
-            ++FCounts[ry * FReducedWidth + rx];
+        uint64_t *sums = FSums.data() + ry * FReducedWidth;
+        uint32_t *counts = FCounts.data() + ry * FReducedWidth;
+        uint32_t x = 0;
+        for (uint32_t rx = 0; rx < FReducedWidth; ++rx) {
+            // Whole units, so that the sums are exact and cost no floating
+            // point a pixel.
+            uint64_t sum = 0;
+            const uint32_t end = FColumnEnds[rx];
+            for (const uint8_t *p = row + size_t(x) * channels; x < end; ++x, p += channels)
+                sum += 2126u * p[0] + 7152u * p[1] + 722u * p[2];
+            sums[rx] += sum;
+            counts[rx] += end - (rx ? FColumnEnds[rx - 1] : 0);
         }
     }
 }
@@ -83,7 +100,7 @@ TRepetition CRepetitionMeter::Finish() const
     const uint32_t w = FReducedWidth, h = FReducedHeight;
     std::vector<double> level(FSums.size());
     for (size_t i = 0; i < level.size(); ++i)
-        level[i] = FCounts[i] ? FSums[i] / FCounts[i] : 0.0;
+        level[i] = FCounts[i] ? double(FSums[i]) / (255.0 * 10000.0) / FCounts[i] : 0.0;
     const uint32_t cw = std::max(1u, w / 8), ch = std::max(1u, h / 8);
     const std::vector<double> low = WrappedBoxMean(level, w, h, cw, ch);
 

@@ -60,8 +60,12 @@ private:
     TPixelFormat FFormat;
     uint32_t FReducedWidth = 0, FReducedHeight = 0;
     uint32_t FRows = 0;
-    std::vector<double> FSums;
+    // Luminance summed per reduced texel in whole units (Rec. 709 weights
+    // times 10000 over 8-bit samples), exact, and the texels summed.
+    std::vector<uint64_t> FSums;
     std::vector<uint32_t> FCounts;
+    // The first column after each reduced column's columns.
+    std::vector<uint32_t> FColumnEnds;
     std::vector<uint8_t> FRow8;
 };
 

@@ -37,11 +37,13 @@ void MarkStartupStage(const char *Stage)
     TTrace &trace = Trace();
     if (!trace.File)
         return;
-    timespec now{};
+    timespec now{}, cpu{};
     clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
     const std::lock_guard<std::mutex> lock(trace.Lock);
     if (!trace.Marked.insert(Stage).second)
         return;
-    std::fprintf(trace.File, "%s %.6f\n", Stage, double(now.tv_sec) + double(now.tv_nsec) * 1e-9);
+    std::fprintf(trace.File, "%s %.6f %.6f\n", Stage, double(now.tv_sec) + double(now.tv_nsec) * 1e-9,
+                 double(cpu.tv_sec) + double(cpu.tv_nsec) * 1e-9);
     std::fflush(trace.File);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -146,6 +147,47 @@ TEST(Mipmaps, LinearLightAveragesLight)
         std::vector<uint8_t> uniform(2048 * 2 * 3, uint8_t(v)), below(1024 * 3);
         HalveImageLinearLight(uniform.data(), 2048, 2, Rgb8, below.data());
         ASSERT_EQ(below, std::vector<uint8_t>(1024 * 3, uint8_t(v))) << v;
+    }
+}
+
+// Against the sRGB curve itself, in double precision: every colour sample
+// of a halving of noise (RGB and RGBA, 2 x 2 blocks and a single row and
+// column) is the nearest 8-bit value of the mean light, to within the
+// tables' step of light (a twentieth of a level where the curve is
+// steepest).
+TEST(Mipmaps, LinearLightIsTheNearestValueOfTheMeanLight)
+{
+    const auto light = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    const auto encoded = [](double l) {
+        return 255.0 * (l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1 / 2.4) - 0.055);
+    };
+    const struct {
+        const char *Name;
+        uint32_t Width, Height;
+        TPixelFormat Format;
+    } cases[] = {{"RGB", 64, 32, Rgb8},
+                 {"RGBA", 32, 16, Rgba8},
+                 {"one row", 256, 1, Rgb8},
+                 {"one column", 1, 128, Rgba8}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const size_t channels = c.Format.Channels();
+        const std::vector<uint8_t> picture = NoiseBytes(size_t(c.Width) * c.Height * channels, c.Width + 3);
+        const uint32_t w = std::max(1u, c.Width / 2), h = std::max(1u, c.Height / 2);
+        std::vector<uint8_t> half(size_t(w) * h * channels);
+        HalveImageLinearLight(picture.data(), c.Width, c.Height, c.Format, half.data());
+        const uint32_t dx = c.Width > 1 ? 2 : 1, dy = c.Height > 1 ? 2 : 1;
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+                for (size_t k = 0; k < 3; ++k) {
+                    double sum = 0;
+                    for (uint32_t j = 0; j < dy; ++j)
+                        for (uint32_t i = 0; i < dx; ++i)
+                            sum += light(picture[((size_t(y) * dy + j) * c.Width + x * dx + i) * channels + k] / 255.0);
+                    const double exact = encoded(sum / (dx * dy));
+                    ASSERT_NEAR(half[(size_t(y) * w + x) * channels + k], exact, 0.55)
+                        << x << ", " << y << " channel " << k;
+                }
     }
 }
 

@@ -1,7 +1,8 @@
 // Row unfiltering checked against libspng: images of every PNG pixel size written with each filter
-// alone, and PngSuite's filter files, unfiltered row by row must give libspng's decoded bytes.
+// alone, and PngSuite's filter files, unfiltered row by row and in runs must give libspng's bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <isa-l/igzip_lib.h>
@@ -90,6 +91,26 @@ void ExpectUnfilteredAsLibspng(const std::vector<uint8_t> &png, const std::strin
             ASSERT_EQ(rows[i], expected[i]) << name << (inPlace ? " in place" : "") << ": byte " << i % rowBytes
                                             << " of row " << i / rowBytes;
     }
+    // In runs of rows, as the decoders take them: every run length puts
+    // rows of the same filter together, and their pairs at every offset.
+    for (const size_t run : {size_t(2), size_t(3), size_t(64)})
+        for (const bool inPlace : {false, true}) {
+            std::vector<uint8_t> rows(size), work = filtered;
+            const size_t stride = rowBytes + 1;
+            for (size_t y = 0; y < header.height; y += run) {
+                uint8_t *in = &work[y * stride];
+                uint8_t *out = inPlace ? in + 1 : &rows[y * rowBytes];
+                const size_t outStride = inPlace ? stride : rowBytes;
+                const uint8_t *above = y == 0 ? nullptr : out - outStride;
+                const size_t count = std::min<size_t>(run, header.height - y);
+                ASSERT_TRUE(UnfilterPngRows(in, stride, above, out, outStride, count, rowBytes, bpp))
+                    << name << " rows " << y << " on";
+                if (inPlace)
+                    for (size_t k = 0; k < count; ++k)
+                        std::copy(out + k * stride, out + k * stride + rowBytes, &rows[(y + k) * rowBytes]);
+            }
+            ASSERT_EQ(rows, expected) << name << " in runs of " << run << (inPlace ? " in place" : "");
+        }
 }
 
 struct TKind {
