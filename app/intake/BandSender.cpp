@@ -8,7 +8,6 @@
 
 #include "image/LinearLight.h"
 #include "image/Mipmaps.h"
-#include "platform/ThreadPriority.h"
 #include "texture/Thumbnail.h"
 
 namespace {
@@ -114,8 +113,10 @@ bool CBandSender::AddBand()
 
 void CBandSender::Stage()
 {
-    // As the decoder: frames and keys first.
-    LowerThisThreadPriority();
+    // Started by the decoder's thread, it has the decoder's lowered
+    // priority already (Linux gives a thread its maker's); lowered again it
+    // would wait behind every other program on a busy machine, and the
+    // decoder with it.
     for (;;) {
         std::vector<uint8_t> rows;
         {

@@ -5,8 +5,8 @@
 #include <GL/gl.h>
 #include <cstdio>
 
-#include "platform/BusyCursor.h"
 #include "image/StoredBlocks.h"
+#include "platform/BusyCursor.h"
 #include "platform/FreeMemory.h"
 #include "texture/PreviousVersion.h"
 #include "texture/Texture.h"
