@@ -29,6 +29,7 @@
 #include "toolkit/Application.h"
 #include "platform/ImageFile.h"
 #include "platform/OffscreenGL.h"
+#include "support/FeedHost.h"
 #include "texture/Texture.h"
 
 namespace {
@@ -56,54 +57,31 @@ std::string WriteGrainPng(const std::string &path, int size, uint32_t version)
 
 // The window's way of following a file, with an offscreen context: the
 // feed, its texture and the file source; what it says is noted, not shown.
-class TReloadHost {
+class TReloadHost : public TFeedHost {
 public:
-    TReloadHost()
-    {
-        if (!Context.Create() || !Context.MakeCurrent()) {
-            Error = "no GL context";
-            return;
-        }
-        InitGLEntryPoints();
-        if (!GLEntryPointsReady())
-            Error = "no GL entry points";
-        Feed.Listen([this](const TPictureOutcome &outcome) {
-            if (!outcome.Shown) {
-                Problem = outcome.Problem;
-                return;
-            }
-            glFinish();
-            ++Shown;
-            ShownAt = Clock::now();
-        });
-    }
-    ~TReloadHost()
-    {
-        Context.MakeCurrent();
-        Feed.Stop();
-        Texture.Release();
-    }
-
-    TOffscreenGLContext Context;
-    CTexture Texture;
-    CPictureFeed Feed{[this] { return Context.MakeCurrent(); }, Texture};
     TFileSource Files{Feed};
-    int Shown = 0;
+    int ShownCount = 0;
     Clock::time_point ShownAt;
-    std::string Problem;
-    std::string Error;
+
+protected:
+    void Shown() override
+    {
+        glFinish();
+        ++ShownCount;
+        ShownAt = Clock::now();
+    }
 };
 
 // Handles events until the host has shown Count pictures, for at most 20 s.
 bool WaitForShown(TReloadHost &host, int count)
 {
     const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (host.Shown < count && host.Problem.empty()) {
+    while (host.ShownCount < count && host.Problem.empty()) {
         if (Clock::now() > deadline)
             return false;
         Application->HandleMessage(5);
     }
-    return host.Shown >= count;
+    return host.ShownCount >= count;
 }
 
 std::string Folder() { return "/tmp/tessellon-bench-files"; }
@@ -136,13 +114,13 @@ void BM_ReloadLatency(benchmark::State &state)
     for (auto _ : state) {
         const std::string staged = path + ".new";
         std::error_code copyError;
-        std::filesystem::copy_file(versions[host.Shown % 2], staged,
+        std::filesystem::copy_file(versions[host.ShownCount % 2], staged,
                                    std::filesystem::copy_options::overwrite_existing, copyError);
         if (copyError) {
             state.SkipWithError("cannot stage the save");
             return;
         }
-        const int before = host.Shown;
+        const int before = host.ShownCount;
         const auto saved = Clock::now();
         std::rename(staged.c_str(), path.c_str());
         if (!WaitForShown(host, before + 1)) {

@@ -45,6 +45,7 @@
 #include "image/RepetitionScore.h"
 #include "image/SeamScore.h"
 #include "platform/OffscreenGL.h"
+#include "support/FeedHost.h"
 #include "support/TexturePng.h"
 #include "texture/Texture.h"
 #include "texture/TextureBuilder.h"
@@ -191,30 +192,8 @@ double Now() { return ClockSeconds(CLOCK_MONOTONIC); }
 double Cpu() { return ClockSeconds(CLOCK_PROCESS_CPUTIME_ID); }
 
 // The window's way of taking a pasted picture, with an offscreen context.
-class TPasteHost {
+class TPasteHost : public TFeedHost {
 public:
-    TPasteHost()
-    {
-        if (!Context.Create() || !Context.MakeCurrent()) {
-            Error = "no GL context";
-            return;
-        }
-        InitGLEntryPoints();
-        if (!GLEntryPointsReady())
-            Error = "no GL entry points";
-        Feed.Listen([this](const TPictureOutcome &outcome) {
-            Ended = true;
-            if (!outcome.Shown)
-                Problem = outcome.Problem;
-        });
-    }
-    ~TPasteHost()
-    {
-        Context.MakeCurrent();
-        Feed.Stop();
-        Texture.Release();
-    }
-
     // Seconds from the request to the picture shown; negative when it failed.
     double Paste(const std::vector<uint8_t> &png)
     {
@@ -234,13 +213,7 @@ public:
         return Ended && Problem.empty() ? seconds : -1;
     }
 
-    TOffscreenGLContext Context;
-    CTexture Texture;
-    CPictureFeed Feed{[this] { return Context.MakeCurrent(); }, Texture, nullptr};
-    bool Ended = false;
     double CpuSeconds = 0; // of the last paste, on every thread
-    std::string Problem;
-    std::string Error;
 };
 
 // The stages of a paste one at a time over the same picture, in seconds of

@@ -31,6 +31,7 @@
 #include "app/intake/PictureFeed.h"
 #include "gl/EntryPoints.h"
 #include "platform/OffscreenGL.h"
+#include "support/FeedHost.h"
 #include "support/ProcessMemory.h"
 #include "support/TexturePng.h"
 #include "texture/PreviousVersion.h"
@@ -66,30 +67,11 @@ std::vector<uint8_t> ReadBytes(const std::string &path)
 // The window's way of taking pictures, with an offscreen context: a feed
 // with the previous version kept, and a frame that samples the texture
 // shown at every tick, as the window's would.
-class TReplaceHost {
+class TReplaceHost : public TFeedHost {
 public:
-    TReplaceHost()
+    TReplaceHost() : TFeedHost(true)
     {
-        if (!Context.Create() || !Context.MakeCurrent()) {
-            Error = "no GL context";
-            return;
-        }
-        InitGLEntryPoints();
-        if (!GLEntryPointsReady())
-            Error = "no GL entry points";
-        Feed.Listen([this](const TPictureOutcome &outcome) {
-            Ended = true;
-            if (!outcome.Shown)
-                Problem = outcome.Problem;
-        });
         Feed.SetOnStage([this](const char *stage) { Stages[stage] = Ms(Clock::now() - Start); });
-    }
-    ~TReplaceHost()
-    {
-        Context.MakeCurrent();
-        Feed.Stop();
-        Texture.Release();
-        Previous.Release();
     }
 
     // A small frame that samples the texture shown.
@@ -140,13 +122,6 @@ public:
         return Ended && Problem.empty();
     }
 
-    TOffscreenGLContext Context;
-    CTexture Texture;
-    CPreviousVersion Previous;
-    CPictureFeed Feed{[this] { return Context.MakeCurrent(); }, Texture, &Previous};
-    bool Ended = false;
-    std::string Problem;
-    std::string Error;
     Clock::time_point Start;
     std::map<std::string, double> Stages;
 };
