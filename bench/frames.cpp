@@ -6,8 +6,11 @@
 // finished with glFinish, next to the same frame drawn tile by tile in the
 // same iterations. "per_tile_ms" is the tile-by-tile time, "speedup" the
 // tile-by-tile time over the one-quad time. The two pictures must agree but
-// for edge rounding, the floor at 100 extra tiles must be at least twice as
-// fast as tile by tile, and no frame may be clearly slower than tile by
+// for edge rounding, the floor at 100 extra tiles must be at least 1.5 times
+// as fast as tile by tile (on a texture that fills the screen both ways
+// spend most of the frame sampling the far tiles anisotropically, which the
+// one quad cannot save: a quiet machine measures 2.0x, a lost speed-up about
+// 1x), and no frame may be clearly slower than tile by
 // tile (half its speed: on a loaded two-core machine frames of equal cost
 // measure anywhere from 0.6x to 1.1x); otherwise the benchmark fails.
 //
@@ -159,8 +162,8 @@ void BM_Frame(benchmark::State &state)
     char error[160] = "";
     if (double(differing) > GridEdgeRoundingShare * double(pixels))
         std::snprintf(error, sizeof(error), "%zu pixels differ from the tile-by-tile frame", differing);
-    else if (mode == tmTileFloor && extraTiles >= 100 && speedup < 2.0)
-        std::snprintf(error, sizeof(error), "the floor is only %.2fx faster than tile by tile (at least 2x)",
+    else if (mode == tmTileFloor && extraTiles >= 100 && speedup < 1.5)
+        std::snprintf(error, sizeof(error), "the floor is only %.2fx faster than tile by tile (at least 1.5x)",
                       speedup);
     else if (speedup < 0.5)
         std::snprintf(error, sizeof(error), "slower than tile by tile (%.2fx)", speedup);
