@@ -11,15 +11,18 @@ void CPictureUpload::Begin(int Width, int Height, bool Colour)
     Builder.Begin(uint32_t(Width), uint32_t(Height), Rgb8, Colour && SrgbFiltering());
 }
 
-void CPictureUpload::PutBand(const TIntakeBand &Band)
+bool PutBandInto(CTextureBuilder &Builder, TCutoutLevels &Cutout, const TIntakeBand &Band)
 {
     if (Band.First && !Builder.Begin(Band.Width, Band.Height, Band.Format, Band.Srgb))
-        return;
+        return false;
     if (Band.First || Band.Cutout.Count > 0)
         Cutout = Band.Cutout;
     for (const TIntakeBand::TLevelRows &rows : Band.Levels)
         Builder.PutRows(rows.Level, rows.FirstRow, rows.Rows, rows.Pixels.data());
+    return true;
 }
+
+void CPictureUpload::PutBand(const TIntakeBand &Band) { PutBandInto(Builder, Cutout, Band); }
 
 bool CPictureUpload::Show(TIntakeResult &Result, CTexture &Target)
 {

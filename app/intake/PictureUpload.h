@@ -8,6 +8,11 @@
 
 class CTexture;
 
+// Puts one band into Builder, a first band beginning the texture again, and
+// keeps in Cutout the cut-out thresholds it brings; false when the texture
+// cannot be begun. The window's upload and the upload worker share it.
+bool PutBandInto(CTextureBuilder &Builder, TCutoutLevels &Cutout, const TIntakeBand &Band);
+
 // Takes the pictures of intake requests into a texture the way the window
 // does: room for the texture made as soon as the picture's size is known,
 // each band uploaded as it arrives (between frames), and the texture shown

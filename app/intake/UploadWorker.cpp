@@ -7,6 +7,7 @@
 #include <future>
 #include <mutex>
 
+#include "app/intake/PictureUpload.h"
 #include "gl/EntryPoints.h"
 #include "image/StoredBlocks.h"
 #include "texture/CompressedUpload.h"
@@ -90,12 +91,7 @@ struct CUploadWorker::TLane : std::enable_shared_from_this<TLane> {
     {
         if (Band.First && Stored.Id != 0)
             DropBuilt();
-        if (Band.First && !Builder.Begin(Band.Width, Band.Height, Band.Format, Band.Srgb))
-            return;
-        if (Band.First || Band.Cutout.Count > 0)
-            Cutout = Band.Cutout;
-        for (const TIntakeBand::TLevelRows &rows : Band.Levels)
-            Builder.PutRows(rows.Level, rows.FirstRow, rows.Rows, rows.Pixels.data());
+        PutBandInto(Builder, Cutout, Band);
     }
 
     // Drops the texture under way, banded or of blocks.

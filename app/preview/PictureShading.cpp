@@ -154,6 +154,18 @@ GLuint MakeProgram(const TShaderApi &gl, const std::string &defines)
     return program;
 }
 
+// The program of Defines in the current context, made at its first use
+// there; 0 when it cannot be made. A program of an earlier context may be
+// gone, or its name taken by another object: only one labelled as this one
+// is used again.
+GLuint ProgramFor(const TShaderApi &gl, const std::string &defines)
+{
+    GLuint &made = Made[defines];
+    if (!Labelled(gl, made, LabelOf(defines)))
+        made = MakeProgram(gl, defines);
+    return made;
+}
+
 } // namespace
 
 bool NeedsPictureShading(const TPreviewState &State, const TShadedTexture &Texture)
@@ -172,11 +184,7 @@ bool BeginPictureShading(const TPreviewState &State, const TShadedTexture &Textu
     // Each set of features has its program, so that nothing the frame does
     // not show is worked out (or sampled) for it.
     const std::string defines = DistantViewDefines(State) + MaterialDefines(State, Texture.Material);
-    // A program of an earlier context may be gone, or its name taken by
-    // another object: only one labelled as this one is used again.
-    GLuint &made = Made[defines];
-    if (!Labelled(gl, made, LabelOf(defines)))
-        made = MakeProgram(gl, defines);
+    const GLuint made = ProgramFor(gl, defines);
     if (made == 0)
         return false;
     gl.UseProgram(made);
@@ -202,9 +210,7 @@ bool BeginLitBake(const TPreviewState &State, const TShadedTexture &Texture)
     // Nothing but the light: the break-up, tints, exposure and alpha display
     // apply to the baked colour as they do to any picture.
     const std::string defines = "#define BAKE\n" + MaterialDefines(State, Texture.Material);
-    GLuint &made = Made[defines];
-    if (!Labelled(gl, made, LabelOf(defines)))
-        made = MakeProgram(gl, defines);
+    const GLuint made = ProgramFor(gl, defines);
     if (made == 0)
         return false;
     gl.UseProgram(made);
