@@ -5,7 +5,8 @@
 // new texture shown (latency_ms), the longest the window's thread was held
 // between two frames meanwhile (stall_ms: what a key pressed then waits at
 // most), and the process's peak resident memory during the paste (peak_MB,
-// and rise_MB above what it held before). The paste's bytes are read from
+// and rise_MB above what it held before; huge_MB of the memory held just
+// after it sits on transparent huge pages). The paste's bytes are read from
 // the file when the paste fetches them, as a file's are, so that the
 // benchmark's own copy is not counted. The stages, in ms from the request:
 // sized_ms (the header read, room made), decoded_ms (every band decoded and
@@ -30,6 +31,7 @@
 
 #include "app/intake/PictureFeed.h"
 #include "gl/EntryPoints.h"
+#include "platform/MallocTunables.h"
 #include "platform/OffscreenGL.h"
 #include "support/FeedHost.h"
 #include "support/ProcessMemory.h"
@@ -137,7 +139,7 @@ void BM_ReplacePaste(benchmark::State &state)
         return;
     }
     const double pngMB = double(ReadBytes(path).size()) / (1024.0 * 1024.0);
-    double latency = 0, stall = 0, peak = 0, rise = 0;
+    double latency = 0, stall = 0, peak = 0, rise = 0, huge = 0;
     std::map<std::string, double> stages;
     for (auto _ : state) {
         TReplaceHost host;
@@ -159,6 +161,7 @@ void BM_ReplacePaste(benchmark::State &state)
             break;
         }
         peak = MemoryMB("VmHWM:");
+        huge = HugePageMB();
         stages = host.Stages;
         rise = peak - before;
         state.SetIterationTime(latency / 1e3);
@@ -174,6 +177,7 @@ void BM_ReplacePaste(benchmark::State &state)
     state.counters["stall_ms"] = stall;
     state.counters["peak_MB"] = peak;
     state.counters["rise_MB"] = rise;
+    state.counters["huge_MB"] = huge;
     state.counters["load"] = LoadAverage();
     std::string goals = "goal: stall <= 300 ms";
     if (size == 16384 && replace)

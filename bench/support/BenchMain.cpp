@@ -3,8 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <unistd.h>
 
+#include "platform/MallocTunables.h"
 #include "toolkit/Application.h"
 
 namespace {
@@ -34,12 +37,26 @@ private:
 
 int main(int argc, char **argv)
 {
+    // The program starts through its launcher, which has malloc put large
+    // blocks on huge pages; the benchmarks link its libraries directly and
+    // so start again the same way, to measure what its users get. The
+    // setting is then present, so this happens once.
+    if (const std::optional<std::string> tunables = TunablesWithHugePages(std::getenv("GLIBC_TUNABLES"))) {
+        setenv("GLIBC_TUNABLES", tunables->c_str(), 1);
+        execv("/proc/self/exe", argv);
+        std::perror("cannot start again with malloc on huge pages; measuring without");
+    }
+    // Stated with the figures, with what sits on huge pages at the end.
+    const char *tunables = std::getenv("GLIBC_TUNABLES");
+    std::fprintf(stderr, "Huge pages: kernel mode \"%s\", GLIBC_TUNABLES=%s\n", TransparentHugePageMode().c_str(),
+                 tunables ? tunables : "(unset)");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     Application->Initialize();
     TErrorCountingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::fprintf(stderr, "Huge pages: %.0f MB of this process's memory on them at the end\n", HugePageMB());
     benchmark::Shutdown();
     Application->Shutdown();
     if (reporter.Errors > 0) {
