@@ -6,7 +6,8 @@
 // between two frames meanwhile (stall_ms: what a key pressed then waits at
 // most), and the process's peak resident memory during the paste (peak_MB,
 // and rise_MB above what it held before; huge_MB of the memory held just
-// after it sits on transparent huge pages). The paste's bytes are read from
+// after it sits on transparent huge pages; user_ms and system_ms the
+// processor time of all its threads meanwhile). The paste's bytes are read from
 // the file when the paste fetches them, as a file's are, so that the
 // benchmark's own copy is not counted. The stages, in ms from the request:
 // sized_ms (the header read, room made), decoded_ms (every band decoded and
@@ -27,6 +28,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #include "app/intake/PictureFeed.h"
@@ -45,6 +47,20 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Processor time of every thread of the process, in and out of the kernel
+// (there, mostly the page faults of fresh memory).
+struct TProcessorTime {
+    double UserMs = 0, SystemMs = 0;
+};
+
+TProcessorTime ProcessorTime()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return {ms(usage.ru_utime), ms(usage.ru_stime)};
+}
 
 double LoadAverage()
 {
@@ -139,7 +155,7 @@ void BM_ReplacePaste(benchmark::State &state)
         return;
     }
     const double pngMB = double(ReadBytes(path).size()) / (1024.0 * 1024.0);
-    double latency = 0, stall = 0, peak = 0, rise = 0, huge = 0;
+    double latency = 0, stall = 0, peak = 0, rise = 0, huge = 0, userMs = 0, systemMs = 0;
     std::map<std::string, double> stages;
     for (auto _ : state) {
         TReplaceHost host;
@@ -156,12 +172,16 @@ void BM_ReplacePaste(benchmark::State &state)
             Application->HandleMessage(10);
         const double before = MemoryMB("VmRSS:");
         ResetPeakMemory();
+        const TProcessorTime startTime = ProcessorTime();
         if (!host.Paste(path, latency, stall)) {
             state.SkipWithError(("the picture did not show: " + host.Problem).c_str());
             break;
         }
         peak = MemoryMB("VmHWM:");
         huge = HugePageMB();
+        const TProcessorTime endTime = ProcessorTime();
+        userMs = endTime.UserMs - startTime.UserMs;
+        systemMs = endTime.SystemMs - startTime.SystemMs;
         stages = host.Stages;
         rise = peak - before;
         state.SetIterationTime(latency / 1e3);
@@ -178,6 +198,8 @@ void BM_ReplacePaste(benchmark::State &state)
     state.counters["peak_MB"] = peak;
     state.counters["rise_MB"] = rise;
     state.counters["huge_MB"] = huge;
+    state.counters["user_ms"] = userMs;
+    state.counters["system_ms"] = systemMs;
     state.counters["load"] = LoadAverage();
     std::string goals = "goal: stall <= 300 ms";
     if (size == 16384 && replace)

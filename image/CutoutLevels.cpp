@@ -40,8 +40,43 @@ void CCoverageCounter::Add(int Level, const uint8_t *Pixels, size_t Count, TPixe
         Counts.resize(size_t(Level) + 1, std::array<uint64_t, Bins>{});
     std::array<uint64_t, Bins> &counts = Counts[size_t(Level)];
     const size_t bpp = Format.BytesPerPixel();
+    if (Format.Sample == stUnorm8 && bpp == 4) {
+        AddRgba8(counts, Pixels, Count);
+        return;
+    }
     for (size_t i = 0; i < Count; ++i, Pixels += bpp)
         ++counts[Alpha16(Pixels, Format) >> 4];
+}
+
+// Every texel of a large picture passes here, most often opaque: runs of
+// eight opaque texels are counted at once, and the rest go to four tallies
+// of the 256 byte values in turn, so that a count never waits for the one
+// before it to the same value; the tallies go into the steps at the end.
+void CCoverageCounter::AddRgba8(std::array<uint64_t, Bins> &Steps, const uint8_t *Pixels, size_t Count)
+{
+    constexpr uint64_t AlphaBytes = 0xFF000000FF000000ull;
+    std::array<std::array<uint64_t, 256>, 4> tally{};
+    uint64_t opaque = 0;
+    size_t i = 0;
+    for (; i + 8 <= Count; i += 8, Pixels += 32) {
+        uint64_t words[4];
+        std::memcpy(words, Pixels, sizeof words);
+        if ((words[0] & words[1] & words[2] & words[3] & AlphaBytes) == AlphaBytes) {
+            opaque += 8;
+            continue;
+        }
+        for (size_t k = 0; k < 8; k += 4) {
+            ++tally[0][Pixels[4 * k + 3]];
+            ++tally[1][Pixels[4 * k + 7]];
+            ++tally[2][Pixels[4 * k + 11]];
+            ++tally[3][Pixels[4 * k + 15]];
+        }
+    }
+    for (; i < Count; ++i, Pixels += 4)
+        ++tally[0][Pixels[3]];
+    tally[0][255] += opaque;
+    for (uint32_t value = 0; value < 256; ++value)
+        Steps[(value * 257) >> 4] += tally[0][value] + tally[1][value] + tally[2][value] + tally[3][value];
 }
 
 TCutoutLevels CCoverageCounter::Levels() const

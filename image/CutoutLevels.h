@@ -60,4 +60,6 @@ private:
     // step), and one half falls on a step's edge.
     static constexpr int Bins = 4096;
     std::vector<std::array<uint64_t, Bins>> Counts;
+
+    static void AddRgba8(std::array<uint64_t, Bins> &Steps, const uint8_t *Pixels, size_t Count);
 };

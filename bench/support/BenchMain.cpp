@@ -2,6 +2,7 @@
 // benchmark could not do its work, so a broken measurement is never just printed and forgotten.
 #include <benchmark/benchmark.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -42,8 +43,12 @@ int main(int argc, char **argv)
     // so start again the same way, to measure what its users get. The
     // setting is then present, so this happens once.
     if (const std::optional<std::string> tunables = TunablesWithHugePages(std::getenv("GLIBC_TUNABLES"))) {
+        // By its own path, not /proc/self/exe, so that its threads keep its name.
+        char self[PATH_MAX];
+        const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+        self[length > 0 ? length : 0] = '\0';
         setenv("GLIBC_TUNABLES", tunables->c_str(), 1);
-        execv("/proc/self/exe", argv);
+        execv(self, argv);
         std::perror("cannot start again with malloc on huge pages; measuring without");
     }
     // Stated with the figures, with what sits on huge pages at the end.

@@ -167,4 +167,35 @@ TEST(CutoutLevels, PicturesWithoutAlphaOrWithoutCoverageTakeOneHalfOrNothing)
     }
 }
 
+// Alpha is counted in runs where whole groups of texels are opaque: a large
+// add must count exactly what texels added one at a time count, whatever
+// mix of opaque runs and loose alphas, and a length that ends mid-group.
+TEST(CutoutLevels, CountingInRunsCountsEveryTexelOnce)
+{
+    uint32_t seed = 7;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    CCoverageCounter whole, single;
+    for (int level = 0; level < 3; ++level) {
+        const size_t count = 1003 >> level;
+        Bytes rgba(count * 4 + 1);
+        for (size_t i = 0; i < count;) {
+            // Opaque runs of 1 to 20 texels between single loose alphas.
+            const size_t run = std::min<size_t>(1 + next() % 20, count - i);
+            for (size_t k = 0; k < run; ++k, ++i)
+                rgba[1 + i * 4 + 3] = 255;
+            if (i < count)
+                rgba[1 + i++ * 4 + 3] = uint8_t(next() >> 24);
+        }
+        // One byte in: the runs are read unaligned.
+        whole.Add(level, rgba.data() + 1, count, Rgba8);
+        for (size_t i = 0; i < count; ++i)
+            single.Add(level, rgba.data() + 1 + i * 4, 1, Rgba8);
+    }
+    const TCutoutLevels a = whole.Levels(), b = single.Levels();
+    EXPECT_EQ(a.Count, 3);
+    for (int level = 1; level < 3; ++level)
+        EXPECT_EQ(a.Low[level], b.Low[level]) << "level " << level;
+    EXPECT_TRUE(a == b);
+}
+
 } // namespace
