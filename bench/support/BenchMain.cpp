@@ -42,7 +42,9 @@ int main(int argc, char **argv)
     // blocks on huge pages; the benchmarks link its libraries directly and
     // so start again the same way, to measure what its users get. The
     // setting is then present, so this happens once.
-    if (const std::optional<std::string> tunables = TunablesWithHugePages(std::getenv("GLIBC_TUNABLES"))) {
+    const char *given = std::getenv("GLIBC_TUNABLES");
+    if (const std::optional<std::string> tunables = TunablesWithHugePages(given)) {
+        const std::optional<std::string> before = given ? std::optional<std::string>(given) : std::nullopt;
         // By its own path, not /proc/self/exe, so that its threads keep its name.
         char self[PATH_MAX];
         const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -50,6 +52,10 @@ int main(int argc, char **argv)
         setenv("GLIBC_TUNABLES", tunables->c_str(), 1);
         execv(self, argv);
         std::perror("cannot start again with malloc on huge pages; measuring without");
+        if (before)
+            setenv("GLIBC_TUNABLES", before->c_str(), 1);
+        else
+            unsetenv("GLIBC_TUNABLES");
     }
     // Stated with the figures, with what sits on huge pages at the end.
     const char *tunables = std::getenv("GLIBC_TUNABLES");
