@@ -128,8 +128,9 @@ void BM_LitFrame(benchmark::State &state)
     state.counters["unlit_ms"] = benchmark::Counter(unlitSeconds * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["lit_over_unlit"] = ratio;
     if (ratio > 1.5) {
-        char error[96];
-        std::snprintf(error, sizeof(error), "a lit frame takes %.2f times an unlit one (at most 1.5)", ratio);
+        char error[160];
+        std::snprintf(error, sizeof(error), "a lit frame takes %.2f times an unlit one (at most 1.5): %.1f ms against %.1f ms",
+                      ratio, litSeconds * 1e3 / double(state.iterations()), unlitSeconds * 1e3 / double(state.iterations()));
         state.SkipWithError(error);
     }
 }

@@ -1,5 +1,5 @@
-// The 2D view's lit colour baked into a texture: what it depends on, its storage and levels, and the
-// bands of rows drawn into it through a framebuffer, a few each frame.
+// The lit colour baked into a texture (and, for the perspective views, the surface beside it): what
+// it depends on, its storage and levels, and the bands of rows drawn into it, a few each frame.
 #include "app/preview/MaterialBake.h"
 
 #include <GL/gl.h>
@@ -28,6 +28,7 @@ struct TBakeApi {
     PFNGLCHECKFRAMEBUFFERSTATUSPROC CheckFramebufferStatus = nullptr;
     PFNGLGENERATEMIPMAPPROC GenerateMipmap = nullptr;
     PFNGLACTIVETEXTUREPROC ActiveTexture = nullptr;
+    PFNGLDRAWBUFFERSPROC DrawBuffers = nullptr;
     PFNGLTEXSTORAGE2DPROC TexStorage2D = nullptr;
     PFNGLOBJECTLABELPROC ObjectLabel = nullptr;
     PFNGLGETOBJECTLABELPROC GetObjectLabel = nullptr;
@@ -46,13 +47,15 @@ struct TBakeApi {
         return get(GenFramebuffers, "glGenFramebuffers") && get(DeleteFramebuffers, "glDeleteFramebuffers") &&
                get(BindFramebuffer, "glBindFramebuffer") && get(FramebufferTexture2D, "glFramebufferTexture2D") &&
                get(CheckFramebufferStatus, "glCheckFramebufferStatus") &&
-               get(GenerateMipmap, "glGenerateMipmap") && get(ActiveTexture, "glActiveTexture");
+               get(GenerateMipmap, "glGenerateMipmap") && get(ActiveTexture, "glActiveTexture") &&
+               get(DrawBuffers, "glDrawBuffers");
     }
 };
 
-// Everything the lit colour of a texel depends on in 2D. The view, scale,
-// filtering, offset, exposure and alpha display are not among them: they
-// apply to the baked colour as to any picture.
+// Everything the lit colour of a texel depends on in 2D, or, for the
+// perspective views (Surface), its colour lit without the highlight and its
+// surface. The view, scale, filtering, offset, exposure and alpha display
+// are not among them: they apply to the baked colour as to any picture.
 struct TBakeKey {
     uint32_t AlbedoId = 0;
     uint64_t Revision = 0;
@@ -62,6 +65,7 @@ struct TBakeKey {
     float LightAzimuth = 0, LightElevation = 0;
     bool GreenDown = false;
     bool Mirror = false;
+    bool Surface = false;
 
     bool operator==(const TBakeKey &) const = default;
 };
@@ -71,6 +75,8 @@ struct TBakeKey {
 struct TBake {
     TBakeKey Key;
     GLuint Id = 0;
+    // The surface beside the colour, for the perspective views; 0 in 2D.
+    GLuint SurfaceId = 0;
     std::string Label;
     uint32_t Width = 0, Height = 0;
     uint32_t RowsDone = 0;
@@ -103,8 +109,11 @@ bool Labelled(const TBakeApi &gl, GLuint id, const std::string &label)
 // forgotten (its context took it along, or the name is another's now).
 void Drop(const TBakeApi &gl)
 {
-    if (Labelled(gl, Held.Id, Held.Label))
+    if (Labelled(gl, Held.Id, Held.Label)) {
         glDeleteTextures(1, &Held.Id);
+        if (Held.SurfaceId != 0)
+            glDeleteTextures(1, &Held.SurfaceId);
+    }
     Held = TBake{};
 }
 
@@ -120,17 +129,22 @@ bool Start(const TBakeApi &gl, const TBakeKey &Key)
     Held.Width = uint32_t(width);
     Held.Height = uint32_t(height);
     Held.Label = "tessellon lit colour " + std::to_string(++Serial);
-    glGenTextures(1, &Held.Id);
-    glBindTexture(GL_TEXTURE_2D, Held.Id);
-    const GLenum format = Key.Srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8;
     GLsizei levels = 1;
     while ((std::max(width, height) >> levels) > 0)
         ++levels;
-    if (gl.TexStorage2D)
-        gl.TexStorage2D(GL_TEXTURE_2D, levels, format, GLsizei(width), GLsizei(height));
-    else
-        glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), GLsizei(width), GLsizei(height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     nullptr);
+    const auto make = [&](GLuint &id, GLenum format) {
+        glGenTextures(1, &id);
+        glBindTexture(GL_TEXTURE_2D, id);
+        if (gl.TexStorage2D)
+            gl.TexStorage2D(GL_TEXTURE_2D, levels, format, GLsizei(width), GLsizei(height));
+        else
+            glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), GLsizei(width), GLsizei(height), 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, nullptr);
+    };
+    make(Held.Id, Key.Srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8);
+    // The surface is data: a normal, a roughness and an occlusion.
+    if (Key.Surface)
+        make(Held.SurfaceId, GL_RGBA8);
     if (gl.ObjectLabel)
         gl.ObjectLabel(GL_TEXTURE, Held.Id, -1, Held.Label.c_str());
     return glGetError() == GL_NO_ERROR;
@@ -149,6 +163,11 @@ bool DrawRows(const TBakeApi &gl, const TPreviewState &State, const TLitAlbedo &
     gl.GenFramebuffers(1, &framebuffer);
     gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, Held.Id, 0);
+    if (Held.SurfaceId != 0) {
+        gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, Held.SurfaceId, 0);
+        const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+        gl.DrawBuffers(2, buffers);
+    }
     bool drew = gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (drew) {
         // Every texel of the albedo's level 0 is sampled at its centre, as
@@ -163,7 +182,7 @@ bool DrawRows(const TBakeApi &gl, const TPreviewState &State, const TLitAlbedo &
         glBindTexture(GL_TEXTURE_2D, Texture.Id);
         SetSampling(bake, true, 1.0f);
         SetSrgbDecoding(false);
-        drew = BeginLitBake(bake, {Texture.Width, Texture.Height, Texture.HasAlpha, {}, Maps});
+        drew = BeginLitBake(bake, {Texture.Width, Texture.Height, Texture.HasAlpha, {}, Maps}, Held.SurfaceId != 0);
     }
     if (drew) {
         glViewport(0, 0, GLsizei(Held.Width), GLsizei(Held.Height));
@@ -207,7 +226,7 @@ TLitBake LitBakeFor(const TPreviewState &State, const TLitAlbedo &Texture, const
                            (maps.RoughnessId == 0 || maps.RoughnessRevision != 0) &&
                            (maps.HeightId == 0 || maps.HeightRevision != 0) &&
                            (maps.OcclusionId == 0 || maps.OcclusionRevision != 0);
-    if (State.TileMode != tmTile2D || !MaterialLit(State) || State.BreakUp || !revisions || Texture.Id == 0 ||
+    if (!MaterialLit(State) || State.BreakUp || !revisions || Texture.Id == 0 ||
         Texture.Width == 0 || Texture.Height == 0) {
         // Another picture: the bake of the last one is of no more use.
         if (Held.Id != 0 && (Held.Key.AlbedoId != Texture.Id || Held.Key.Revision != Texture.Revision))
@@ -217,14 +236,14 @@ TLitBake LitBakeFor(const TPreviewState &State, const TLitAlbedo &Texture, const
     glBindTexture(GL_TEXTURE_2D, Texture.Id);
     const TBakeKey key{Texture.Id,          Texture.Revision,     Texture.Width,          Texture.Height,
                        BoundTextureIsSrgb(), maps,                 State.LightAzimuth,     State.LightElevation,
-                       State.NormalGreenDown, State.Mirror};
+                       State.NormalGreenDown, State.Mirror,        State.TileMode != tmTile2D};
     if (Held.Id != 0 && !(Held.Key == key)) {
         // Another light over a material of the same size: its storage is
         // drawn over again rather than made anew (a large one takes longer
         // to make than a band takes to draw). Frames are lit live until the
         // last band is in.
         if (key.Width == Held.Key.Width && key.Height == Held.Key.Height && key.Srgb == Held.Key.Srgb &&
-            key.Mirror == Held.Key.Mirror) {
+            key.Mirror == Held.Key.Mirror && key.Surface == Held.Key.Surface) {
             Held.Key = key;
             Held.RowsDone = 0;
             Held.Complete = false;
@@ -254,11 +273,15 @@ TLitBake LitBakeFor(const TPreviewState &State, const TLitAlbedo &Texture, const
     if (!Held.Complete) {
         // The context averages an sRGB texture's levels in light (as the
         // albedo's own are), a plain one's as values.
-        glBindTexture(GL_TEXTURE_2D, Held.Id);
-        gl.GenerateMipmap(GL_TEXTURE_2D);
+        for (const GLuint id : {Held.Id, Held.SurfaceId}) {
+            if (id == 0)
+                continue;
+            glBindTexture(GL_TEXTURE_2D, id);
+            gl.GenerateMipmap(GL_TEXTURE_2D);
+        }
         Held.Complete = true;
     }
-    return {Held.Id, Held.Width, Held.Height, Held.Key.Mirror};
+    return {Held.Id, Held.Width, Held.Height, Held.Key.Mirror, Held.SurfaceId};
 }
 
 bool LitBakeUnderWay() { return Waiting; }

@@ -30,6 +30,9 @@ uniform vec2 TileSize;       // the quad's units along x and y, in the eye's uni
 uniform float TexOffset;     // what the half-tile offset adds to both coordinates
 uniform vec4 Constants;      // ambient, missing albedo grey, missing roughness, unused
 uniform bool Mirror;         // every other tile mirrored (the texture wraps mirrored)
+uniform vec2 QuadShift;      // the periods the quad's coordinates dropped (see the renderer)
+uniform sampler2D SurfaceMap; // baked: normal x and y, roughness, occlusion
+uniform float Periods;       // tiles to one period of the texture drawn (2: a mirrored bake)
 
 // The normal at texture coordinates c in the picture's own frame (x to its
 // right, y to its top). A mirrored tile shows the picture flipped across
@@ -97,10 +100,40 @@ vec3 SurfaceNormal(vec2 st)
 #endif
 }
 
+// The view direction towards the eye at st, on the surface.
+vec3 ViewAt(vec2 st)
+{
+    if (!Perspective)
+        return vec3(0.0, 0.0, 1.0);
+    vec2 c = st * Periods;
+    vec2 grid = vec2(c.x - TexOffset + QuadShift.x, TexOffset - c.y - QuadShift.y);
+    return normalize(vec3((Eye.xy - grid) * TileSize, Eye.z));
+}
+
+// The highlight of a unit normal n: Blinn-Phong with the exponent that
+// matches the roughness's highlight width (alpha = roughness squared),
+// normalised so that rough surfaces spread the same energy wider, with a
+// dielectric's 4 % reflectance; none where the light is behind.
+float Highlight(vec3 n, float rough, vec3 view)
+{
+    float diffuse = max(dot(n, LightDir), 0.0);
+    float alpha = max(rough * rough, 0.03);
+    float power = 2.0 / (alpha * alpha) - 2.0;
+    vec3 halfway = normalize(LightDir + view);
+    return diffuse > 0.0 ? 0.04 * (power + 8.0) / 8.0 * pow(max(dot(n, halfway), 0.0), power) * diffuse : 0.0;
+}
+
 vec3 MaterialColour(vec3 albedo, vec2 st)
 {
 #ifndef LIT
     return albedo;
+#elif defined(SURFACE_BAKED)
+    // The albedo is the colour lit without the highlight, occlusion in;
+    // the surface bake has the rest, mirrored tiles and all.
+    vec4 surface = texture2D(SurfaceMap, st);
+    vec3 n = vec3(surface.xy * 2.0 - 1.0, 0.0);
+    n.z = sqrt(max(1.0 - dot(n.xy, n.xy), 0.0));
+    return albedo + vec3(Highlight(n, surface.z, ViewAt(st)) * surface.w);
 #else
     vec3 base = NoAlbedo ? vec3(Constants.y) : albedo;
     vec3 n = SurfaceNormal(st);
@@ -114,21 +147,15 @@ vec3 MaterialColour(vec3 albedo, vec2 st)
 #ifdef HAS_OCCLUSION
     occlusion = MapValue(OcclusionMap, st);
 #endif
-    vec3 view = vec3(0.0, 0.0, 1.0);
-    if (Perspective) {
-        vec2 grid = vec2(st.x - TexOffset, TexOffset - st.y);
-        view = normalize(vec3((Eye.xy - grid) * TileSize, Eye.z));
-    }
     float diffuse = max(dot(n, LightDir), 0.0);
-    // Blinn-Phong with the exponent that matches the roughness's highlight
-    // width (alpha = roughness squared), normalised so that rough surfaces
-    // spread the same energy wider, with a dielectric's 4 % reflectance.
-    float alpha = max(rough * rough, 0.03);
-    float power = 2.0 / (alpha * alpha) - 2.0;
-    vec3 halfway = normalize(LightDir + view);
-    float specular = diffuse > 0.0 ? 0.04 * (power + 8.0) / 8.0 * pow(max(dot(n, halfway), 0.0), power) * diffuse : 0.0;
     float ambient = Constants.x;
-    vec3 lit = base * (ambient + (1.0 - ambient) * diffuse) + vec3(specular);
+    vec3 lit = base * (ambient + (1.0 - ambient) * diffuse);
+#ifdef BAKE_SURFACE
+    // z is rebuilt from x and y: the normal points out of the surface.
+    SurfacePacked = vec4(n.xy * 0.5 + 0.5, rough, occlusion);
+#else
+    lit += vec3(Highlight(n, rough, ViewAt(st)));
+#endif
     return lit * occlusion;
 #endif
 }
@@ -194,6 +221,8 @@ std::string MaterialDefines(const TPreviewState &State, const TMaterialTextures 
     if (!MaterialLit(State))
         return std::string();
     std::string defines = "#define LIT\n";
+    if (Maps.SurfaceId != 0)
+        return defines + "#define SURFACE_BAKED\n";
     if (Maps.NormalId != 0)
         defines += "#define HAS_NORMAL\n";
     else if (Maps.HeightId != 0)
@@ -227,16 +256,23 @@ void SetMaterialLighting(uint32_t Program, const TPreviewState &State, uint32_t 
     if (!MaterialLit(State))
         return;
 
-    const uint32_t ids[4] = {Maps.NormalId, Maps.RoughnessId, Maps.HeightId, Maps.OcclusionId};
-    const char *const samplers[4] = {"NormalMap", "RoughnessMap", "HeightMap", "OcclusionMap"};
+    const bool baked = Maps.SurfaceId != 0;
+    const uint32_t ids[4] = {baked ? Maps.SurfaceId : Maps.NormalId, baked ? 0 : Maps.RoughnessId,
+                             baked ? 0 : Maps.HeightId, baked ? 0 : Maps.OcclusionId};
+    const char *const samplers[4] = {baked ? "SurfaceMap" : "NormalMap", "RoughnessMap", "HeightMap", "OcclusionMap"};
+    // The surface bake holds its mirrored tiles itself and repeats plainly.
+    TPreviewState sampling = State;
+    sampling.Mirror = State.Mirror && !baked;
     for (int i = 0; i < 4; ++i) {
         active(GLenum(GL_TEXTURE1 + i));
         pglBindTexture(GL_TEXTURE_2D, ids[i]);
         if (ids[i] != 0)
-            SampleLikeTheAlbedo(State);
+            SampleLikeTheAlbedo(sampling);
         uniform1i(at(samplers[i]), 1 + i);
     }
     active(GL_TEXTURE0);
+    uniform1f(at("Periods"), baked && Maps.SurfaceMirrored ? 2.0f : 1.0f);
+    uniform2f(at("QuadShift"), 0.0f, 0.0f);
     uniform1i(at("NoAlbedo"), Maps.NoAlbedo);
     uniform1i(at("GlossInverted"), Maps.GlossInverted);
     uniform1f(at("GreenSign"), State.NormalGreenDown ? -1.0f : 1.0f);
@@ -256,4 +292,16 @@ void SetMaterialLighting(uint32_t Program, const TPreviewState &State, uint32_t 
     uniform1f(at("TexOffset"), State.Offset ? 0.5f : 0.0f);
     uniform1i(at("Mirror"), State.Mirror);
     uniform4f(at("Constants"), AmbientLight, MissingAlbedoGrey, MissingRoughness, 0.0f);
+}
+
+void SetMaterialQuadShift(float S, float T)
+{
+    const auto location = reinterpret_cast<PFNGLGETUNIFORMLOCATIONPROC>(GetGLProcAddress("glGetUniformLocation"));
+    const auto uniform2f = reinterpret_cast<PFNGLUNIFORM2FPROC>(GetGLProcAddress("glUniform2f"));
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    if (!location || !uniform2f || program == 0)
+        return;
+    if (const GLint at = location(GLuint(program), "QuadShift"); at >= 0)
+        uniform2f(at, S, T);
 }
