@@ -24,8 +24,7 @@ uniform float GreenSign;     // 1: green points to the picture's top (OpenGL), -
 uniform vec3 LightDir;       // towards the light: x right, y to the top, z out of the surface
 uniform vec2 HeightStep;     // one texel of the height map in texture coordinates
 uniform float HeightSlope;   // the height map's full range over one texel, as a slope
-uniform bool Perspective;
-uniform vec3 Eye;            // perspective: the eye in the quad's own coordinates
+uniform vec3 Eye;            // PERSPECTIVE: the eye in the quad's own coordinates
 uniform vec2 TileSize;       // the quad's units along x and y, in the eye's units
 uniform float TexOffset;     // what the half-tile offset adds to both coordinates
 uniform vec4 Constants;      // ambient, missing albedo grey, missing roughness, unused
@@ -103,24 +102,27 @@ vec3 SurfaceNormal(vec2 st)
 // The view direction towards the eye at st, on the surface.
 vec3 ViewAt(vec2 st)
 {
-    if (!Perspective)
-        return vec3(0.0, 0.0, 1.0);
+#ifdef PERSPECTIVE
     vec2 c = st * Periods;
     vec2 grid = vec2(c.x - TexOffset + QuadShift.x, TexOffset - c.y - QuadShift.y);
     return normalize(vec3((Eye.xy - grid) * TileSize, Eye.z));
+#else
+    return vec3(0.0, 0.0, 1.0);
+#endif
 }
 
 // The highlight of a unit normal n: Blinn-Phong with the exponent that
 // matches the roughness's highlight width (alpha = roughness squared),
 // normalised so that rough surfaces spread the same energy wider, with a
-// dielectric's 4 % reflectance; none where the light is behind.
+// dielectric's 4 % reflectance; none where the light is behind. The power
+// stays above 0, so that pow() never sees 0 to the 0th.
 float Highlight(vec3 n, float rough, vec3 view)
 {
     float diffuse = max(dot(n, LightDir), 0.0);
     float alpha = max(rough * rough, 0.03);
-    float power = 2.0 / (alpha * alpha) - 2.0;
+    float power = max(2.0 / (alpha * alpha) - 2.0, 0.001);
     vec3 halfway = normalize(LightDir + view);
-    return diffuse > 0.0 ? 0.04 * (power + 8.0) / 8.0 * pow(max(dot(n, halfway), 0.0), power) * diffuse : 0.0;
+    return 0.04 * (power + 8.0) / 8.0 * pow(max(dot(n, halfway), 0.0), power) * diffuse;
 }
 
 vec3 MaterialColour(vec3 albedo, vec2 st)
@@ -220,7 +222,8 @@ std::string MaterialDefines(const TPreviewState &State, const TMaterialTextures 
 {
     if (!MaterialLit(State))
         return std::string();
-    std::string defines = "#define LIT\n";
+    // Only the perspective views see each point from a side of its own.
+    std::string defines = State.TileMode != tmTile2D ? "#define LIT\n#define PERSPECTIVE\n" : "#define LIT\n";
     if (Maps.SurfaceId != 0)
         return defines + "#define SURFACE_BAKED\n";
     if (Maps.NormalId != 0)
@@ -284,8 +287,8 @@ void SetMaterialLighting(uint32_t Program, const TPreviewState &State, uint32_t 
     // width-th of a tile.
     uniform1f(at("HeightSlope"), HeightDepth * float(heightWidth));
     float eye[3] = {0.0f, 0.0f, 1.0f};
-    const bool perspective = State.TileMode != tmTile2D && EyeInModel(eye);
-    uniform1i(at("Perspective"), perspective);
+    if (State.TileMode != tmTile2D)
+        EyeInModel(eye);
     uniform3f(at("Eye"), eye[0], eye[1], eye[2]);
     const float aspect = Height ? float(Width) / float(Height) : 1.0f;
     uniform2f(at("TileSize"), State.Scale * aspect, State.Scale);
