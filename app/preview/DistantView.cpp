@@ -9,11 +9,14 @@
 #include "gl/EntryPoints.h"
 #include "texture/CompressedUpload.h"
 
-// The break-up and the tints are chosen by defines (BREAK_UP, TINT_LEVELS;
-// see DistantViewDefines) rather than uniforms: a lookup inside a branch is
-// sampled pixel by pixel by a software renderer, several times the cost.
+// The break-up, the tints and the encoding are chosen by defines (BREAK_UP,
+// TINT_LEVELS, FRAME_IN_LIGHT; see DistantViewDefines) rather than uniforms:
+// a lookup inside a branch is sampled pixel by pixel by a software renderer,
+// several times the cost, and the arithmetic of a branch not taken is done
+// all the same.
 const char DistantViewSource[] = R"(
-uniform bool FrameInLight;   // texels arrive as light: encode the frame in sRGB
+// FRAME_IN_LIGHT (a define): texels arrive as light, the frame encodes them
+// in sRGB.
 uniform vec2 TexelsPerTile;
 uniform float Anisotropy;
 
@@ -107,8 +110,9 @@ vec4 SamplePicture(vec2 st)
 #else
     vec4 texel = texture2D(Picture, st);
 #endif
-    if (FrameInLight)
-        texel.rgb = EncodeSrgb(texel.rgb);
+#ifdef FRAME_IN_LIGHT
+    texel.rgb = EncodeSrgb(texel.rgb);
+#endif
     return texel;
 }
 
@@ -174,7 +178,8 @@ bool SampleSrgbAsLight()
 
 std::string DistantViewDefines(const TPreviewState &State)
 {
-    return std::string(State.BreakUp ? "#define BREAK_UP\n" : "") + (State.MipLevels ? "#define TINT_LEVELS\n" : "");
+    return std::string(State.BreakUp ? "#define BREAK_UP\n" : "") + (State.MipLevels ? "#define TINT_LEVELS\n" : "") +
+           (BoundTextureIsSrgb() && SampleSrgbAsLight() ? "#define FRAME_IN_LIGHT\n" : "");
 }
 
 bool NeedsDistantView(const TPreviewState &State)
@@ -192,8 +197,6 @@ void SetDistantViewUniforms(const TPreviewState &State, uint32_t Width, uint32_t
     if (program == 0)
         return;
     const auto at = [&](const char *name) { return gl.GetUniformLocation(GLuint(program), name); };
-    const bool light = BoundTextureIsSrgb() && SampleSrgbAsLight();
-    gl.Uniform1i(at("FrameInLight"), light);
     gl.Uniform2f(at("TexelsPerTile"), float(Width), float(Height));
     gl.Uniform1f(at("Anisotropy"), PreviewAnisotropy(State));
 }

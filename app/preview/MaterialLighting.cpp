@@ -99,30 +99,33 @@ vec3 SurfaceNormal(vec2 st)
 #endif
 }
 
-// The view direction towards the eye at st, on the surface.
+// The direction towards the eye at st, on the surface, of any length.
 vec3 ViewAt(vec2 st)
 {
 #ifdef PERSPECTIVE
     vec2 c = st * Periods;
     vec2 grid = vec2(c.x - TexOffset + QuadShift.x, TexOffset - c.y - QuadShift.y);
-    return normalize(vec3((Eye.xy - grid) * TileSize, Eye.z));
+    return vec3((Eye.xy - grid) * TileSize, Eye.z);
 #else
     return vec3(0.0, 0.0, 1.0);
 #endif
 }
 
-// The highlight of a unit normal n: Blinn-Phong with the exponent that
-// matches the roughness's highlight width (alpha = roughness squared),
-// normalised so that rough surfaces spread the same energy wider, with a
-// dielectric's 4 % reflectance; none where the light is behind. The power
-// stays above 0, so that pow() never sees 0 to the 0th.
+// The highlight of a unit normal n seen from direction view: Blinn-Phong
+// with the exponent that matches the roughness's highlight width (alpha =
+// roughness squared), normalised so that rough surfaces spread the same
+// energy wider, with a dielectric's 4 % reflectance; none where the light is
+// behind. The power stays above 0, so that pow() never sees 0 to the 0th.
 float Highlight(vec3 n, float rough, vec3 view)
 {
     float diffuse = max(dot(n, LightDir), 0.0);
     float alpha = max(rough * rough, 0.03);
     float power = max(2.0 / (alpha * alpha) - 2.0, 0.001);
-    vec3 halfway = normalize(LightDir + view);
-    return 0.04 * (power + 8.0) / 8.0 * pow(max(dot(n, halfway), 0.0), power) * diffuse;
+    // n . normalize(LightDir + v) for v = view / |view|, with one square
+    // root less: |LightDir + v|^2 = 2 + 2 LightDir . v.
+    float r = inversesqrt(dot(view, view));
+    float halfway = (dot(n, LightDir) + dot(n, view) * r) * inversesqrt(max(2.0 + 2.0 * dot(LightDir, view) * r, 1e-6));
+    return 0.04 * (power + 8.0) / 8.0 * pow(max(halfway, 0.0), power) * diffuse;
 }
 
 vec3 MaterialColour(vec3 albedo, vec2 st)

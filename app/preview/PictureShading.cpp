@@ -233,9 +233,8 @@ bool BeginLitBake(const TPreviewState &State, const TShadedTexture &Texture, boo
         return false;
     gl.UseProgram(made);
     gl.Uniform1i(gl.GetUniformLocation(made, "Picture"), 0);
-    // The texels arrive as stored (sRGB decoding skipped) and are written as
-    // they are: the bake holds values, as the picture does.
-    gl.Uniform1i(gl.GetUniformLocation(made, "FrameInLight"), 0);
+    // The texels arrive as stored (sRGB decoding skipped; no FRAME_IN_LIGHT)
+    // and are written as they are: the bake holds values, as the picture does.
     SetMaterialLighting(made, State, Texture.Width, Texture.Height, Texture.Material);
     return true;
 }
