@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gl/EntryPoints.h"
+#include "app/preview/PreviewGL.h"
 #include "texture/CompressedUpload.h"
 
 // The break-up, the tints and the encoding are chosen by defines (BREAK_UP,
@@ -135,22 +135,6 @@ vec3 FinishColour(vec3 colour, vec2 st)
 
 namespace {
 
-struct TUniformApi {
-    PFNGLGETUNIFORMLOCATIONPROC GetUniformLocation = nullptr;
-    PFNGLUNIFORM1IPROC Uniform1i = nullptr;
-    PFNGLUNIFORM1FPROC Uniform1f = nullptr;
-    PFNGLUNIFORM2FPROC Uniform2f = nullptr;
-
-    bool Load()
-    {
-        GetUniformLocation = reinterpret_cast<PFNGLGETUNIFORMLOCATIONPROC>(GetGLProcAddress("glGetUniformLocation"));
-        Uniform1i = reinterpret_cast<PFNGLUNIFORM1IPROC>(GetGLProcAddress("glUniform1i"));
-        Uniform1f = reinterpret_cast<PFNGLUNIFORM1FPROC>(GetGLProcAddress("glUniform1f"));
-        Uniform2f = reinterpret_cast<PFNGLUNIFORM2FPROC>(GetGLProcAddress("glUniform2f"));
-        return GetUniformLocation && Uniform1i && Uniform1f && Uniform2f;
-    }
-};
-
 // Whether the context draws in software, where programs and anisotropic
 // filtering cost many times what they cost on a GPU.
 bool SoftwareRenderer()
@@ -189,8 +173,9 @@ bool NeedsDistantView(const TPreviewState &State)
 
 void SetDistantViewUniforms(const TPreviewState &State, uint32_t Width, uint32_t Height)
 {
-    TUniformApi gl;
-    if (!gl.Load())
+    TPreviewGL gl;
+    gl.Load();
+    if (!gl.HasUniforms())
         return;
     GLint program = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);

@@ -7,50 +7,14 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "app/preview/DistantView.h"
 #include "app/preview/PictureShading.h"
+#include "app/preview/PreviewGL.h"
 #include "app/preview/TextureSampling.h"
-#include "gl/EntryPoints.h"
 
 namespace {
-
-// The GL 3.0 (framebuffer object) entry points the bake draws with, looked
-// up for the current context at each call; the storage and labels are
-// optional.
-struct TBakeApi {
-    PFNGLGENFRAMEBUFFERSPROC GenFramebuffers = nullptr;
-    PFNGLDELETEFRAMEBUFFERSPROC DeleteFramebuffers = nullptr;
-    PFNGLBINDFRAMEBUFFERPROC BindFramebuffer = nullptr;
-    PFNGLFRAMEBUFFERTEXTURE2DPROC FramebufferTexture2D = nullptr;
-    PFNGLCHECKFRAMEBUFFERSTATUSPROC CheckFramebufferStatus = nullptr;
-    PFNGLGENERATEMIPMAPPROC GenerateMipmap = nullptr;
-    PFNGLACTIVETEXTUREPROC ActiveTexture = nullptr;
-    PFNGLDRAWBUFFERSPROC DrawBuffers = nullptr;
-    PFNGLTEXSTORAGE2DPROC TexStorage2D = nullptr;
-    PFNGLOBJECTLABELPROC ObjectLabel = nullptr;
-    PFNGLGETOBJECTLABELPROC GetObjectLabel = nullptr;
-
-    bool Load()
-    {
-        const auto get = [](auto &pointer, const char *name) {
-            pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(GetGLProcAddress(name));
-            return pointer != nullptr;
-        };
-        get(ObjectLabel, "glObjectLabel");
-        get(GetObjectLabel, "glGetObjectLabel");
-        const auto *extensions = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS));
-        if (extensions && std::strstr(extensions, "GL_ARB_texture_storage"))
-            get(TexStorage2D, "glTexStorage2D");
-        return get(GenFramebuffers, "glGenFramebuffers") && get(DeleteFramebuffers, "glDeleteFramebuffers") &&
-               get(BindFramebuffer, "glBindFramebuffer") && get(FramebufferTexture2D, "glFramebufferTexture2D") &&
-               get(CheckFramebufferStatus, "glCheckFramebufferStatus") &&
-               get(GenerateMipmap, "glGenerateMipmap") && get(ActiveTexture, "glActiveTexture") &&
-               get(DrawBuffers, "glDrawBuffers");
-    }
-};
 
 // Everything the lit colour of a texel depends on in 2D, or, for the
 // perspective views (Surface), its colour lit without the highlight and its
@@ -93,7 +57,7 @@ bool Waiting = false;
 // are lit live.
 constexpr uint64_t LargestBake = uint64_t(1) << 25;
 
-bool Labelled(const TBakeApi &gl, GLuint id, const std::string &label)
+bool Labelled(const TPreviewGL &gl, GLuint id, const std::string &label)
 {
     if (id == 0 || !glIsTexture(id))
         return false;
@@ -107,7 +71,7 @@ bool Labelled(const TBakeApi &gl, GLuint id, const std::string &label)
 
 // Drops the bake: deleted when it belongs to the current context, else
 // forgotten (its context took it along, or the name is another's now).
-void Drop(const TBakeApi &gl)
+void Drop(const TPreviewGL &gl)
 {
     if (Labelled(gl, Held.Id, Held.Label)) {
         glDeleteTextures(1, &Held.Id);
@@ -117,7 +81,7 @@ void Drop(const TBakeApi &gl)
     Held = TBake{};
 }
 
-bool Start(const TBakeApi &gl, const TBakeKey &Key)
+bool Start(const TPreviewGL &gl, const TBakeKey &Key)
 {
     const uint32_t factor = Key.Mirror ? 2 : 1;
     const uint64_t width = uint64_t(Key.Width) * factor, height = uint64_t(Key.Height) * factor;
@@ -153,7 +117,7 @@ bool Start(const TBakeApi &gl, const TBakeKey &Key)
 // Draws rows First to Last of the bake through a framebuffer of its own,
 // the previous binding restored. False when the framebuffer or the program
 // cannot be had.
-bool DrawRows(const TBakeApi &gl, const TPreviewState &State, const TLitAlbedo &Texture,
+bool DrawRows(const TPreviewGL &gl, const TPreviewState &State, const TLitAlbedo &Texture,
               const TMaterialTextures &Maps, uint32_t First, uint32_t Last)
 {
     GLint drawn = 0, read = 0;
@@ -215,8 +179,9 @@ bool DrawRows(const TBakeApi &gl, const TPreviewState &State, const TLitAlbedo &
 TLitBake LitBakeFor(const TPreviewState &State, const TLitAlbedo &Texture, const TMaterialTextures &Maps)
 {
     Waiting = false;
-    TBakeApi gl;
-    if (!gl.Load())
+    TPreviewGL gl;
+    gl.Load();
+    if (!gl.HasFramebuffers())
         return {};
     // A bake of another context is no longer there.
     if (Held.Id != 0 && !Labelled(gl, Held.Id, Held.Label))

@@ -6,8 +6,8 @@
 #include <GL/glext.h>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
+#include "app/preview/PreviewGL.h"
 #include "app/preview/TextureSampling.h"
 #include "gl/EntryPoints.h"
 
@@ -168,8 +168,6 @@ vec3 MaterialColour(vec3 albedo, vec2 st)
 
 namespace {
 
-using TActiveTexture = void(GLAPIENTRY *)(GLenum texture);
-
 // The eye in the quad's own coordinates: the inverse of the model-view
 // matrix applied to the origin. The matrix is affine (a camera times a
 // scale), so its upper 3 x 3 part is inverted and the translation undone.
@@ -243,22 +241,11 @@ std::string MaterialDefines(const TPreviewState &State, const TMaterialTextures 
 void SetMaterialLighting(uint32_t Program, const TPreviewState &State, uint32_t Width, uint32_t Height,
                          const TMaterialTextures &Maps)
 {
-    const auto get = [](auto &pointer, const char *name) {
-        pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(GetGLProcAddress(name));
-        return pointer != nullptr;
-    };
-    PFNGLGETUNIFORMLOCATIONPROC location = nullptr;
-    PFNGLUNIFORM1IPROC uniform1i = nullptr;
-    PFNGLUNIFORM1FPROC uniform1f = nullptr;
-    PFNGLUNIFORM2FPROC uniform2f = nullptr;
-    PFNGLUNIFORM3FPROC uniform3f = nullptr;
-    PFNGLUNIFORM4FPROC uniform4f = nullptr;
-    TActiveTexture active = nullptr;
-    if (!get(location, "glGetUniformLocation") || !get(uniform1i, "glUniform1i") || !get(uniform1f, "glUniform1f") ||
-        !get(uniform2f, "glUniform2f") || !get(uniform3f, "glUniform3f") || !get(uniform4f, "glUniform4f") ||
-        !get(active, "glActiveTexture"))
+    TPreviewGL gl;
+    gl.Load();
+    if (!gl.HasUniforms())
         return;
-    const auto at = [&](const char *name) { return location(Program, name); };
+    const auto at = [&](const char *name) { return gl.GetUniformLocation(Program, name); };
     if (!MaterialLit(State))
         return;
 
@@ -270,44 +257,44 @@ void SetMaterialLighting(uint32_t Program, const TPreviewState &State, uint32_t 
     TPreviewState sampling = State;
     sampling.Mirror = State.Mirror && !baked;
     for (int i = 0; i < 4; ++i) {
-        active(GLenum(GL_TEXTURE1 + i));
+        gl.ActiveTexture(GLenum(GL_TEXTURE1 + i));
         pglBindTexture(GL_TEXTURE_2D, ids[i]);
         if (ids[i] != 0)
             SampleLikeTheAlbedo(sampling);
-        uniform1i(at(samplers[i]), 1 + i);
+        gl.Uniform1i(at(samplers[i]), 1 + i);
     }
-    active(GL_TEXTURE0);
-    uniform1f(at("Periods"), baked && Maps.SurfaceMirrored ? 2.0f : 1.0f);
-    uniform2f(at("QuadShift"), 0.0f, 0.0f);
-    uniform1i(at("NoAlbedo"), Maps.NoAlbedo);
-    uniform1i(at("GlossInverted"), Maps.GlossInverted);
-    uniform1f(at("GreenSign"), State.NormalGreenDown ? -1.0f : 1.0f);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.Uniform1f(at("Periods"), baked && Maps.SurfaceMirrored ? 2.0f : 1.0f);
+    gl.Uniform2f(at("QuadShift"), 0.0f, 0.0f);
+    gl.Uniform1i(at("NoAlbedo"), Maps.NoAlbedo);
+    gl.Uniform1i(at("GlossInverted"), Maps.GlossInverted);
+    gl.Uniform1f(at("GreenSign"), State.NormalGreenDown ? -1.0f : 1.0f);
     const TLightDirection light = LightDirection(State.LightAzimuth, State.LightElevation);
-    uniform3f(at("LightDir"), light.X, light.Y, light.Z);
+    gl.Uniform3f(at("LightDir"), light.X, light.Y, light.Z);
     const uint32_t heightWidth = Maps.HeightWidth ? Maps.HeightWidth : 1, heightHeight = Maps.HeightHeight ? Maps.HeightHeight : 1;
-    uniform2f(at("HeightStep"), 1.0f / float(heightWidth), 1.0f / float(heightHeight));
+    gl.Uniform2f(at("HeightStep"), 1.0f / float(heightWidth), 1.0f / float(heightHeight));
     // The full range is HeightDepth tile widths deep; one texel is one
     // width-th of a tile.
-    uniform1f(at("HeightSlope"), HeightDepth * float(heightWidth));
+    gl.Uniform1f(at("HeightSlope"), HeightDepth * float(heightWidth));
     float eye[3] = {0.0f, 0.0f, 1.0f};
     if (State.TileMode != tmTile2D)
         EyeInModel(eye);
-    uniform3f(at("Eye"), eye[0], eye[1], eye[2]);
+    gl.Uniform3f(at("Eye"), eye[0], eye[1], eye[2]);
     const float aspect = Height ? float(Width) / float(Height) : 1.0f;
-    uniform2f(at("TileSize"), State.Scale * aspect, State.Scale);
-    uniform1f(at("TexOffset"), State.Offset ? 0.5f : 0.0f);
-    uniform1i(at("Mirror"), State.Mirror);
-    uniform4f(at("Constants"), AmbientLight, MissingAlbedoGrey, MissingRoughness, 0.0f);
+    gl.Uniform2f(at("TileSize"), State.Scale * aspect, State.Scale);
+    gl.Uniform1f(at("TexOffset"), State.Offset ? 0.5f : 0.0f);
+    gl.Uniform1i(at("Mirror"), State.Mirror);
+    gl.Uniform4f(at("Constants"), AmbientLight, MissingAlbedoGrey, MissingRoughness, 0.0f);
 }
 
 void SetMaterialQuadShift(float S, float T)
 {
-    const auto location = reinterpret_cast<PFNGLGETUNIFORMLOCATIONPROC>(GetGLProcAddress("glGetUniformLocation"));
-    const auto uniform2f = reinterpret_cast<PFNGLUNIFORM2FPROC>(GetGLProcAddress("glUniform2f"));
+    TPreviewGL gl;
+    gl.Load();
     GLint program = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    if (!location || !uniform2f || program == 0)
+    if (!gl.HasUniforms() || program == 0)
         return;
-    if (const GLint at = location(GLuint(program), "QuadShift"); at >= 0)
-        uniform2f(at, S, T);
+    if (const GLint at = gl.GetUniformLocation(GLuint(program), "QuadShift"); at >= 0)
+        gl.Uniform2f(at, S, T);
 }

@@ -10,11 +10,11 @@
 #include <map>
 #include <string>
 #include <vector>
-#include <type_traits>
 
 #include "app/preview/CutoutShading.h"
 #include "app/preview/DistantView.h"
 #include "app/preview/MaterialLighting.h"
+#include "app/preview/PreviewGL.h"
 #include "gl/EntryPoints.h"
 
 namespace {
@@ -70,56 +70,13 @@ void main()
 }
 )";
 
-// The GL 2.0 entry points the program needs, looked up for the current
-// context at each frame that uses it.
-struct TShaderApi {
-    PFNGLCREATESHADERPROC CreateShader = nullptr;
-    PFNGLSHADERSOURCEPROC ShaderSource = nullptr;
-    PFNGLCOMPILESHADERPROC CompileShader = nullptr;
-    PFNGLGETSHADERIVPROC GetShaderiv = nullptr;
-    PFNGLDELETESHADERPROC DeleteShader = nullptr;
-    PFNGLCREATEPROGRAMPROC CreateProgram = nullptr;
-    PFNGLATTACHSHADERPROC AttachShader = nullptr;
-    PFNGLLINKPROGRAMPROC LinkProgram = nullptr;
-    PFNGLGETPROGRAMIVPROC GetProgramiv = nullptr;
-    PFNGLDELETEPROGRAMPROC DeleteProgram = nullptr;
-    PFNGLISPROGRAMPROC IsProgram = nullptr;
-    PFNGLUSEPROGRAMPROC UseProgram = nullptr;
-    PFNGLGETUNIFORMLOCATIONPROC GetUniformLocation = nullptr;
-    PFNGLUNIFORM1IPROC Uniform1i = nullptr;
-    PFNGLUNIFORM1FPROC Uniform1f = nullptr;
-    PFNGLUNIFORM2FPROC Uniform2f = nullptr;
-    // Optional (GL 4.3, KHR_debug): the label tells this program from
-    // another object of the same name in another context.
-    PFNGLOBJECTLABELPROC ObjectLabel = nullptr;
-    PFNGLGETOBJECTLABELPROC GetObjectLabel = nullptr;
-
-    bool Load()
-    {
-        const auto get = [](auto &pointer, const char *name) {
-            pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(GetGLProcAddress(name));
-            return pointer != nullptr;
-        };
-        get(ObjectLabel, "glObjectLabel");
-        get(GetObjectLabel, "glGetObjectLabel");
-        return get(CreateShader, "glCreateShader") && get(ShaderSource, "glShaderSource") &&
-               get(CompileShader, "glCompileShader") && get(GetShaderiv, "glGetShaderiv") &&
-               get(DeleteShader, "glDeleteShader") && get(CreateProgram, "glCreateProgram") &&
-               get(AttachShader, "glAttachShader") && get(LinkProgram, "glLinkProgram") &&
-               get(GetProgramiv, "glGetProgramiv") && get(DeleteProgram, "glDeleteProgram") &&
-               get(IsProgram, "glIsProgram") && get(UseProgram, "glUseProgram") &&
-               get(GetUniformLocation, "glGetUniformLocation") && get(Uniform1i, "glUniform1i") &&
-               get(Uniform1f, "glUniform1f") && get(Uniform2f, "glUniform2f");
-    }
-};
-
 // The program made last for each set of defines, in whichever context
 // that was. A frame's features choose among a few dozen sets at most.
 std::map<std::string, GLuint> Made;
 
 std::string LabelOf(const std::string &defines) { return std::string(Label) + "\n" + defines; }
 
-bool Labelled(const TShaderApi &gl, GLuint program, const std::string &wanted)
+bool Labelled(const TPreviewGL &gl, GLuint program, const std::string &wanted)
 {
     if (program == 0 || !gl.IsProgram(program))
         return false;
@@ -134,7 +91,7 @@ bool Labelled(const TShaderApi &gl, GLuint program, const std::string &wanted)
 
 // The program with these defines (lines of #define) before the rest of its
 // source.
-GLuint MakeProgram(const TShaderApi &gl, const std::string &defines)
+GLuint MakeProgram(const TPreviewGL &gl, const std::string &defines)
 {
     const GLuint shader = gl.CreateShader(GL_FRAGMENT_SHADER);
     if (shader == 0)
@@ -170,7 +127,7 @@ GLuint MakeProgram(const TShaderApi &gl, const std::string &defines)
 // there; 0 when it cannot be made. A program of an earlier context may be
 // gone, or its name taken by another object: only one labelled as this one
 // is used again.
-GLuint ProgramFor(const TShaderApi &gl, const std::string &defines)
+GLuint ProgramFor(const TPreviewGL &gl, const std::string &defines)
 {
     GLuint &made = Made[defines];
     if (!Labelled(gl, made, LabelOf(defines)))
@@ -190,8 +147,9 @@ bool BeginPictureShading(const TPreviewState &State, const TShadedTexture &Textu
 {
     if (!NeedsPictureShading(State, Texture))
         return false;
-    TShaderApi gl;
-    if (!gl.Load())
+    TPreviewGL gl;
+    gl.Load();
+    if (!gl.HasPrograms())
         return false;
     // Each set of features has its program, so that nothing the frame does
     // not show is worked out (or sampled) for it. The alpha display too: a
@@ -219,8 +177,11 @@ bool BeginPictureShading(const TPreviewState &State, const TShadedTexture &Textu
 
 bool BeginLitBake(const TPreviewState &State, const TShadedTexture &Texture, bool Surface)
 {
-    TShaderApi gl;
-    if (!MaterialLit(State) || !gl.Load())
+    if (!MaterialLit(State))
+        return false;
+    TPreviewGL gl;
+    gl.Load();
+    if (!gl.HasPrograms())
         return false;
     // Nothing but the light: the break-up, tints, exposure and alpha display
     // apply to the baked colour as they do to any picture.

@@ -157,10 +157,9 @@ bool SetUpFrame(const TPreviewState &State, const TPreviewTexture &Texture, int 
     return true;
 }
 
-// The quad with its texture coordinates; with Second, the same coordinates
-// for the second texture unit too. The coordinates drop a whole number of
-// pairs of periods (which neither repeat nor mirrored repeat can tell
-// apart) so that they stay small, and precise, wherever the quad lies.
+// The periods the quad's texture coordinates drop: a whole number of pairs
+// (which neither repeat nor mirrored repeat can tell apart), so that they
+// stay small, and precise, wherever the quad lies.
 struct TQuadShift {
     float S, T;
 };
@@ -170,6 +169,8 @@ TQuadShift QuadShift(const TGridPart &e)
     return {2.0f * std::floor(0.5f * std::floor(e.X0)), 2.0f * std::floor(0.5f * std::floor(-e.Y1))};
 }
 
+// The quad with its texture coordinates, less its QuadShift; with Second,
+// the same coordinates for the second texture unit too.
 void DrawExtentQuad(const TPreviewState &State, const TGridPart &e, TMultiTexCoord2f Second = nullptr)
 {
     if (e.Empty())
