@@ -81,6 +81,28 @@ void Drop(const TPreviewGL &gl)
     Held = TBake{};
 }
 
+// Storage of the held bake's size, with a full chain of levels.
+bool MakeStorage(const TPreviewGL &gl, GLuint &Id, GLenum Format)
+{
+    GLsizei levels = 1;
+    while ((std::max(Held.Width, Held.Height) >> levels) > 0)
+        ++levels;
+    glGenTextures(1, &Id);
+    glBindTexture(GL_TEXTURE_2D, Id);
+    if (gl.TexStorage2D)
+        gl.TexStorage2D(GL_TEXTURE_2D, levels, Format, GLsizei(Held.Width), GLsizei(Held.Height));
+    else
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(Format), GLsizei(Held.Width), GLsizei(Held.Height), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, nullptr);
+    return glGetError() == GL_NO_ERROR;
+}
+
+// The surface is data: a normal, a roughness and an occlusion.
+bool MakeSurface(const TPreviewGL &gl) { return MakeStorage(gl, Held.SurfaceId, GL_RGBA8); }
+
+// Makes the bake's colour storage, and its surface's when it is needed and
+// small: a large one's takes a frame of its own (new storage costs about
+// what a band does to draw).
 bool Start(const TPreviewGL &gl, const TBakeKey &Key)
 {
     const uint32_t factor = Key.Mirror ? 2 : 1;
@@ -93,25 +115,12 @@ bool Start(const TPreviewGL &gl, const TBakeKey &Key)
     Held.Width = uint32_t(width);
     Held.Height = uint32_t(height);
     Held.Label = "tessellon lit colour " + std::to_string(++Serial);
-    GLsizei levels = 1;
-    while ((std::max(width, height) >> levels) > 0)
-        ++levels;
-    const auto make = [&](GLuint &id, GLenum format) {
-        glGenTextures(1, &id);
-        glBindTexture(GL_TEXTURE_2D, id);
-        if (gl.TexStorage2D)
-            gl.TexStorage2D(GL_TEXTURE_2D, levels, format, GLsizei(width), GLsizei(height));
-        else
-            glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), GLsizei(width), GLsizei(height), 0, GL_RGBA,
-                         GL_UNSIGNED_BYTE, nullptr);
-    };
-    make(Held.Id, Key.Srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8);
-    // The surface is data: a normal, a roughness and an occlusion.
-    if (Key.Surface)
-        make(Held.SurfaceId, GL_RGBA8);
+    bool made = MakeStorage(gl, Held.Id, Key.Srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8);
     if (gl.ObjectLabel)
         gl.ObjectLabel(GL_TEXTURE, Held.Id, -1, Held.Label.c_str());
-    return glGetError() == GL_NO_ERROR;
+    if (made && Key.Surface && width * height <= LitBakeTexelsPerFrame)
+        made = MakeSurface(gl);
+    return made;
 }
 
 // Draws rows First to Last of the bake through a framebuffer of its own,
@@ -216,7 +225,17 @@ TLitBake LitBakeFor(const TPreviewState &State, const TLitAlbedo &Texture, const
             Drop(gl);
         }
     }
-    if (Held.Id == 0 && !Start(gl, key)) {
+    if (Held.Id == 0) {
+        if (!Start(gl, key)) {
+            Drop(gl);
+            return {};
+        }
+        if (Held.Key.Surface && Held.SurfaceId == 0) {
+            Waiting = true;
+            return {};
+        }
+    }
+    if (Held.Key.Surface && Held.SurfaceId == 0 && !MakeSurface(gl)) {
         Drop(gl);
         return {};
     }

@@ -119,7 +119,7 @@ struct TMaterialBakeTest : GLContextTest {
         // A pixel and its four neighbours: the tints' rounding of the level
         // may differ from the sampler's by a pixel along the borders.
         const auto levelZero = [&](int x, int y) {
-            for (const auto [dx, dy] : {std::pair{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+            for (const auto &[dx, dy] : {std::pair{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
                 const int u = std::clamp(x + dx, 0, levels.Width - 1), v = std::clamp(y + dy, 0, levels.Height - 1);
                 if (levels.Rgb(u, v) != 0x808080u)
                     return false;
@@ -328,6 +328,19 @@ TEST_F(TMaterialBakeTest, ALargeBakeTakesSeveralFramesAndNeverShowsHalfOfIt)
     // The bands, then the levels.
     EXPECT_EQ(frames, int((uint64_t(large) * large + LitBakeTexelsPerFrame - 1) / LitBakeTexelsPerFrame) + 1);
     EXPECT_TRUE(DrewBake(state, albedo, maps));
+    // On the floor, the surface's storage takes a frame of its own after the
+    // colour's; every frame before the last is lit live.
+    TPreviewState floor = state;
+    floor.TileMode = tmTileFloor;
+    const TTestImage liveFloor = Draw(floor, albedo, maps, false);
+    std::vector<TTestImage> floorFrames;
+    do
+        floorFrames.push_back(Draw(floor, albedo, maps, true));
+    while (LitBakeUnderWay() && floorFrames.size() < 10);
+    EXPECT_EQ(floorFrames.size(), size_t(frames + 1));
+    for (size_t i = 0; i + 1 < floorFrames.size(); ++i)
+        EXPECT_TRUE(ImagesMatch("large-floor-bake-frame-" + std::to_string(i + 1), liveFloor, floorFrames[i], 1));
+    EXPECT_TRUE(DrewBake(floor, albedo, maps));
     // A frame lit live waits for nothing.
     TPreviewState brokenUp = state;
     brokenUp.BreakUp = true;
