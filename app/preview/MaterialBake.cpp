@@ -44,6 +44,9 @@ struct TBake {
     std::string Label;
     uint32_t Width = 0, Height = 0;
     uint32_t RowsDone = 0;
+    // The colour's levels are built (a large bake's surface's follow in
+    // the next frame), and then the surface's.
+    bool ColourLevels = false;
     bool Complete = false;
 };
 
@@ -220,6 +223,7 @@ TLitBake LitBakeFor(const TPreviewState &State, const TLitAlbedo &Texture, const
             key.Mirror == Held.Key.Mirror && key.Surface == Held.Key.Surface) {
             Held.Key = key;
             Held.RowsDone = 0;
+            Held.ColourLevels = false;
             Held.Complete = false;
         } else {
             Drop(gl);
@@ -254,13 +258,20 @@ TLitBake LitBakeFor(const TPreviewState &State, const TLitAlbedo &Texture, const
             return {};
         }
     }
-    if (!Held.Complete) {
+    if (!Held.ColourLevels) {
         // The context averages an sRGB texture's levels in light (as the
         // albedo's own are), a plain one's as values.
-        for (const GLuint id : {Held.Id, Held.SurfaceId}) {
-            if (id == 0)
-                continue;
-            glBindTexture(GL_TEXTURE_2D, id);
+        glBindTexture(GL_TEXTURE_2D, Held.Id);
+        gl.GenerateMipmap(GL_TEXTURE_2D);
+        Held.ColourLevels = true;
+        if (Held.SurfaceId != 0 && uint64_t(Held.Width) * Held.Height > LitBakeTexelsPerFrame) {
+            Waiting = true;
+            return {};
+        }
+    }
+    if (!Held.Complete) {
+        if (Held.SurfaceId != 0) {
+            glBindTexture(GL_TEXTURE_2D, Held.SurfaceId);
             gl.GenerateMipmap(GL_TEXTURE_2D);
         }
         Held.Complete = true;

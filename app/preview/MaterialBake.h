@@ -41,9 +41,10 @@ struct TLitAlbedo {
 // them), without the textures' revisions (nothing then tells when the
 // pixels change), or while the bake is still being worked out. One bake is
 // held: going between 2D and the perspective views bakes again.
-// Each call works out at most about a million texels of it, or builds its
-// levels, so that a large material never holds a frame up for long; a
-// change of light, maps or convention starts it again. Draws with the frame's drawing state set
+// Each call works out at most about a million texels of it, or makes the
+// storage or builds the levels of one of its textures, so that a large
+// material never holds a frame up for long; a change of light, maps or
+// convention starts it again. Draws with the frame's drawing state set
 // (no blending, tests or clipping) and leaves the framebuffer binding as
 // it was, but the viewport, matrices, bound textures and program not.
 TLitBake LitBakeFor(const TPreviewState &State, const TLitAlbedo &Texture, const TMaterialTextures &Maps);
