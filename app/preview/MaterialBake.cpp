@@ -229,6 +229,8 @@ TLitBake LitBakeFor(const TPreviewState &State, const TLitAlbedo &Texture, const
             Drop(gl);
         }
     }
+    // A large bake's surface storage is made in a frame after its colour's,
+    // and the first band drawn in the frame after that.
     if (Held.Id == 0) {
         if (!Start(gl, key)) {
             Drop(gl);
@@ -238,9 +240,12 @@ TLitBake LitBakeFor(const TPreviewState &State, const TLitAlbedo &Texture, const
             Waiting = true;
             return {};
         }
-    }
-    if (Held.Key.Surface && Held.SurfaceId == 0 && !MakeSurface(gl)) {
-        Drop(gl);
+    } else if (Held.Key.Surface && Held.SurfaceId == 0) {
+        if (!MakeSurface(gl)) {
+            Drop(gl);
+            return {};
+        }
+        Waiting = true;
         return {};
     }
     if (Held.RowsDone < Held.Height) {

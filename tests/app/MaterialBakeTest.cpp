@@ -328,9 +328,9 @@ TEST_F(TMaterialBakeTest, ALargeBakeTakesSeveralFramesAndNeverShowsHalfOfIt)
     // The bands, then the levels.
     EXPECT_EQ(frames, int((uint64_t(large) * large + LitBakeTexelsPerFrame - 1) / LitBakeTexelsPerFrame) + 1);
     EXPECT_TRUE(DrewBake(state, albedo, maps));
-    // On the floor, the surface's storage and its levels take a frame each
-    // of their own after the colour's; every frame before the last is lit
-    // live.
+    // On the floor, the colour's storage, the surface's and the surface's
+    // levels take a frame each of their own; every frame before the last is
+    // lit live.
     TPreviewState floor = state;
     floor.TileMode = tmTileFloor;
     const TTestImage liveFloor = Draw(floor, albedo, maps, false);
@@ -338,7 +338,7 @@ TEST_F(TMaterialBakeTest, ALargeBakeTakesSeveralFramesAndNeverShowsHalfOfIt)
     do
         floorFrames.push_back(Draw(floor, albedo, maps, true));
     while (LitBakeUnderWay() && floorFrames.size() < 10);
-    EXPECT_EQ(floorFrames.size(), size_t(frames + 2));
+    EXPECT_EQ(floorFrames.size(), size_t(frames + 3));
     for (size_t i = 0; i + 1 < floorFrames.size(); ++i)
         EXPECT_TRUE(ImagesMatch("large-floor-bake-frame-" + std::to_string(i + 1), liveFloor, floorFrames[i], 1));
     EXPECT_TRUE(DrewBake(floor, albedo, maps));
