@@ -4,15 +4,19 @@
 // normal, roughness and occlusion maps) drawn lit, timed against the same
 // frame unlit in the same iterations, the two taking turns at going first.
 // "unlit_ms" is the unlit frame's time, "lit_over_unlit" the ratio. A lit
-// frame slower than 1.5 times the unlit one fails the benchmark. The frames
+// frame slower than 1.5 times the unlit one fails the benchmark.
+// "cpu_lit_over_unlit" is the ratio of the process's processor time (the
+// renderer's threads included), steadier on a shared machine. The frames
 // carry the textures' revisions, as the window's do: the 2D view draws the
-// lit colour baked once (made before timing), the perspective views light
-// every pixel live.
+// lit colour baked once (made before timing), the perspective views the
+// colour baked without the highlight, which they add from the baked surface.
 //
-// LitBake/<side>: the whole bake of a side x side material (albedo, normal,
-// roughness, occlusion) after a change of light, over as many frames of
-// 1920 x 1080 as it takes; "frames" is their number, "longest_frame_ms" the
-// slowest of them, the one a user might feel.
+// LitBake/<side>/<view>: the whole bake of a side x side material (albedo,
+// normal, roughness, occlusion) after a change of light, over as many frames
+// of 1920 x 1080 as it takes, in 2D (the lit colour) or on the floor (the
+// colour without the highlight and the surface beside it); "frames" is
+// their number, "longest_frame_ms" the slowest of them, the one a user might
+// feel.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
@@ -20,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
+#include <sys/resource.h>
 
 #include "app/preview/MaterialBake.h"
 #include "app/preview/PreviewRenderer.h"
@@ -30,6 +35,17 @@
 #include "texture/Texture.h"
 
 namespace {
+
+// Processor time of the whole process, the renderer's threads included: on
+// a shared machine it tells what a frame costs apart from what other
+// programs take of the processors.
+double ProcessSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 constexpr int FrameWidth = 1920, FrameHeight = 1080, Side = 1024;
 
@@ -99,15 +115,19 @@ void BM_LitFrame(benchmark::State &state)
     TPreviewTexture texture = bench.Shown();
 
     using Clock = std::chrono::steady_clock;
+    double litCpu = 0, unlitCpu = 0;
     auto time = [&](const TPreviewState &frame) {
+        const double cpu = ProcessSeconds();
         const auto start = Clock::now();
         RenderPreview(frame, texture, FrameWidth, FrameHeight);
         glFinish();
+        (frame.Lit ? litCpu : unlitCpu) += ProcessSeconds() - cpu;
         return std::chrono::duration<double>(Clock::now() - start).count();
     };
     // Both programs made and the textures resident before timing.
     time(view);
     time(lit);
+    litCpu = unlitCpu = 0;
     double litSeconds = 0, unlitSeconds = 0;
     bool unlitFirst = false;
     for (auto _ : state) {
@@ -127,9 +147,14 @@ void BM_LitFrame(benchmark::State &state)
     const double ratio = unlitSeconds > 0 ? litSeconds / unlitSeconds : 0;
     state.counters["unlit_ms"] = benchmark::Counter(unlitSeconds * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["lit_over_unlit"] = ratio;
+    state.counters["cpu_lit_over_unlit"] = unlitCpu > 0 ? litCpu / unlitCpu : 0;
     if (ratio > 1.5) {
-        char error[96];
-        std::snprintf(error, sizeof(error), "a lit frame takes %.2f times an unlit one (at most 1.5)", ratio);
+        char error[200];
+        std::snprintf(error, sizeof(error),
+                      "a lit frame takes %.2f times an unlit one (at most 1.5): %.1f ms against %.1f ms, "
+                      "processor time %.2f times",
+                      ratio, litSeconds * 1e3 / double(state.iterations()),
+                      unlitSeconds * 1e3 / double(state.iterations()), unlitCpu > 0 ? litCpu / unlitCpu : 0.0);
         state.SkipWithError(error);
     }
 }
@@ -146,6 +171,7 @@ void BM_LitBake(benchmark::State &state)
     }
     const TPreviewTexture texture = bench.Shown();
     TPreviewState lit;
+    lit.TileMode = TTileMode(state.range(1));
     lit.Lit = true;
     lit.Bilinear = true;
     RenderPreview(lit, texture, FrameWidth, FrameHeight);
@@ -186,6 +212,14 @@ BENCHMARK(BM_LitFrame)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 
-BENCHMARK(BM_LitBake)->ArgName("side")->Arg(1024)->Arg(4096)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LitBake)
+    ->ArgNames({"side", "view"})
+    ->Args({1024, int(tmTile2D)})
+    ->Args({4096, int(tmTile2D)})
+    ->Args({1024, int(tmTileFloor)})
+    ->Args({4096, int(tmTileFloor)})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace

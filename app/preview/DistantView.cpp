@@ -6,14 +6,17 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gl/EntryPoints.h"
+#include "app/preview/PreviewGL.h"
 #include "texture/CompressedUpload.h"
 
-// The break-up and the tints are chosen by defines (BREAK_UP, TINT_LEVELS;
-// see DistantViewDefines) rather than uniforms: a lookup inside a branch is
-// sampled pixel by pixel by a software renderer, several times the cost.
+// The break-up, the tints and the encoding are chosen by defines (BREAK_UP,
+// TINT_LEVELS, FRAME_IN_LIGHT; see DistantViewDefines) rather than uniforms:
+// a lookup inside a branch is sampled pixel by pixel by a software renderer,
+// several times the cost, and the arithmetic of a branch not taken is done
+// all the same.
 const char DistantViewSource[] = R"(
-uniform bool FrameInLight;   // texels arrive as light: encode the frame in sRGB
+// FRAME_IN_LIGHT (a define): texels arrive as light, the frame encodes them
+// in sRGB.
 uniform vec2 TexelsPerTile;
 uniform float Anisotropy;
 
@@ -107,8 +110,9 @@ vec4 SamplePicture(vec2 st)
 #else
     vec4 texel = texture2D(Picture, st);
 #endif
-    if (FrameInLight)
-        texel.rgb = EncodeSrgb(texel.rgb);
+#ifdef FRAME_IN_LIGHT
+    texel.rgb = EncodeSrgb(texel.rgb);
+#endif
     return texel;
 }
 
@@ -130,22 +134,6 @@ vec3 FinishColour(vec3 colour, vec2 st)
 )";
 
 namespace {
-
-struct TUniformApi {
-    PFNGLGETUNIFORMLOCATIONPROC GetUniformLocation = nullptr;
-    PFNGLUNIFORM1IPROC Uniform1i = nullptr;
-    PFNGLUNIFORM1FPROC Uniform1f = nullptr;
-    PFNGLUNIFORM2FPROC Uniform2f = nullptr;
-
-    bool Load()
-    {
-        GetUniformLocation = reinterpret_cast<PFNGLGETUNIFORMLOCATIONPROC>(GetGLProcAddress("glGetUniformLocation"));
-        Uniform1i = reinterpret_cast<PFNGLUNIFORM1IPROC>(GetGLProcAddress("glUniform1i"));
-        Uniform1f = reinterpret_cast<PFNGLUNIFORM1FPROC>(GetGLProcAddress("glUniform1f"));
-        Uniform2f = reinterpret_cast<PFNGLUNIFORM2FPROC>(GetGLProcAddress("glUniform2f"));
-        return GetUniformLocation && Uniform1i && Uniform1f && Uniform2f;
-    }
-};
 
 // Whether the context draws in software, where programs and anisotropic
 // filtering cost many times what they cost on a GPU.
@@ -174,7 +162,8 @@ bool SampleSrgbAsLight()
 
 std::string DistantViewDefines(const TPreviewState &State)
 {
-    return std::string(State.BreakUp ? "#define BREAK_UP\n" : "") + (State.MipLevels ? "#define TINT_LEVELS\n" : "");
+    return std::string(State.BreakUp ? "#define BREAK_UP\n" : "") + (State.MipLevels ? "#define TINT_LEVELS\n" : "") +
+           (BoundTextureIsSrgb() && SampleSrgbAsLight() ? "#define FRAME_IN_LIGHT\n" : "");
 }
 
 bool NeedsDistantView(const TPreviewState &State)
@@ -184,16 +173,15 @@ bool NeedsDistantView(const TPreviewState &State)
 
 void SetDistantViewUniforms(const TPreviewState &State, uint32_t Width, uint32_t Height)
 {
-    TUniformApi gl;
-    if (!gl.Load())
+    TPreviewGL gl;
+    gl.Load();
+    if (!gl.HasUniforms())
         return;
     GLint program = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     if (program == 0)
         return;
     const auto at = [&](const char *name) { return gl.GetUniformLocation(GLuint(program), name); };
-    const bool light = BoundTextureIsSrgb() && SampleSrgbAsLight();
-    gl.Uniform1i(at("FrameInLight"), light);
     gl.Uniform2f(at("TexelsPerTile"), float(Width), float(Height));
     gl.Uniform1f(at("Anisotropy"), PreviewAnisotropy(State));
 }

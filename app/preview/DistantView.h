@@ -15,7 +15,8 @@
 //   vec3 FinishColour(vec3 c, vec2 st)   the mip tint
 extern const char DistantViewSource[];
 // The defines the part reads, one a line, to go before it: BREAK_UP and
-// TINT_LEVELS as the state asks.
+// TINT_LEVELS as the state asks, FRAME_IN_LIGHT for an sRGB texture (bound)
+// sampled as light.
 std::string DistantViewDefines(const TPreviewState &State);
 
 // Whether the texture bound to GL_TEXTURE_2D is an sRGB texture: GL hands

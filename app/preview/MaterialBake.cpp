@@ -1,5 +1,5 @@
-// The 2D view's lit colour baked into a texture: what it depends on, its storage and levels, and the
-// bands of rows drawn into it through a framebuffer, a few each frame.
+// The lit colour baked into a texture (and, for the perspective views, the surface beside it): what
+// it depends on, its storage and levels, and the bands of rows drawn into it, a few each frame.
 #include "app/preview/MaterialBake.h"
 
 #include <GL/gl.h>
@@ -7,52 +7,19 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "app/preview/DistantView.h"
 #include "app/preview/PictureShading.h"
+#include "app/preview/PreviewGL.h"
 #include "app/preview/TextureSampling.h"
-#include "gl/EntryPoints.h"
 
 namespace {
 
-// The GL 3.0 (framebuffer object) entry points the bake draws with, looked
-// up for the current context at each call; the storage and labels are
-// optional.
-struct TBakeApi {
-    PFNGLGENFRAMEBUFFERSPROC GenFramebuffers = nullptr;
-    PFNGLDELETEFRAMEBUFFERSPROC DeleteFramebuffers = nullptr;
-    PFNGLBINDFRAMEBUFFERPROC BindFramebuffer = nullptr;
-    PFNGLFRAMEBUFFERTEXTURE2DPROC FramebufferTexture2D = nullptr;
-    PFNGLCHECKFRAMEBUFFERSTATUSPROC CheckFramebufferStatus = nullptr;
-    PFNGLGENERATEMIPMAPPROC GenerateMipmap = nullptr;
-    PFNGLACTIVETEXTUREPROC ActiveTexture = nullptr;
-    PFNGLTEXSTORAGE2DPROC TexStorage2D = nullptr;
-    PFNGLOBJECTLABELPROC ObjectLabel = nullptr;
-    PFNGLGETOBJECTLABELPROC GetObjectLabel = nullptr;
-
-    bool Load()
-    {
-        const auto get = [](auto &pointer, const char *name) {
-            pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(GetGLProcAddress(name));
-            return pointer != nullptr;
-        };
-        get(ObjectLabel, "glObjectLabel");
-        get(GetObjectLabel, "glGetObjectLabel");
-        const auto *extensions = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS));
-        if (extensions && std::strstr(extensions, "GL_ARB_texture_storage"))
-            get(TexStorage2D, "glTexStorage2D");
-        return get(GenFramebuffers, "glGenFramebuffers") && get(DeleteFramebuffers, "glDeleteFramebuffers") &&
-               get(BindFramebuffer, "glBindFramebuffer") && get(FramebufferTexture2D, "glFramebufferTexture2D") &&
-               get(CheckFramebufferStatus, "glCheckFramebufferStatus") &&
-               get(GenerateMipmap, "glGenerateMipmap") && get(ActiveTexture, "glActiveTexture");
-    }
-};
-
-// Everything the lit colour of a texel depends on in 2D. The view, scale,
-// filtering, offset, exposure and alpha display are not among them: they
-// apply to the baked colour as to any picture.
+// Everything the lit colour of a texel depends on in 2D, or, for the
+// perspective views (Surface), its colour lit without the highlight and its
+// surface. The view, scale, filtering, offset, exposure and alpha display
+// are not among them: they apply to the baked colour as to any picture.
 struct TBakeKey {
     uint32_t AlbedoId = 0;
     uint64_t Revision = 0;
@@ -62,6 +29,7 @@ struct TBakeKey {
     float LightAzimuth = 0, LightElevation = 0;
     bool GreenDown = false;
     bool Mirror = false;
+    bool Surface = false;
 
     bool operator==(const TBakeKey &) const = default;
 };
@@ -71,9 +39,14 @@ struct TBakeKey {
 struct TBake {
     TBakeKey Key;
     GLuint Id = 0;
+    // The surface beside the colour, for the perspective views; 0 in 2D.
+    GLuint SurfaceId = 0;
     std::string Label;
     uint32_t Width = 0, Height = 0;
     uint32_t RowsDone = 0;
+    // The colour's levels are built (a large bake's surface's follow in
+    // the next frame), and then the surface's.
+    bool ColourLevels = false;
     bool Complete = false;
 };
 
@@ -87,7 +60,7 @@ bool Waiting = false;
 // are lit live.
 constexpr uint64_t LargestBake = uint64_t(1) << 25;
 
-bool Labelled(const TBakeApi &gl, GLuint id, const std::string &label)
+bool Labelled(const TPreviewGL &gl, GLuint id, const std::string &label)
 {
     if (id == 0 || !glIsTexture(id))
         return false;
@@ -101,14 +74,39 @@ bool Labelled(const TBakeApi &gl, GLuint id, const std::string &label)
 
 // Drops the bake: deleted when it belongs to the current context, else
 // forgotten (its context took it along, or the name is another's now).
-void Drop(const TBakeApi &gl)
+void Drop(const TPreviewGL &gl)
 {
-    if (Labelled(gl, Held.Id, Held.Label))
+    if (Labelled(gl, Held.Id, Held.Label)) {
         glDeleteTextures(1, &Held.Id);
+        if (Held.SurfaceId != 0)
+            glDeleteTextures(1, &Held.SurfaceId);
+    }
     Held = TBake{};
 }
 
-bool Start(const TBakeApi &gl, const TBakeKey &Key)
+// Storage of the held bake's size, with a full chain of levels.
+bool MakeStorage(const TPreviewGL &gl, GLuint &Id, GLenum Format)
+{
+    GLsizei levels = 1;
+    while ((std::max(Held.Width, Held.Height) >> levels) > 0)
+        ++levels;
+    glGenTextures(1, &Id);
+    glBindTexture(GL_TEXTURE_2D, Id);
+    if (gl.TexStorage2D)
+        gl.TexStorage2D(GL_TEXTURE_2D, levels, Format, GLsizei(Held.Width), GLsizei(Held.Height));
+    else
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(Format), GLsizei(Held.Width), GLsizei(Held.Height), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, nullptr);
+    return glGetError() == GL_NO_ERROR;
+}
+
+// The surface is data: a normal, a roughness and an occlusion.
+bool MakeSurface(const TPreviewGL &gl) { return MakeStorage(gl, Held.SurfaceId, GL_RGBA8); }
+
+// Makes the bake's colour storage, and its surface's when it is needed and
+// small: a large one's takes a frame of its own (new storage costs about
+// what a band does to draw).
+bool Start(const TPreviewGL &gl, const TBakeKey &Key)
 {
     const uint32_t factor = Key.Mirror ? 2 : 1;
     const uint64_t width = uint64_t(Key.Width) * factor, height = uint64_t(Key.Height) * factor;
@@ -120,26 +118,18 @@ bool Start(const TBakeApi &gl, const TBakeKey &Key)
     Held.Width = uint32_t(width);
     Held.Height = uint32_t(height);
     Held.Label = "tessellon lit colour " + std::to_string(++Serial);
-    glGenTextures(1, &Held.Id);
-    glBindTexture(GL_TEXTURE_2D, Held.Id);
-    const GLenum format = Key.Srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8;
-    GLsizei levels = 1;
-    while ((std::max(width, height) >> levels) > 0)
-        ++levels;
-    if (gl.TexStorage2D)
-        gl.TexStorage2D(GL_TEXTURE_2D, levels, format, GLsizei(width), GLsizei(height));
-    else
-        glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), GLsizei(width), GLsizei(height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     nullptr);
+    bool made = MakeStorage(gl, Held.Id, Key.Srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8);
     if (gl.ObjectLabel)
         gl.ObjectLabel(GL_TEXTURE, Held.Id, -1, Held.Label.c_str());
-    return glGetError() == GL_NO_ERROR;
+    if (made && Key.Surface && width * height <= LitBakeTexelsPerFrame)
+        made = MakeSurface(gl);
+    return made;
 }
 
 // Draws rows First to Last of the bake through a framebuffer of its own,
 // the previous binding restored. False when the framebuffer or the program
 // cannot be had.
-bool DrawRows(const TBakeApi &gl, const TPreviewState &State, const TLitAlbedo &Texture,
+bool DrawRows(const TPreviewGL &gl, const TPreviewState &State, const TLitAlbedo &Texture,
               const TMaterialTextures &Maps, uint32_t First, uint32_t Last)
 {
     GLint drawn = 0, read = 0;
@@ -149,6 +139,11 @@ bool DrawRows(const TBakeApi &gl, const TPreviewState &State, const TLitAlbedo &
     gl.GenFramebuffers(1, &framebuffer);
     gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, Held.Id, 0);
+    if (Held.SurfaceId != 0) {
+        gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, Held.SurfaceId, 0);
+        const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+        gl.DrawBuffers(2, buffers);
+    }
     bool drew = gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (drew) {
         // Every texel of the albedo's level 0 is sampled at its centre, as
@@ -163,7 +158,7 @@ bool DrawRows(const TBakeApi &gl, const TPreviewState &State, const TLitAlbedo &
         glBindTexture(GL_TEXTURE_2D, Texture.Id);
         SetSampling(bake, true, 1.0f);
         SetSrgbDecoding(false);
-        drew = BeginLitBake(bake, {Texture.Width, Texture.Height, Texture.HasAlpha, {}, Maps});
+        drew = BeginLitBake(bake, {Texture.Width, Texture.Height, Texture.HasAlpha, {}, Maps}, Held.SurfaceId != 0);
     }
     if (drew) {
         glViewport(0, 0, GLsizei(Held.Width), GLsizei(Held.Height));
@@ -196,8 +191,9 @@ bool DrawRows(const TBakeApi &gl, const TPreviewState &State, const TLitAlbedo &
 TLitBake LitBakeFor(const TPreviewState &State, const TLitAlbedo &Texture, const TMaterialTextures &Maps)
 {
     Waiting = false;
-    TBakeApi gl;
-    if (!gl.Load())
+    TPreviewGL gl;
+    gl.Load();
+    if (!gl.HasFramebuffers())
         return {};
     // A bake of another context is no longer there.
     if (Held.Id != 0 && !Labelled(gl, Held.Id, Held.Label))
@@ -207,7 +203,7 @@ TLitBake LitBakeFor(const TPreviewState &State, const TLitAlbedo &Texture, const
                            (maps.RoughnessId == 0 || maps.RoughnessRevision != 0) &&
                            (maps.HeightId == 0 || maps.HeightRevision != 0) &&
                            (maps.OcclusionId == 0 || maps.OcclusionRevision != 0);
-    if (State.TileMode != tmTile2D || !MaterialLit(State) || State.BreakUp || !revisions || Texture.Id == 0 ||
+    if (!MaterialLit(State) || State.BreakUp || !revisions || Texture.Id == 0 ||
         Texture.Width == 0 || Texture.Height == 0) {
         // Another picture: the bake of the last one is of no more use.
         if (Held.Id != 0 && (Held.Key.AlbedoId != Texture.Id || Held.Key.Revision != Texture.Revision))
@@ -217,23 +213,39 @@ TLitBake LitBakeFor(const TPreviewState &State, const TLitAlbedo &Texture, const
     glBindTexture(GL_TEXTURE_2D, Texture.Id);
     const TBakeKey key{Texture.Id,          Texture.Revision,     Texture.Width,          Texture.Height,
                        BoundTextureIsSrgb(), maps,                 State.LightAzimuth,     State.LightElevation,
-                       State.NormalGreenDown, State.Mirror};
+                       State.NormalGreenDown, State.Mirror,        State.TileMode != tmTile2D};
     if (Held.Id != 0 && !(Held.Key == key)) {
         // Another light over a material of the same size: its storage is
         // drawn over again rather than made anew (a large one takes longer
         // to make than a band takes to draw). Frames are lit live until the
         // last band is in.
         if (key.Width == Held.Key.Width && key.Height == Held.Key.Height && key.Srgb == Held.Key.Srgb &&
-            key.Mirror == Held.Key.Mirror) {
+            key.Mirror == Held.Key.Mirror && key.Surface == Held.Key.Surface) {
             Held.Key = key;
             Held.RowsDone = 0;
+            Held.ColourLevels = false;
             Held.Complete = false;
         } else {
             Drop(gl);
         }
     }
-    if (Held.Id == 0 && !Start(gl, key)) {
-        Drop(gl);
+    // A large bake's surface storage is made in a frame after its colour's,
+    // and the first band drawn in the frame after that.
+    if (Held.Id == 0) {
+        if (!Start(gl, key)) {
+            Drop(gl);
+            return {};
+        }
+        if (Held.Key.Surface && Held.SurfaceId == 0) {
+            Waiting = true;
+            return {};
+        }
+    } else if (Held.Key.Surface && Held.SurfaceId == 0) {
+        if (!MakeSurface(gl)) {
+            Drop(gl);
+            return {};
+        }
+        Waiting = true;
         return {};
     }
     if (Held.RowsDone < Held.Height) {
@@ -251,14 +263,25 @@ TLitBake LitBakeFor(const TPreviewState &State, const TLitAlbedo &Texture, const
             return {};
         }
     }
-    if (!Held.Complete) {
+    if (!Held.ColourLevels) {
         // The context averages an sRGB texture's levels in light (as the
         // albedo's own are), a plain one's as values.
         glBindTexture(GL_TEXTURE_2D, Held.Id);
         gl.GenerateMipmap(GL_TEXTURE_2D);
+        Held.ColourLevels = true;
+        if (Held.SurfaceId != 0 && uint64_t(Held.Width) * Held.Height > LitBakeTexelsPerFrame) {
+            Waiting = true;
+            return {};
+        }
+    }
+    if (!Held.Complete) {
+        if (Held.SurfaceId != 0) {
+            glBindTexture(GL_TEXTURE_2D, Held.SurfaceId);
+            gl.GenerateMipmap(GL_TEXTURE_2D);
+        }
         Held.Complete = true;
     }
-    return {Held.Id, Held.Width, Held.Height, Held.Key.Mirror};
+    return {Held.Id, Held.Width, Held.Height, Held.Key.Mirror, Held.SurfaceId};
 }
 
 bool LitBakeUnderWay() { return Waiting; }

@@ -1,5 +1,5 @@
-// The lit colour of the 2D view worked out once into a texture, in bands over frames, so that a lit
-// frame draws as cheaply as an unlit one while the light and the maps stay as they are.
+// The lit colour worked out once into a texture, in bands over frames, so that a lit frame draws
+// about as cheaply as an unlit one while the light and the maps stay as they are.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +13,17 @@
 // 2D, where the view comes from straight above. With mirrored tiles it
 // holds the four ways a tile is mirrored (and lit), 2 x 2 tiles, and is
 // sampled with the tiles' coordinates halved and plain repeat.
+// For the perspective views, whose eye sees each point from its own side,
+// the colour is lit without the highlight (but with occlusion), and
+// SurfaceId names a second texture of the same size and layout with what
+// the highlight needs: the normal, roughness and occlusion (see
+// TMaterialTextures::SurfaceId). The frame adds the highlight live.
 struct TLitBake {
     uint32_t Id = 0;
     uint32_t Width = 0;
     uint32_t Height = 0;
     bool Mirrored = false;
+    uint32_t SurfaceId = 0;
 };
 
 // The texture lit as the albedo: its GL name, size, whether it has alpha,
@@ -31,13 +37,14 @@ struct TLitAlbedo {
 };
 
 // The bake for this frame's light and maps, or Id 0 when the frame is to
-// be lit live: in the perspective views (whose view direction varies
-// across the surface), with the break-up (whose turned copies turn the
-// light with them), without the textures' revisions (nothing then tells
-// when the pixels change), or while the bake is still being worked out.
-// Each call works out at most about a million texels of it, or builds its
-// levels, so that a large material never holds a frame up for long; a
-// change of light, maps or convention starts it again. Draws with the frame's drawing state set
+// be lit live: with the break-up (whose turned copies turn the light with
+// them), without the textures' revisions (nothing then tells when the
+// pixels change), or while the bake is still being worked out. One bake is
+// held: going between 2D and the perspective views bakes again.
+// Each call works out at most about a million texels of it, or makes the
+// storage or builds the levels of one of its textures, so that a large
+// material never holds a frame up for long; a change of light, maps or
+// convention starts it again. Draws with the frame's drawing state set
 // (no blending, tests or clipping) and leaves the framebuffer binding as
 // it was, but the viewport, matrices, bound textures and program not.
 TLitBake LitBakeFor(const TPreviewState &State, const TLitAlbedo &Texture, const TMaterialTextures &Maps);

@@ -6,8 +6,8 @@
 #include <GL/glext.h>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
+#include "app/preview/PreviewGL.h"
 #include "app/preview/TextureSampling.h"
 #include "gl/EntryPoints.h"
 
@@ -24,12 +24,14 @@ uniform float GreenSign;     // 1: green points to the picture's top (OpenGL), -
 uniform vec3 LightDir;       // towards the light: x right, y to the top, z out of the surface
 uniform vec2 HeightStep;     // one texel of the height map in texture coordinates
 uniform float HeightSlope;   // the height map's full range over one texel, as a slope
-uniform bool Perspective;
-uniform vec3 Eye;            // perspective: the eye in the quad's own coordinates
+uniform vec3 Eye;            // PERSPECTIVE: the eye in the quad's own coordinates
 uniform vec2 TileSize;       // the quad's units along x and y, in the eye's units
 uniform float TexOffset;     // what the half-tile offset adds to both coordinates
 uniform vec4 Constants;      // ambient, missing albedo grey, missing roughness, unused
 uniform bool Mirror;         // every other tile mirrored (the texture wraps mirrored)
+uniform vec2 QuadShift;      // the periods the quad's coordinates dropped (see the renderer)
+uniform sampler2D SurfaceMap; // baked: normal x and y, roughness, occlusion
+uniform float Periods;       // tiles to one period of the texture drawn (2: a mirrored bake)
 
 // The normal at texture coordinates c in the picture's own frame (x to its
 // right, y to its top). A mirrored tile shows the picture flipped across
@@ -97,10 +99,46 @@ vec3 SurfaceNormal(vec2 st)
 #endif
 }
 
+// The direction towards the eye at st, on the surface, of any length.
+vec3 ViewAt(vec2 st)
+{
+#ifdef PERSPECTIVE
+    vec2 c = st * Periods;
+    vec2 grid = vec2(c.x - TexOffset + QuadShift.x, TexOffset - c.y - QuadShift.y);
+    return vec3((Eye.xy - grid) * TileSize, Eye.z);
+#else
+    return vec3(0.0, 0.0, 1.0);
+#endif
+}
+
+// The highlight of a unit normal n seen from direction view: Blinn-Phong
+// with the exponent that matches the roughness's highlight width (alpha =
+// roughness squared), normalised so that rough surfaces spread the same
+// energy wider, with a dielectric's 4 % reflectance; none where the light is
+// behind. The power stays above 0, so that pow() never sees 0 to the 0th.
+float Highlight(vec3 n, float rough, vec3 view)
+{
+    float diffuse = max(dot(n, LightDir), 0.0);
+    float alpha = max(rough * rough, 0.03);
+    float power = max(2.0 / (alpha * alpha) - 2.0, 0.001);
+    // n . normalize(LightDir + v) for v = view / |view|, with one square
+    // root less: |LightDir + v|^2 = 2 + 2 LightDir . v.
+    float r = inversesqrt(dot(view, view));
+    float halfway = (dot(n, LightDir) + dot(n, view) * r) * inversesqrt(max(2.0 + 2.0 * dot(LightDir, view) * r, 1e-6));
+    return 0.04 * (power + 8.0) / 8.0 * pow(max(halfway, 0.0), power) * diffuse;
+}
+
 vec3 MaterialColour(vec3 albedo, vec2 st)
 {
 #ifndef LIT
     return albedo;
+#elif defined(SURFACE_BAKED)
+    // The albedo is the colour lit without the highlight, occlusion in;
+    // the surface bake has the rest, mirrored tiles and all.
+    vec4 surface = texture2D(SurfaceMap, st);
+    vec3 n = vec3(surface.xy * 2.0 - 1.0, 0.0);
+    n.z = sqrt(max(1.0 - dot(n.xy, n.xy), 0.0));
+    return albedo + vec3(Highlight(n, surface.z, ViewAt(st)) * surface.w);
 #else
     vec3 base = NoAlbedo ? vec3(Constants.y) : albedo;
     vec3 n = SurfaceNormal(st);
@@ -114,29 +152,21 @@ vec3 MaterialColour(vec3 albedo, vec2 st)
 #ifdef HAS_OCCLUSION
     occlusion = MapValue(OcclusionMap, st);
 #endif
-    vec3 view = vec3(0.0, 0.0, 1.0);
-    if (Perspective) {
-        vec2 grid = vec2(st.x - TexOffset, TexOffset - st.y);
-        view = normalize(vec3((Eye.xy - grid) * TileSize, Eye.z));
-    }
     float diffuse = max(dot(n, LightDir), 0.0);
-    // Blinn-Phong with the exponent that matches the roughness's highlight
-    // width (alpha = roughness squared), normalised so that rough surfaces
-    // spread the same energy wider, with a dielectric's 4 % reflectance.
-    float alpha = max(rough * rough, 0.03);
-    float power = 2.0 / (alpha * alpha) - 2.0;
-    vec3 halfway = normalize(LightDir + view);
-    float specular = diffuse > 0.0 ? 0.04 * (power + 8.0) / 8.0 * pow(max(dot(n, halfway), 0.0), power) * diffuse : 0.0;
     float ambient = Constants.x;
-    vec3 lit = base * (ambient + (1.0 - ambient) * diffuse) + vec3(specular);
+    vec3 lit = base * (ambient + (1.0 - ambient) * diffuse);
+#ifdef BAKE_SURFACE
+    // z is rebuilt from x and y: the normal points out of the surface.
+    SurfacePacked = vec4(n.xy * 0.5 + 0.5, rough, occlusion);
+#else
+    lit += vec3(Highlight(n, rough, ViewAt(st)));
+#endif
     return lit * occlusion;
 #endif
 }
 )";
 
 namespace {
-
-using TActiveTexture = void(GLAPIENTRY *)(GLenum texture);
 
 // The eye in the quad's own coordinates: the inverse of the model-view
 // matrix applied to the origin. The matrix is affine (a camera times a
@@ -193,7 +223,10 @@ std::string MaterialDefines(const TPreviewState &State, const TMaterialTextures 
 {
     if (!MaterialLit(State))
         return std::string();
-    std::string defines = "#define LIT\n";
+    // Only the perspective views see each point from a side of its own.
+    std::string defines = State.TileMode != tmTile2D ? "#define LIT\n#define PERSPECTIVE\n" : "#define LIT\n";
+    if (Maps.SurfaceId != 0)
+        return defines + "#define SURFACE_BAKED\n";
     if (Maps.NormalId != 0)
         defines += "#define HAS_NORMAL\n";
     else if (Maps.HeightId != 0)
@@ -208,52 +241,60 @@ std::string MaterialDefines(const TPreviewState &State, const TMaterialTextures 
 void SetMaterialLighting(uint32_t Program, const TPreviewState &State, uint32_t Width, uint32_t Height,
                          const TMaterialTextures &Maps)
 {
-    const auto get = [](auto &pointer, const char *name) {
-        pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(GetGLProcAddress(name));
-        return pointer != nullptr;
-    };
-    PFNGLGETUNIFORMLOCATIONPROC location = nullptr;
-    PFNGLUNIFORM1IPROC uniform1i = nullptr;
-    PFNGLUNIFORM1FPROC uniform1f = nullptr;
-    PFNGLUNIFORM2FPROC uniform2f = nullptr;
-    PFNGLUNIFORM3FPROC uniform3f = nullptr;
-    PFNGLUNIFORM4FPROC uniform4f = nullptr;
-    TActiveTexture active = nullptr;
-    if (!get(location, "glGetUniformLocation") || !get(uniform1i, "glUniform1i") || !get(uniform1f, "glUniform1f") ||
-        !get(uniform2f, "glUniform2f") || !get(uniform3f, "glUniform3f") || !get(uniform4f, "glUniform4f") ||
-        !get(active, "glActiveTexture"))
+    TPreviewGL gl;
+    gl.Load();
+    if (!gl.HasUniforms())
         return;
-    const auto at = [&](const char *name) { return location(Program, name); };
+    const auto at = [&](const char *name) { return gl.GetUniformLocation(Program, name); };
     if (!MaterialLit(State))
         return;
 
-    const uint32_t ids[4] = {Maps.NormalId, Maps.RoughnessId, Maps.HeightId, Maps.OcclusionId};
-    const char *const samplers[4] = {"NormalMap", "RoughnessMap", "HeightMap", "OcclusionMap"};
+    const bool baked = Maps.SurfaceId != 0;
+    const uint32_t ids[4] = {baked ? Maps.SurfaceId : Maps.NormalId, baked ? 0 : Maps.RoughnessId,
+                             baked ? 0 : Maps.HeightId, baked ? 0 : Maps.OcclusionId};
+    const char *const samplers[4] = {baked ? "SurfaceMap" : "NormalMap", "RoughnessMap", "HeightMap", "OcclusionMap"};
+    // The surface bake holds its mirrored tiles itself and repeats plainly.
+    TPreviewState sampling = State;
+    sampling.Mirror = State.Mirror && !baked;
     for (int i = 0; i < 4; ++i) {
-        active(GLenum(GL_TEXTURE1 + i));
+        gl.ActiveTexture(GLenum(GL_TEXTURE1 + i));
         pglBindTexture(GL_TEXTURE_2D, ids[i]);
         if (ids[i] != 0)
-            SampleLikeTheAlbedo(State);
-        uniform1i(at(samplers[i]), 1 + i);
+            SampleLikeTheAlbedo(sampling);
+        gl.Uniform1i(at(samplers[i]), 1 + i);
     }
-    active(GL_TEXTURE0);
-    uniform1i(at("NoAlbedo"), Maps.NoAlbedo);
-    uniform1i(at("GlossInverted"), Maps.GlossInverted);
-    uniform1f(at("GreenSign"), State.NormalGreenDown ? -1.0f : 1.0f);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.Uniform1f(at("Periods"), baked && Maps.SurfaceMirrored ? 2.0f : 1.0f);
+    gl.Uniform2f(at("QuadShift"), 0.0f, 0.0f);
+    gl.Uniform1i(at("NoAlbedo"), Maps.NoAlbedo);
+    gl.Uniform1i(at("GlossInverted"), Maps.GlossInverted);
+    gl.Uniform1f(at("GreenSign"), State.NormalGreenDown ? -1.0f : 1.0f);
     const TLightDirection light = LightDirection(State.LightAzimuth, State.LightElevation);
-    uniform3f(at("LightDir"), light.X, light.Y, light.Z);
+    gl.Uniform3f(at("LightDir"), light.X, light.Y, light.Z);
     const uint32_t heightWidth = Maps.HeightWidth ? Maps.HeightWidth : 1, heightHeight = Maps.HeightHeight ? Maps.HeightHeight : 1;
-    uniform2f(at("HeightStep"), 1.0f / float(heightWidth), 1.0f / float(heightHeight));
+    gl.Uniform2f(at("HeightStep"), 1.0f / float(heightWidth), 1.0f / float(heightHeight));
     // The full range is HeightDepth tile widths deep; one texel is one
     // width-th of a tile.
-    uniform1f(at("HeightSlope"), HeightDepth * float(heightWidth));
+    gl.Uniform1f(at("HeightSlope"), HeightDepth * float(heightWidth));
     float eye[3] = {0.0f, 0.0f, 1.0f};
-    const bool perspective = State.TileMode != tmTile2D && EyeInModel(eye);
-    uniform1i(at("Perspective"), perspective);
-    uniform3f(at("Eye"), eye[0], eye[1], eye[2]);
+    if (State.TileMode != tmTile2D)
+        EyeInModel(eye);
+    gl.Uniform3f(at("Eye"), eye[0], eye[1], eye[2]);
     const float aspect = Height ? float(Width) / float(Height) : 1.0f;
-    uniform2f(at("TileSize"), State.Scale * aspect, State.Scale);
-    uniform1f(at("TexOffset"), State.Offset ? 0.5f : 0.0f);
-    uniform1i(at("Mirror"), State.Mirror);
-    uniform4f(at("Constants"), AmbientLight, MissingAlbedoGrey, MissingRoughness, 0.0f);
+    gl.Uniform2f(at("TileSize"), State.Scale * aspect, State.Scale);
+    gl.Uniform1f(at("TexOffset"), State.Offset ? 0.5f : 0.0f);
+    gl.Uniform1i(at("Mirror"), State.Mirror);
+    gl.Uniform4f(at("Constants"), AmbientLight, MissingAlbedoGrey, MissingRoughness, 0.0f);
+}
+
+void SetMaterialQuadShift(float S, float T)
+{
+    TPreviewGL gl;
+    gl.Load();
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    if (!gl.HasUniforms() || program == 0)
+        return;
+    if (const GLint at = gl.GetUniformLocation(GLuint(program), "QuadShift"); at >= 0)
+        gl.Uniform2f(at, S, T);
 }

@@ -31,6 +31,13 @@ struct TMaterialTextures {
     uint64_t RoughnessRevision = 0;
     uint64_t HeightRevision = 0;
     uint64_t OcclusionRevision = 0;
+    // Set by the renderer alone: the perspective views' surface bake (see
+    // MaterialBake.h), with the bake's colour tiled in the albedo's place.
+    // It holds, a texel each, the normal's x and y (as 0.5 + 0.5 n),
+    // roughness and occlusion; the maps above are then not read. Mirrored,
+    // it holds 2 x 2 tiles and is sampled at half the tiles' coordinates.
+    uint32_t SurfaceId = 0;
+    bool SurfaceMirrored = false;
 
     bool operator==(const TMaterialTextures &) const = default;
 };
@@ -78,3 +85,8 @@ std::string MaterialDefines(const TPreviewState &State, const TMaterialTextures 
 // highlight of the perspective views is seen from its eye.
 void SetMaterialLighting(uint32_t Program, const TPreviewState &State, uint32_t Width, uint32_t Height,
                          const TMaterialTextures &Maps);
+
+// Tells the lit program in use that the quad drawn next has its texture
+// coordinates lowered by S and T periods (to keep them small and precise),
+// which the highlight's view direction adds back. Nothing without one.
+void SetMaterialQuadShift(float S, float T);

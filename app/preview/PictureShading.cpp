@@ -10,11 +10,11 @@
 #include <map>
 #include <string>
 #include <vector>
-#include <type_traits>
 
 #include "app/preview/CutoutShading.h"
 #include "app/preview/DistantView.h"
 #include "app/preview/MaterialLighting.h"
+#include "app/preview/PreviewGL.h"
 #include "gl/EntryPoints.h"
 
 namespace {
@@ -24,13 +24,16 @@ namespace {
 constexpr char Label[] = "tessellon picture shading";
 
 constexpr char FragmentSource[] = R"(#version 120
+// ALPHA_MODE (a define): 0 checker, 1 cutout, 2 opaque, 3 alpha channel.
 uniform sampler2D Picture;
-uniform int Mode;            // 0 checker, 1 cutout, 2 opaque, 3 alpha channel
 uniform float Gain;          // 2^exposure
 uniform bool OnSurface;      // the checker's squares in texels, else in pixels
 uniform vec2 SquaresPerTile; // texture size / square side
 uniform float Square;        // square side in pixels
 uniform vec2 Greys;          // light, dark
+#ifdef BAKE_SURFACE
+vec4 SurfacePacked = vec4(0.0); // written by MaterialColour
+#endif
 vec4 SamplePicture(vec2 st);
 vec3 FinishColour(vec3 colour, vec2 st);
 vec3 MaterialColour(vec3 albedo, vec2 st);
@@ -39,67 +42,33 @@ void main()
     vec4 texel = SamplePicture(gl_TexCoord[0].st);
     texel.rgb = MaterialColour(texel.rgb, gl_TexCoord[0].st);
 #ifdef BAKE
-    // The lit colour kept in a texture: as values, with the picture's alpha.
+    // The lit colour kept in a texture: as values, with the picture's alpha;
+    // beside it, for the perspective views, what their highlight needs.
+#ifdef BAKE_SURFACE
+    gl_FragData[0] = texel;
+    gl_FragData[1] = SurfacePacked;
+#else
     gl_FragColor = texel;
-    return;
 #endif
+#else
+    vec3 colour = clamp(texel.rgb * Gain, 0.0, 1.0);
+#if ALPHA_MODE == 0 || ALPHA_MODE == 1
     vec2 cell = OnSurface ? floor(gl_TexCoord[0].st * SquaresPerTile) : floor(gl_FragCoord.xy / Square);
     float checker = mod(cell.x + cell.y, 2.0) < 0.5 ? Greys.x : Greys.y;
-    vec3 colour = clamp(texel.rgb * Gain, 0.0, 1.0);
+#endif
     // Written out rather than mix(): exact at alpha 0 and 1, so that an
     // opaque texel shows exactly as the fixed pipeline shows it.
-    if (Mode == 0)
-        colour = colour * texel.a + vec3(checker) * (1.0 - texel.a);
-    else if (Mode == 1)
-        colour = texel.a >= CutoutThreshold(gl_TexCoord[0].st) ? colour : vec3(checker);
-    else if (Mode == 3)
-        colour = vec3(texel.a);
+#if ALPHA_MODE == 0
+    colour = colour * texel.a + vec3(checker) * (1.0 - texel.a);
+#elif ALPHA_MODE == 1
+    colour = texel.a >= CutoutThreshold(gl_TexCoord[0].st) ? colour : vec3(checker);
+#elif ALPHA_MODE == 3
+    colour = vec3(texel.a);
+#endif
     gl_FragColor = vec4(FinishColour(colour, gl_TexCoord[0].st), 1.0);
+#endif
 }
 )";
-
-// The GL 2.0 entry points the program needs, looked up for the current
-// context at each frame that uses it.
-struct TShaderApi {
-    PFNGLCREATESHADERPROC CreateShader = nullptr;
-    PFNGLSHADERSOURCEPROC ShaderSource = nullptr;
-    PFNGLCOMPILESHADERPROC CompileShader = nullptr;
-    PFNGLGETSHADERIVPROC GetShaderiv = nullptr;
-    PFNGLDELETESHADERPROC DeleteShader = nullptr;
-    PFNGLCREATEPROGRAMPROC CreateProgram = nullptr;
-    PFNGLATTACHSHADERPROC AttachShader = nullptr;
-    PFNGLLINKPROGRAMPROC LinkProgram = nullptr;
-    PFNGLGETPROGRAMIVPROC GetProgramiv = nullptr;
-    PFNGLDELETEPROGRAMPROC DeleteProgram = nullptr;
-    PFNGLISPROGRAMPROC IsProgram = nullptr;
-    PFNGLUSEPROGRAMPROC UseProgram = nullptr;
-    PFNGLGETUNIFORMLOCATIONPROC GetUniformLocation = nullptr;
-    PFNGLUNIFORM1IPROC Uniform1i = nullptr;
-    PFNGLUNIFORM1FPROC Uniform1f = nullptr;
-    PFNGLUNIFORM2FPROC Uniform2f = nullptr;
-    // Optional (GL 4.3, KHR_debug): the label tells this program from
-    // another object of the same name in another context.
-    PFNGLOBJECTLABELPROC ObjectLabel = nullptr;
-    PFNGLGETOBJECTLABELPROC GetObjectLabel = nullptr;
-
-    bool Load()
-    {
-        const auto get = [](auto &pointer, const char *name) {
-            pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(GetGLProcAddress(name));
-            return pointer != nullptr;
-        };
-        get(ObjectLabel, "glObjectLabel");
-        get(GetObjectLabel, "glGetObjectLabel");
-        return get(CreateShader, "glCreateShader") && get(ShaderSource, "glShaderSource") &&
-               get(CompileShader, "glCompileShader") && get(GetShaderiv, "glGetShaderiv") &&
-               get(DeleteShader, "glDeleteShader") && get(CreateProgram, "glCreateProgram") &&
-               get(AttachShader, "glAttachShader") && get(LinkProgram, "glLinkProgram") &&
-               get(GetProgramiv, "glGetProgramiv") && get(DeleteProgram, "glDeleteProgram") &&
-               get(IsProgram, "glIsProgram") && get(UseProgram, "glUseProgram") &&
-               get(GetUniformLocation, "glGetUniformLocation") && get(Uniform1i, "glUniform1i") &&
-               get(Uniform1f, "glUniform1f") && get(Uniform2f, "glUniform2f");
-    }
-};
 
 // The program made last for each set of defines, in whichever context
 // that was. A frame's features choose among a few dozen sets at most.
@@ -107,7 +76,7 @@ std::map<std::string, GLuint> Made;
 
 std::string LabelOf(const std::string &defines) { return std::string(Label) + "\n" + defines; }
 
-bool Labelled(const TShaderApi &gl, GLuint program, const std::string &wanted)
+bool Labelled(const TPreviewGL &gl, GLuint program, const std::string &wanted)
 {
     if (program == 0 || !gl.IsProgram(program))
         return false;
@@ -122,7 +91,7 @@ bool Labelled(const TShaderApi &gl, GLuint program, const std::string &wanted)
 
 // The program with these defines (lines of #define) before the rest of its
 // source.
-GLuint MakeProgram(const TShaderApi &gl, const std::string &defines)
+GLuint MakeProgram(const TPreviewGL &gl, const std::string &defines)
 {
     const GLuint shader = gl.CreateShader(GL_FRAGMENT_SHADER);
     if (shader == 0)
@@ -158,7 +127,7 @@ GLuint MakeProgram(const TShaderApi &gl, const std::string &defines)
 // there; 0 when it cannot be made. A program of an earlier context may be
 // gone, or its name taken by another object: only one labelled as this one
 // is used again.
-GLuint ProgramFor(const TShaderApi &gl, const std::string &defines)
+GLuint ProgramFor(const TPreviewGL &gl, const std::string &defines)
 {
     GLuint &made = Made[defines];
     if (!Labelled(gl, made, LabelOf(defines)))
@@ -178,19 +147,23 @@ bool BeginPictureShading(const TPreviewState &State, const TShadedTexture &Textu
 {
     if (!NeedsPictureShading(State, Texture))
         return false;
-    TShaderApi gl;
-    if (!gl.Load())
+    TPreviewGL gl;
+    gl.Load();
+    if (!gl.HasPrograms())
         return false;
     // Each set of features has its program, so that nothing the frame does
-    // not show is worked out (or sampled) for it.
-    const std::string defines = DistantViewDefines(State) + MaterialDefines(State, Texture.Material);
+    // not show is worked out (or sampled) for it. The alpha display too: a
+    // software renderer works out both sides of a branch on a uniform,
+    // and the checker's arithmetic made a lit wall a quarter slower.
+    const int mode = Texture.HasAlpha ? int(State.Alpha) : int(amOpaque);
+    const std::string defines = "#define ALPHA_MODE " + std::to_string(mode) + "\n" + DistantViewDefines(State) +
+                                MaterialDefines(State, Texture.Material);
     const GLuint made = ProgramFor(gl, defines);
     if (made == 0)
         return false;
     gl.UseProgram(made);
     const auto at = [&](const char *name) { return gl.GetUniformLocation(made, name); };
     gl.Uniform1i(at("Picture"), 0);
-    gl.Uniform1i(at("Mode"), Texture.HasAlpha ? int(State.Alpha) : int(amOpaque));
     gl.Uniform1f(at("Gain"), std::exp2(State.Exposure));
     gl.Uniform1i(at("OnSurface"), State.TileMode != tmTile2D);
     gl.Uniform2f(at("SquaresPerTile"), float(Texture.Width) / CheckerSquare, float(Texture.Height) / CheckerSquare);
@@ -202,22 +175,27 @@ bool BeginPictureShading(const TPreviewState &State, const TShadedTexture &Textu
     return true;
 }
 
-bool BeginLitBake(const TPreviewState &State, const TShadedTexture &Texture)
+bool BeginLitBake(const TPreviewState &State, const TShadedTexture &Texture, bool Surface)
 {
-    TShaderApi gl;
-    if (!MaterialLit(State) || !gl.Load())
+    if (!MaterialLit(State))
+        return false;
+    TPreviewGL gl;
+    gl.Load();
+    if (!gl.HasPrograms())
         return false;
     // Nothing but the light: the break-up, tints, exposure and alpha display
     // apply to the baked colour as they do to any picture.
-    const std::string defines = "#define BAKE\n" + MaterialDefines(State, Texture.Material);
+    std::string defines = "#define BAKE\n#define ALPHA_MODE 2\n";
+    if (Surface)
+        defines += "#define BAKE_SURFACE\n";
+    defines += MaterialDefines(State, Texture.Material);
     const GLuint made = ProgramFor(gl, defines);
     if (made == 0)
         return false;
     gl.UseProgram(made);
     gl.Uniform1i(gl.GetUniformLocation(made, "Picture"), 0);
-    // The texels arrive as stored (sRGB decoding skipped) and are written as
-    // they are: the bake holds values, as the picture does.
-    gl.Uniform1i(gl.GetUniformLocation(made, "FrameInLight"), 0);
+    // The texels arrive as stored (sRGB decoding skipped; no FRAME_IN_LIGHT)
+    // and are written as they are: the bake holds values, as the picture does.
     SetMaterialLighting(made, State, Texture.Width, Texture.Height, Texture.Material);
     return true;
 }

@@ -38,7 +38,10 @@ bool BeginPictureShading(const TPreviewState &State, const TShadedTexture &Textu
 // Puts in use the program that writes the lit colour of the texture bound
 // to unit 0, sampled as stored, with its alpha, for the state's light and
 // the texture's maps: the colour a lit 2D frame shows, worked out once into
-// a texture. False when the state is unlit or the context cannot make it.
-bool BeginLitBake(const TPreviewState &State, const TShadedTexture &Texture);
+// a texture. With Surface, the colour is lit without the highlight (which
+// depends on the eye) and goes to the first of two draw buffers; the second
+// takes the surface that the highlight needs (see MaterialLighting.h). False
+// when the state is unlit or the context cannot make it.
+bool BeginLitBake(const TPreviewState &State, const TShadedTexture &Texture, bool Surface = false);
 // Back to the fixed pipeline (for the overlays).
 void EndPictureShading();

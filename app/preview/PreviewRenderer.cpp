@@ -157,16 +157,25 @@ bool SetUpFrame(const TPreviewState &State, const TPreviewTexture &Texture, int 
     return true;
 }
 
-// The quad with its texture coordinates; with Second, the same coordinates
-// for the second texture unit too. The coordinates drop a whole number of
-// pairs of periods (which neither repeat nor mirrored repeat can tell
-// apart) so that they stay small, and precise, wherever the quad lies.
+// The periods the quad's texture coordinates drop: a whole number of pairs
+// (which neither repeat nor mirrored repeat can tell apart), so that they
+// stay small, and precise, wherever the quad lies.
+struct TQuadShift {
+    float S, T;
+};
+
+TQuadShift QuadShift(const TGridPart &e)
+{
+    return {2.0f * std::floor(0.5f * std::floor(e.X0)), 2.0f * std::floor(0.5f * std::floor(-e.Y1))};
+}
+
+// The quad with its texture coordinates, less its QuadShift; with Second,
+// the same coordinates for the second texture unit too.
 void DrawExtentQuad(const TPreviewState &State, const TGridPart &e, TMultiTexCoord2f Second = nullptr)
 {
     if (e.Empty())
         return;
-    const float shiftS = 2.0f * std::floor(0.5f * std::floor(e.X0)),
-                shiftT = 2.0f * std::floor(0.5f * std::floor(-e.Y1));
+    const auto [shiftS, shiftT] = QuadShift(e);
     const auto corner = [&](float x, float y) {
         const float s = TexCoord(State, x) - shiftS, t = TexCoord(State, -y) - shiftT;
         glTexCoord2f(s, t);
@@ -342,7 +351,8 @@ void DrawOverlays(const TPreviewState &State, const TPreviewTexture &Texture, co
 
 // The tiles, lit or not, with the alpha display and exposure. A 2D frame
 // whose lit colour is baked draws the bake unlit in the albedo's place,
-// through the same path as any picture.
+// through the same path as any picture; a perspective one draws the bake's
+// colour in the albedo's place and adds the highlight of its surface.
 void DrawPicture(const TPreviewState &State, const TPreviewTexture &Texture, const TLitBake &Bake,
                  const TGridPart &Quad)
 {
@@ -350,9 +360,12 @@ void DrawPicture(const TPreviewState &State, const TPreviewTexture &Texture, con
     TShadedTexture shaded{Texture.Width, Texture.Height, Texture.HasAlpha, Texture.Cutout, Texture.Material};
     if (Bake.Id != 0) {
         // The bake holds the mirrored tiles itself, two periods each way.
-        state.Lit = false;
+        state.Lit = Bake.SurfaceId != 0;
         state.Mirror = false;
-        shaded = {Bake.Width, Bake.Height, Texture.HasAlpha, Texture.Cutout, {}};
+        TMaterialTextures surface;
+        surface.SurfaceId = Bake.SurfaceId;
+        surface.SurfaceMirrored = Bake.Mirrored;
+        shaded = {Bake.Width, Bake.Height, Texture.HasAlpha, Texture.Cutout, surface};
         pglBindTexture(GL_TEXTURE_2D, Bake.Id);
         SetSampling(state, true, PreviewAnisotropy(state));
         if (Bake.Mirrored) {
@@ -362,6 +375,8 @@ void DrawPicture(const TPreviewState &State, const TPreviewTexture &Texture, con
         }
     }
     const bool program = BeginPictureShading(state, shaded);
+    if (program && MaterialLit(state) && !Quad.Empty())
+        SetMaterialQuadShift(QuadShift(Quad).S, QuadShift(Quad).T);
     DrawExtentQuad(State, Quad);
     if (program)
         EndPictureShading();

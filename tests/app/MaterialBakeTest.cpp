@@ -1,5 +1,5 @@
-// The 2D view's lit colour baked once into a texture, drawn for real: the same pixels as the
-// live light for a table of materials and views, baked again when the light, convention or a
+// The lit colour baked once into a texture, drawn for real: the same pixels as the live light for
+// a table of materials and views (2D, wall, floor), baked again when the light, convention or a
 // map changes, its levels averaged in light, and a large bake worked out over several frames.
 #include <gtest/gtest.h>
 
@@ -102,6 +102,42 @@ struct TMaterialBakeTest : GLContextTest {
                    .Id != 0;
     }
 
+    // Blackens, in both frames, the pixels drawn from the levels past 0,
+    // told by the mip tints over a flat grey: there the bake averages lit
+    // colours where the live light lights averaged normals. Expects most of
+    // the frame's surface at level 0.
+    static void KeepLevelZero(const TPreviewState &state, TTestImage &a, TTestImage &b)
+    {
+        CTexture grey;
+        Upload(grey, Side, [](int, int) { return 0x808080u; });
+        TPreviewState tinted = state;
+        tinted.Lit = false;
+        tinted.Exposure = 0.0f;
+        tinted.MipLevels = true;
+        const TTestImage levels = Draw(tinted, grey, {}, false);
+        grey.Release();
+        // A pixel and its four neighbours: the tints' rounding of the level
+        // may differ from the sampler's by a pixel along the borders.
+        const auto levelZero = [&](int x, int y) {
+            for (const auto &[dx, dy] : {std::pair{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                const int u = std::clamp(x + dx, 0, levels.Width - 1), v = std::clamp(y + dy, 0, levels.Height - 1);
+                if (levels.Rgb(u, v) != 0x808080u)
+                    return false;
+            }
+            return true;
+        };
+        int kept = 0;
+        for (int y = 0; y < levels.Height; ++y)
+            for (int x = 0; x < levels.Width; ++x)
+                if (levelZero(x, y)) {
+                    ++kept;
+                } else {
+                    a.SetRgb(x, y, 0);
+                    b.SetRgb(x, y, 0);
+                }
+        EXPECT_GT(kept, levels.Width * levels.Height / 4);
+    }
+
     static inline std::vector<const CTexture *> Maps;
 };
 
@@ -134,7 +170,7 @@ TEST_F(TMaterialBakeTest, ABakedFrameShowsWhatTheLiveLightShows)
          [](TPreviewState &s, TMaterialTextures &) {
              s.Mirror = true;
              s.Offset = true;
-             s.Scale = 3.0f;
+             s.Scale *= 3.0f;
          }},
         {"all maps, gloss", true,
          [&](TPreviewState &, TMaterialTextures &m) {
@@ -148,23 +184,43 @@ TEST_F(TMaterialBakeTest, ABakedFrameShowsWhatTheLiveLightShows)
              s.Exposure = 0.5f;
          }},
     };
-    for (const TCase &c : cases) {
-        SCOPED_TRACE(c.Name);
-        SetSrgbFiltering(c.Srgb);
-        UploadNoise(albedo, Side, 1, 40, 200);
-        // Normals within about 40 degrees of the surface's.
-        UploadNoise(normal, Side, 2, 64, 128);
-        UploadNoise(rough, Side, 3, 0, 256);
-        UploadNoise(height, Side, 4, 0, 256);
-        UploadNoise(occlusion, Side, 5, 128, 128);
-        TPreviewState state = Lit(30.0f);
-        TMaterialTextures maps{.NormalId = normal.GetId()};
-        c.Set(state, maps);
-        const TTestImage live = Draw(state, albedo, maps, false);
-        const TTestImage baked = Draw(state, albedo, maps, true);
-        EXPECT_TRUE(DrewBake(state, albedo, maps));
-        EXPECT_TRUE(ImagesMatch(std::string("bake-") + c.Name, live, baked, 1));
-    }
+    // In perspective the bake holds the colour lit without the highlight,
+    // and the surface the highlight is worked out from, seen from the eye.
+    // The tiles are large enough there that level 0 is drawn, where the
+    // bake and the live light sample the same texels; at anisotropy 1, as a
+    // software renderer filters anisotropically in bilinear whatever the
+    // filter asked for.
+    struct TView {
+        TTileMode Mode;
+        const char *Name;
+        float Scale;
+    };
+    const TView views[] = {{tmTile2D, "2D", 1.0f}, {tmTileWall, "wall", 3.0f}, {tmTileFloor, "floor", 3.0f}};
+    for (const TView &view : views)
+        for (const TCase &c : cases) {
+            SCOPED_TRACE(std::string(view.Name) + ", " + c.Name);
+            SetSrgbFiltering(c.Srgb);
+            UploadNoise(albedo, Side, 1, 40, 200);
+            // Normals within about 40 degrees of the surface's.
+            UploadNoise(normal, Side, 2, 64, 128);
+            UploadNoise(rough, Side, 3, 0, 256);
+            UploadNoise(height, Side, 4, 0, 256);
+            UploadNoise(occlusion, Side, 5, 128, 128);
+            TPreviewState state = Lit(30.0f);
+            state.TileMode = view.Mode;
+            state.Scale = view.Scale;
+            state.Anisotropy = 1;
+            TMaterialTextures maps{.NormalId = normal.GetId()};
+            c.Set(state, maps);
+            TTestImage live = Draw(state, albedo, maps, false);
+            TTestImage baked = Draw(state, albedo, maps, true);
+            EXPECT_TRUE(DrewBake(state, albedo, maps));
+            if (view.Mode != tmTile2D)
+                KeepLevelZero(state, live, baked);
+            // The highlight is worked out from the surface's 8-bit normal.
+            EXPECT_TRUE(ImagesMatch(std::string("bake-") + view.Name + "-" + c.Name, live, baked,
+                                    view.Mode == tmTile2D ? 1 : 2));
+        }
     for (CTexture *t : {&albedo, &normal, &rough, &height, &occlusion})
         t->Release();
     Maps.clear();
@@ -185,30 +241,39 @@ TEST_F(TMaterialBakeTest, TheBakeFollowsTheLightTheConventionAndTheMaps)
     SetSrgbFiltering(true);
     CTexture albedo, normal;
     Maps = {&normal};
-    UploadNoise(albedo, Side, 1, 40, 200);
-    UploadNoise(normal, Side, 2, 64, 128);
-    const TMaterialTextures maps{.NormalId = normal.GetId()};
-    TPreviewState state = Lit(0.0f);
-    TTestImage before = Draw(state, albedo, maps, true);
-    struct TChange {
-        const char *Name;
-        std::function<void()> Make;
-    };
-    const TChange changes[] = {
-        {"light turned", [&] { state.LightAzimuth = 120.0f; }},
-        {"light raised", [&] { state.LightElevation = 80.0f; }},
-        {"green down", [&] { state.NormalGreenDown = true; }},
-        {"normal map saved again", [&] { UploadNoise(normal, Side, 7, 64, 128); }},
-        {"albedo saved again", [&] { UploadNoise(albedo, Side, 8, 40, 200); }},
-    };
-    for (const TChange &c : changes) {
-        SCOPED_TRACE(c.Name);
-        c.Make();
-        const TTestImage after = Draw(state, albedo, maps, true);
-        EXPECT_TRUE(DrewBake(state, albedo, maps));
-        EXPECT_GT(MeanDifference(before, after), 3.0) << "the frame did not change";
-        EXPECT_TRUE(ImagesMatch(std::string("rebaked-") + c.Name, Draw(state, albedo, maps, false), after, 1));
-        before = after;
+    for (const TTileMode view : {tmTile2D, tmTileFloor}) {
+        SCOPED_TRACE(view == tmTile2D ? "2D" : "floor");
+        UploadNoise(albedo, Side, 1, 40, 200);
+        UploadNoise(normal, Side, 2, 64, 128);
+        const TMaterialTextures maps{.NormalId = normal.GetId()};
+        TPreviewState state = Lit(0.0f);
+        state.TileMode = view;
+        state.Scale = view == tmTile2D ? 1.0f : 3.0f;
+        state.Anisotropy = 1;
+        TTestImage before = Draw(state, albedo, maps, true);
+        struct TChange {
+            const char *Name;
+            std::function<void()> Make;
+        };
+        const TChange changes[] = {
+            {"light turned", [&] { state.LightAzimuth = 120.0f; }},
+            {"light raised", [&] { state.LightElevation = 80.0f; }},
+            {"green down", [&] { state.NormalGreenDown = true; }},
+            {"normal map saved again", [&] { UploadNoise(normal, Side, 7, 64, 128); }},
+            {"albedo saved again", [&] { UploadNoise(albedo, Side, 8, 40, 200); }},
+        };
+        for (const TChange &c : changes) {
+            SCOPED_TRACE(c.Name);
+            c.Make();
+            const TTestImage after = Draw(state, albedo, maps, true);
+            EXPECT_TRUE(DrewBake(state, albedo, maps));
+            EXPECT_GT(MeanDifference(before, after), 3.0) << "the frame did not change";
+            TTestImage live = Draw(state, albedo, maps, false), baked = after;
+            if (view != tmTile2D)
+                KeepLevelZero(state, live, baked);
+            EXPECT_TRUE(ImagesMatch(std::string("rebaked-") + c.Name, live, baked, view == tmTile2D ? 1 : 2));
+            before = after;
+        }
     }
     albedo.Release();
     normal.Release();
@@ -263,10 +328,24 @@ TEST_F(TMaterialBakeTest, ALargeBakeTakesSeveralFramesAndNeverShowsHalfOfIt)
     // The bands, then the levels.
     EXPECT_EQ(frames, int((uint64_t(large) * large + LitBakeTexelsPerFrame - 1) / LitBakeTexelsPerFrame) + 1);
     EXPECT_TRUE(DrewBake(state, albedo, maps));
-    // Another view waits for nothing.
+    // On the floor, the colour's storage, the surface's and the surface's
+    // levels take a frame each of their own; every frame before the last is
+    // lit live.
     TPreviewState floor = state;
     floor.TileMode = tmTileFloor;
-    Draw(floor, albedo, maps, true);
+    const TTestImage liveFloor = Draw(floor, albedo, maps, false);
+    std::vector<TTestImage> floorFrames;
+    do
+        floorFrames.push_back(Draw(floor, albedo, maps, true));
+    while (LitBakeUnderWay() && floorFrames.size() < 10);
+    EXPECT_EQ(floorFrames.size(), size_t(frames + 3));
+    for (size_t i = 0; i + 1 < floorFrames.size(); ++i)
+        EXPECT_TRUE(ImagesMatch("large-floor-bake-frame-" + std::to_string(i + 1), liveFloor, floorFrames[i], 1));
+    EXPECT_TRUE(DrewBake(floor, albedo, maps));
+    // A frame lit live waits for nothing.
+    TPreviewState brokenUp = state;
+    brokenUp.BreakUp = true;
+    Draw(brokenUp, albedo, maps, true);
     EXPECT_FALSE(LitBakeUnderWay());
     albedo.Release();
     normal.Release();

@@ -240,6 +240,52 @@ TEST_F(TMaterialTest, UnlitIsTheAlbedoAndAnAlbedoAloneIsLitEvenly)
     }
 }
 
+// The highlight lies where the eye sees the light reflected, wherever the
+// grid's quad begins: the quad's texture coordinates drop whole periods to
+// stay small, and a highlight worked out from them without adding those
+// back moves with the number of tiles drawn around the same ones.
+TEST_F(TMaterialTest, TheHighlightStaysPutWhateverTheTilesAround)
+{
+    CTexture glossy;
+    Upload(glossy, [](int, int) { return std::array<uint8_t, 3>{90, 90, 90}; });
+    // Lights that the eye sees reflected: the wall is seen from its left,
+    // the floor along it towards its top.
+    struct TCase {
+        TView View;
+        float Azimuth, Elevation;
+    };
+    for (const TCase &c : {TCase{Views[1], 0.0f, 40.0f}, TCase{Views[2], 90.0f, 20.0f}}) {
+        const TView &view = c.View;
+        SCOPED_TRACE(view.Name);
+        TPreviewState state = LitState(view.Mode, c.Azimuth);
+        state.LightElevation = c.Elevation;
+        const TMaterialTextures maps{.RoughnessId = glossy.GetId()};
+        const TTestImage fewer = Draw(state, Albedo, maps);
+        state.ExtraTiles = 1;
+        const TTestImage more = Draw(state, Albedo, maps);
+        // Where both frames show the surface, it is the same place.
+        int compared = 0, worst = 0, brightest = 0, darkest = 255;
+        for (int y = 0; y < Frame; ++y)
+            for (int x = 0; x < Frame; ++x)
+                if (fewer.Rgb(x, y) != 0 && more.Rgb(x, y) != 0) {
+                    ++compared;
+                    const int a = int(fewer.Rgb(x, y) & 0xff), b = int(more.Rgb(x, y) & 0xff);
+                    worst = std::max(worst, std::abs(a - b));
+                    brightest = std::max(brightest, a);
+                    darkest = std::min(darkest, a);
+                }
+        EXPECT_GT(compared, Frame * Frame / 4);
+        EXPECT_LE(worst, 1);
+        // The highlight is in sight.
+        EXPECT_GT(brightest, darkest + 10);
+        if (HasFailure()) {
+            WritePng(TestOutputDir() + "/material-highlight-" + view.Name + "-fewer.png", fewer);
+            WritePng(TestOutputDir() + "/material-highlight-" + view.Name + "-more.png", more);
+        }
+    }
+    glossy.Release();
+}
+
 TEST_F(TMaterialTest, AHeightMapWithoutANormalMapGivesTheNormals)
 {
     // A step up at u = 8 (the columns beside it face -x) and, where the
