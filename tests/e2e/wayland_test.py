@@ -271,12 +271,14 @@ def repeat_until(desktop, action, what, condition, name, tries=6):
     for a moment, and weston does not always give it back, so a key pressed
     right after it may go nowhere; doing it again is harmless for every
     action used here."""
-    for _ in range(tries):
+    for attempt in range(tries):
         action()
         try:
-            return wait_for(what, lambda: condition(desktop.shot(name)), timeout=4, interval=0.3)
+            shown = wait_for(what, lambda: condition(desktop.shot(name)), timeout=4, interval=0.3)
         except Failure:
-            pass
+            log(f"{what}: not after try {attempt + 1}{focus_note()}")
+            continue
+        return shown
     raise Failure(f"{what} never showed after {tries} tries (see {name}){focus_note()}")
 
 
