@@ -221,7 +221,8 @@ TEST_F(RenderTest, TheTimerDrawsOnlyWhenSomethingShownChanged)
         int MostFrames = 2;
         // A new client size is drawn again on the next tick and once more
         // half a second later, when the window system has surely given the
-        // surface its new size; not on every tick between.
+        // surface its new size; not on every tick between (some 30 frames).
+        // The window system may ask for a paint of its own after a resize.
         int QuietMs = 300;
     };
     const TChange changes[] = {
@@ -236,7 +237,7 @@ TEST_F(RenderTest, TheTimerDrawsOnlyWhenSomethingShownChanged)
              Fake.Offer(32, 32, [](int x, int y) { return (x + y) % 3 ? 0x204080u : 0xFFFFFFu; });
              EXPECT_TRUE(Paste()) << testing::PrintToString(MessageTexts());
          }},
-        {"client size", [&] { Form->SetClientSize(ViewWidth + 1, ViewHeight - 1); }, 3, 800},
+        {"client size", [&] { Form->SetClientSize(ViewWidth + 1, ViewHeight - 1); }, 5, 800},
         {"asked for", [&] { Form->PreviewChanged(); }},
     };
     for (const TChange &change : changes) {
