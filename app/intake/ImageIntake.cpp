@@ -361,8 +361,6 @@ void CImageIntake::Cancel()
 
 void CImageIntake::Work()
 {
-    // Frames and keys first: the window must not wait for a decode.
-    LowerThisThreadPriority();
     for (;;) {
         std::shared_ptr<TJob> job;
         {
@@ -372,6 +370,10 @@ void CImageIntake::Work()
                 return;
             job = Running = std::move(Pending);
         }
+        // Frames and keys first: the window must not wait for a decode. The
+        // threads this job starts take the lowered priority with them; the
+        // picture the program starts with keeps the full one.
+        LowerThisThreadPriority();
         const uint64_t number = job->Number;
         TIntakeSource source;
         if (job->Request.Fetch)

@@ -12,6 +12,7 @@
 #include "app/preview/MaterialBake.h"
 #include "platform/DropTarget.h"
 #include "platform/PictureDialog.h"
+#include "platform/ThreadPriority.h"
 #include "texture/CompressedUpload.h"
 #include "toolkit/MessageBox.h"
 #include "util/StartupTrace.h"
@@ -157,11 +158,13 @@ TMain::TShownFrame TMain::ShownFrame() const
 void TMain::Timer1Timer(TObject *)
 {
     // A lit colour being worked out in bands wants the frames that finish it.
-    if (RedrawWanted || ShownFrame() != LastShown || ResizeSettleTicks > 0 || LitBakeUnderWay()) {
-        if (ResizeSettleTicks > 0)
-            --ResizeSettleTicks;
-        glv->Invalidate();
+    bool settling = false;
+    if (ResizeSettleTicks > 0) {
+        --ResizeSettleTicks;
+        settling = ResizeSettleTicks == ResizeSettleLength - 1 || ResizeSettleTicks == 0;
     }
+    if (RedrawWanted || ShownFrame() != LastShown || settling || LitBakeUnderWay())
+        glv->Invalidate();
 }
 
 void TMain::FormClose(TObject *, TCloseAction &)
@@ -203,9 +206,13 @@ void TMain::glvRender(TObject *)
     if (!Title.FileName.empty())
         MarkStartupStage("first_frame"); // with the file's picture; the swap follows
     if (frame.ClientWidth != LastShown.ClientWidth || frame.ClientHeight != LastShown.ClientHeight)
-        ResizeSettleTicks = 30; // about half a second at the 16 ms tick
+        ResizeSettleTicks = ResizeSettleLength;
     LastShown = frame;
     RedrawWanted = false;
+    // Something on screen to answer with and no picture the program starts
+    // with still on its way: from now on the work in the background yields.
+    if (!Feed.Busy())
+        BackgroundYieldsFromNowOn();
 }
 
 void TMain::mPasteClick(TObject *) { PasteClipboard(Feed); }
@@ -219,6 +226,7 @@ void TMain::ShowTitle()
 
 void TMain::PictureOutcome(const TPictureOutcome &Outcome)
 {
+    BackgroundYieldsFromNowOn();
     if (!Outcome.Shown) {
         // A material's albedo is one map among others: named in the title.
         if (Outcome.Source == &Files && Material.AlbedoRefused(Outcome))

@@ -260,10 +260,15 @@ private:
     // has never been cleared.
     TShownFrame LastShown;
     bool RedrawWanted = true;
-    // Ticks left during which every tick draws again after the client size
-    // changed: a window system may give the drawing surface its new size a
-    // little after the window has it (Wayland sizes it at the next frame),
-    // and a frame drawn in between lands in the old buffer and would stay.
+    // Ticks left until the client size counts as settled. A window system
+    // may give the drawing surface its new size a little after the window
+    // has it (Wayland sizes it at the next frame), and a frame drawn in
+    // between lands in the old buffer and would stay. So the frame is drawn
+    // again on the tick after a size change and once more when the size has
+    // held for ResizeSettleLength ticks, not on every tick between: each of
+    // those frames fills the whole window, and at the start they would
+    // compete with the picture on its way.
+    static constexpr int ResizeSettleLength = 30; // about half a second at the 16 ms tick
     int ResizeSettleTicks = 0;
     TWindowTitle Title;
     float DriverAnisotropy = 0.0f;

@@ -209,18 +209,21 @@ TEST_F(RenderTest, TheTimerDrawsOnlyWhenSomethingShownChanged)
         form->glvRender(sender);
     });
     // Quiet means no frame for 300 ms: about 18 ticks of the timer.
-    auto quiet = [&] {
+    auto quiet = [&](int ms = 300) {
         const int before = frames;
-        return !WaitUntil([&] { return frames != before; }, 300);
+        return !WaitUntil([&] { return frames != before; }, ms);
     };
-    ASSERT_TRUE(WaitUntil(quiet, 5000)) << "the window never comes to rest";
+    ASSERT_TRUE(WaitUntil([&] { return quiet(); }, 5000)) << "the window never comes to rest";
 
     struct TChange {
         const char *Name;
         std::function<void()> Make;
-        // A new client size is drawn again for about half a second, until
-        // the window system has surely given the surface its new size.
         int MostFrames = 2;
+        // A new client size is drawn again on the next tick and once more
+        // half a second later, when the window system has surely given the
+        // surface its new size; not on every tick between (some 30 frames).
+        // The window system may ask for a paint of its own after a resize.
+        int QuietMs = 300;
     };
     const TChange changes[] = {
         {"scale", [&] { Form->mScaleUpClick(nullptr); }},
@@ -234,7 +237,7 @@ TEST_F(RenderTest, TheTimerDrawsOnlyWhenSomethingShownChanged)
              Fake.Offer(32, 32, [](int x, int y) { return (x + y) % 3 ? 0x204080u : 0xFFFFFFu; });
              EXPECT_TRUE(Paste()) << testing::PrintToString(MessageTexts());
          }},
-        {"client size", [&] { Form->SetClientSize(ViewWidth + 1, ViewHeight - 1); }, 40},
+        {"client size", [&] { Form->SetClientSize(ViewWidth + 1, ViewHeight - 1); }, 5, 800},
         {"asked for", [&] { Form->PreviewChanged(); }},
     };
     for (const TChange &change : changes) {
@@ -242,7 +245,7 @@ TEST_F(RenderTest, TheTimerDrawsOnlyWhenSomethingShownChanged)
         frames = 0;
         change.Make();
         EXPECT_TRUE(WaitUntil([&] { return frames > 0; }, 2000)) << "the change was never drawn";
-        EXPECT_TRUE(WaitUntil(quiet, 5000)) << "drawing goes on after the change";
+        EXPECT_TRUE(WaitUntil([&] { return quiet(change.QuietMs); }, 5000)) << "drawing goes on after the change";
         EXPECT_LE(frames, change.MostFrames);
     }
     // A command that changes nothing draws nothing.

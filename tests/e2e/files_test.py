@@ -18,9 +18,9 @@ import shutil
 import struct
 import time
 
-from program_test import (SIZE, TITLE, Failure, ClipboardOwner, close_and_expect_success, end_program, log,
-                          prepare_desktop, press, run, run_test, screenshot, shows_pasted_image, start_program,
-                          wait_for, write_rgb_png)
+from program_test import (SIZE, TITLE, Failure, ClipboardOwner, XImage, XWindowAttributes, close_and_expect_success,
+                          end_program, log, prepare_desktop, press, run, run_test, screenshot, shows_pasted_image,
+                          start_program, wait_for, write_rgb_png)
 
 # One set of quadrant colours a picture, so each save shows something new.
 PICTURES = {
@@ -54,18 +54,6 @@ def title_of(window):
     title = raw_title(window)
     seams = title.rfind(" - seam x ")
     return title if seams < 0 else title[:seams]
-
-
-class XImage(ctypes.Structure):
-    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
-                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)), ("byte_order", ctypes.c_int),
-                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
-                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
-
-
-class XWindowAttributes(ctypes.Structure):
-    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
-                ("rest", ctypes.c_byte * 256)]
 
 
 class Grabber:

@@ -10,6 +10,8 @@ status 0. Every wait is bounded. Missing tools or display make it fail,
 never skip.
 """
 import argparse
+import ctypes
+import ctypes.util
 import os
 import shutil
 import signal
@@ -28,6 +30,18 @@ SIZE = 64
 
 class Failure(Exception):
     pass
+
+
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+class XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("rest", ctypes.c_byte * 256)]
 
 
 def log(text):
@@ -100,10 +114,61 @@ def write_large_png(path, size, quadrants=QUADRANTS):
         f.write(chunk(b"IEND", b""))
 
 
-def quick_shot(window, width, height):
-    """Raw pixels of the middle of the window, small enough to poll fast."""
-    return run(["import", "-window", window, "-crop", f"128x128+{width // 2 - 64}+{height // 2 - 64}",
-                "rgb:-"]).stdout
+class KeyAnswer:
+    """Times from outside the program how soon a key changes a part of the
+    window: the key goes through XTest and the pixels are read through
+    libX11, both from this process, so the time counts from the moment the
+    key reaches the X server to the first read that sees the change. Started
+    as programs (xdotool, ImageMagick's import), they would add their own
+    start-up to the window's time, up to half a second on a loaded machine."""
+
+    def __init__(self):
+        self.x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XGetImage.restype = ctypes.POINTER(XImage)
+        self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                       ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x11.XFree.argtypes = [ctypes.c_void_p]
+        self.x11.XStringToKeysym.restype = ctypes.c_ulong
+        self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.display = self.x11.XOpenDisplay(None)
+        if not self.display:
+            raise Failure("cannot open the X display through libX11")
+
+    def pixels(self, window, area):
+        x, y, width, height = area
+        image = self.x11.XGetImage(self.display, int(window), x, y, width, height, 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            raise Failure("cannot read the window's pixels")
+        try:
+            return ctypes.string_at(image.contents.data, image.contents.bytes_per_line * height)
+        finally:
+            self.x11.XFree(image.contents.data)
+            self.x11.XFree(image)
+
+    def seconds(self, window, area, key, timeout=10.0):
+        """Presses and releases key (an X keysym name such as "2") and
+        returns the seconds until the area (x, y, width, height) of the
+        focused window changed."""
+        code = self.x11.XKeysymToKeycode(self.display, self.x11.XStringToKeysym(key.encode()))
+        if not code:
+            raise Failure(f"no key code for {key!r}")
+        before = self.pixels(window, area)
+        sent = time.monotonic()
+        self.xtst.XTestFakeKeyEvent(self.display, code, 1, 0)
+        self.xtst.XTestFakeKeyEvent(self.display, code, 0, 0)
+        self.x11.XSync(self.display, 0)
+        while self.pixels(window, area) == before:
+            if time.monotonic() - sent > timeout:
+                raise Failure(f"the key {key} did not change the window within {timeout:.0f} s")
+            time.sleep(0.002)
+        return time.monotonic() - sent
 
 
 def window_title(window):
@@ -291,18 +356,11 @@ def main():
         press(main_window, ["ctrl+v"])
         wait_for("the title to say the paste is under way",
                  lambda: "pasting 16384 x 16384..." in window_title(main_window), timeout=60, interval=0.05)
-        shot_start = time.monotonic()
-        before = quick_shot(main_window, shot[0], shot[1])
-        log(f"a screenshot takes {time.monotonic() - shot_start:.2f} s")
-        start = time.monotonic()
-        run(["xdotool", "key", "2"])
-        sent = time.monotonic() - start
-        wait_for("the view to change", lambda: quick_shot(main_window, shot[0], shot[1]) != before, timeout=10,
-                 interval=0.01)
-        elapsed = time.monotonic() - start
+        run(["xdotool", "windowactivate", "--sync", main_window])
+        elapsed = KeyAnswer().seconds(main_window, (shot[0] // 2 - 64, shot[1] // 2 - 64, 128, 128), "2")
         still_pasting = "pasting" in window_title(main_window)
-        log(f"the key took {sent:.2f} s to send; the view changed {elapsed:.2f} s after the key, the paste {'still' if still_pasting else 'no longer'} "
-            "under way")
+        log(f"the view changed {elapsed:.2f} s after the key, the paste {'still' if still_pasting else 'no longer'} "
+            f"under way; load {os.getloadavg()[0]:.1f}")
         if not still_pasting:
             raise Failure("the paste ended before the view changed: the check shows nothing")
         if elapsed > 0.5:

@@ -238,19 +238,48 @@ exec {shlex.quote(real_cat)} "$@"
         open(self.released, "w").close()
 
 
+def focus_note():
+    """Where the keyboard focus is, for a failure's message, where the
+    compositor tells (sway, through its IPC): a key that changed nothing
+    went either to another surface or to the window, which then did not
+    draw."""
+    if os.environ.get("NESTED_COMPOSITOR") != "sway" or not shutil.which("swaymsg"):
+        return ""
+    try:
+        tree = json.loads(run(["swaymsg", "-r", "-t", "get_tree"], check=False).stdout)
+    except ValueError:
+        return ""
+
+    def focused(node):
+        if node.get("focused"):
+            return node
+        for child in node.get("nodes", []) + node.get("floating_nodes", []):
+            found = focused(child)
+            if found:
+                return found
+        return None
+
+    node = focused(tree)
+    if not node:
+        return "; sway says no window has the focus"
+    return f"; sway gives the focus to the {node.get('type')} {node.get('name')!r} (app_id {node.get('app_id')!r})"
+
+
 def repeat_until(desktop, action, what, condition, name, tries=6):
     """Does the action until the screen shows the condition. wl-copy sets
     the clipboard through a surface of its own that takes the keyboard focus
     for a moment, and weston does not always give it back, so a key pressed
     right after it may go nowhere; doing it again is harmless for every
     action used here."""
-    for _ in range(tries):
+    for attempt in range(tries):
         action()
         try:
-            return wait_for(what, lambda: condition(desktop.shot(name)), timeout=4, interval=0.3)
+            shown = wait_for(what, lambda: condition(desktop.shot(name)), timeout=4, interval=0.3)
         except Failure:
-            pass
-    raise Failure(f"{what} never showed after {tries} tries (see {name})")
+            log(f"{what}: not after try {attempt + 1}{focus_note()}")
+            continue
+        return shown
+    raise Failure(f"{what} never showed after {tries} tries (see {name}){focus_note()}")
 
 
 def press_until(desktop, keys, what, condition, name):
