@@ -123,7 +123,7 @@ TMain::TShownFrame TMain::ShownFrame() const
     // The repetition heat is of the current version's score.
     frame.Texture.RepetitionHeatId = Preview.RepetitionHeat && !previous && !difference ? RepetitionHeat.GetId() : 0u;
     frame.Texture.Cutout = shown.GetCutoutLevels();
-    frame.TextureRevision = shown.GetRevision();
+    frame.Texture.Revision = shown.GetRevision();
     // A material: its maps lit with the albedo, or one of them alone. Without
     // an albedo a map lends its size to the grey that stands in for it.
     if (Material.Active() && !previous && !difference) {
@@ -143,10 +143,9 @@ TMain::TShownFrame TMain::ShownFrame() const
             frame.Texture.Width = tiled->GetWidth();
             frame.Texture.Height = tiled->GetHeight();
             frame.Texture.HasAlpha = tiled == &Texture && Texture.GetHasAlpha();
-            frame.TextureRevision = tiled->GetRevision();
+            frame.Texture.Revision = tiled->GetRevision();
         }
     }
-    frame.Texture.Revision = frame.TextureRevision;
     frame.ClientWidth = glv->PixelWidth();
     frame.ClientHeight = glv->PixelHeight();
     return frame;

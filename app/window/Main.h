@@ -231,7 +231,6 @@ private:
     struct TShownFrame {
         TPreviewState State;
         TPreviewTexture Texture;
-        uint64_t TextureRevision = 0;
         // The material's other maps, reloaded on their own.
         std::array<uint64_t, MapKindCount> MapRevisions{};
         int ClientWidth = 0;
