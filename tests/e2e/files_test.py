@@ -12,13 +12,12 @@ Every wait is bounded; missing tools or display make it fail, never skip.
 """
 import argparse
 import ctypes
-import ctypes.util
 import os
 import shutil
 import struct
 import time
 
-from program_test import (SIZE, TITLE, Failure, ClipboardOwner, XImage, XWindowAttributes, close_and_expect_success,
+from program_test import (SIZE, TITLE, Failure, ClipboardOwner, XPixels, XWindowAttributes, close_and_expect_success,
                           end_program, log, prepare_desktop, press, run, run_test, screenshot, shows_pasted_image,
                           start_program, wait_for, write_rgb_png)
 
@@ -56,24 +55,8 @@ def title_of(window):
     return title if seams < 0 else title[:seams]
 
 
-class Grabber:
-    """The window's pixels straight from the X server through libX11: a few
-    milliseconds a grab, quick enough to time a reload by (ImageMagick's
-    import takes a third of a second)."""
-
-    def __init__(self):
-        self.x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
-        self.x11.XOpenDisplay.restype = ctypes.c_void_p
-        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.x11.XGetImage.restype = ctypes.POINTER(XImage)
-        self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
-                                       ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-        self.x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
-                                                  ctypes.POINTER(XWindowAttributes)]
-        self.x11.XFree.argtypes = [ctypes.c_void_p]
-        self.display = self.x11.XOpenDisplay(None)
-        if not self.display:
-            raise Failure("cannot open the X display through libX11")
+class Grabber(XPixels):
+    """Whole-window reads, quick enough to time a reload by."""
 
     def grab(self, window):
         """(width, height, rgb bytes) of the window, or None while it cannot be read."""
@@ -89,17 +72,18 @@ class Grabber:
             if img.bits_per_pixel != 32:
                 raise Failure(f"the X server gave {img.bits_per_pixel} bits a pixel; 32 expected")
             raw = ctypes.string_at(img.data, img.bytes_per_line * height)
-            rgb = bytearray(width * height * 3)
-            for y in range(height):
-                row = raw[y * img.bytes_per_line:y * img.bytes_per_line + width * 4]
-                # 0x00RRGGBB pixels, least significant byte first: B G R x.
-                line = rgb[y * width * 3:(y + 1) * width * 3]
-                line[0::3], line[1::3], line[2::3] = row[2::4], row[1::4], row[0::4]
-                rgb[y * width * 3:(y + 1) * width * 3] = line
-            return width, height, bytes(rgb)
+            stride = img.bytes_per_line
         finally:
-            self.x11.XFree(img.data)
+            self.x11.XFree(image.contents.data)
             self.x11.XFree(image)
+        rgb = bytearray(width * height * 3)
+        for y in range(height):
+            row = raw[y * stride:y * stride + width * 4]
+            # 0x00RRGGBB pixels, least significant byte first: B G R x.
+            line = rgb[y * width * 3:(y + 1) * width * 3]
+            line[0::3], line[1::3], line[2::3] = row[2::4], row[1::4], row[0::4]
+            rgb[y * width * 3:(y + 1) * width * 3] = line
+        return width, height, bytes(rgb)
 
 
 def write_tga(path, quadrants, size=64):

@@ -114,34 +114,28 @@ def write_large_png(path, size, quadrants=QUADRANTS):
         f.write(chunk(b"IEND", b""))
 
 
-class KeyAnswer:
-    """Times from outside the program how soon a key changes a part of the
-    window: the key goes through XTest and the pixels are read through
-    libX11, both from this process, so the time counts from the moment the
-    key reaches the X server to the first read that sees the change. Started
-    as programs (xdotool, ImageMagick's import), they would add their own
-    start-up to the window's time, up to half a second on a loaded machine."""
+class XPixels:
+    """The window's pixels straight from the X server through libX11, from
+    this process: a few milliseconds a read, where ImageMagick's import,
+    started as a program, takes a third of a second."""
 
     def __init__(self):
         self.x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
-        self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
         self.x11.XOpenDisplay.restype = ctypes.c_void_p
         self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
         self.x11.XGetImage.restype = ctypes.POINTER(XImage)
         self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
                                        ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                                  ctypes.POINTER(XWindowAttributes)]
         self.x11.XFree.argtypes = [ctypes.c_void_p]
-        self.x11.XStringToKeysym.restype = ctypes.c_ulong
-        self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
-        self.x11.XKeysymToKeycode.restype = ctypes.c_ubyte
-        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
         self.display = self.x11.XOpenDisplay(None)
         if not self.display:
             raise Failure("cannot open the X display through libX11")
 
     def pixels(self, window, area):
+        """The raw rows (ZPixmap, 32 bits a pixel) of the area (x, y, width,
+        height) of the window."""
         x, y, width, height = area
         image = self.x11.XGetImage(self.display, int(window), x, y, width, height, 0xFFFFFFFF, 2)  # ZPixmap
         if not image:
@@ -151,6 +145,25 @@ class KeyAnswer:
         finally:
             self.x11.XFree(image.contents.data)
             self.x11.XFree(image)
+
+
+class KeyAnswer(XPixels):
+    """Times from outside the program how soon a key changes a part of the
+    window: the key goes through XTest and the pixels are read through
+    libX11, both from this process, so the time counts from the moment the
+    key reaches the X server to the first read that sees the change. Started
+    as programs (xdotool, ImageMagick's import), they would add their own
+    start-up to the window's time, up to half a second on a loaded machine."""
+
+    def __init__(self):
+        super().__init__()
+        self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
+        self.x11.XStringToKeysym.restype = ctypes.c_ulong
+        self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 
     def seconds(self, window, area, key, timeout=10.0):
         """Presses and releases key (an X keysym name such as "2") and

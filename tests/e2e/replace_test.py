@@ -10,7 +10,6 @@ the program must end with status 0. The load average is logged with the
 times, as the times depend on what else the machine runs.
 """
 import argparse
-import ctypes
 import os
 import shutil
 import time
@@ -32,14 +31,7 @@ class BandWatch(Grabber):
     the X server: quick enough to poll every few milliseconds."""
 
     def band(self, window, y, height, width):
-        image = self.x11.XGetImage(self.display, int(window), 0, y, width, height, 0xFFFFFFFF, 2)  # ZPixmap
-        if not image:
-            raise Failure("cannot read the window's pixels")
-        try:
-            return ctypes.string_at(image.contents.data, image.contents.bytes_per_line * height)
-        finally:
-            self.x11.XFree(image.contents.data)
-            self.x11.XFree(image)
+        return self.pixels(window, (0, y, width, height))
 
 
 def keys_while_busy(watch, window, what, busy=True):
