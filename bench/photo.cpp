@@ -46,6 +46,7 @@
 #include "image/SeamScore.h"
 #include "platform/OffscreenGL.h"
 #include "support/FeedHost.h"
+#include "support/LoadAverage.h"
 #include "support/TexturePng.h"
 #include "texture/Texture.h"
 #include "texture/TextureBuilder.h"
@@ -177,14 +178,6 @@ void BM_PhotoDecode(benchmark::State &state)
 BENCHMARK(BM_PhotoDecode)->Arg(4096)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 constexpr double PasteGoalMs = 350;
-
-double LoadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    double load = 0;
-    file >> load;
-    return load;
-}
 
 double Now() { return ClockSeconds(CLOCK_MONOTONIC); }
 // Processor time of the whole process: the stages run alone, so this is

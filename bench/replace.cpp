@@ -36,6 +36,7 @@
 #include "platform/MallocTunables.h"
 #include "platform/OffscreenGL.h"
 #include "support/FeedHost.h"
+#include "support/LoadAverage.h"
 #include "support/ProcessMemory.h"
 #include "support/TexturePng.h"
 #include "texture/PreviousVersion.h"
@@ -60,14 +61,6 @@ TProcessorTime ProcessorTime()
     getrusage(RUSAGE_SELF, &usage);
     const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
     return {ms(usage.ru_utime), ms(usage.ru_stime)};
-}
-
-double LoadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    double load = 0;
-    file >> load;
-    return load;
 }
 
 // In one read, as the program's file source does: a byte at a time would

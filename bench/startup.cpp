@@ -25,19 +25,12 @@
 #include <thread>
 #include <unistd.h>
 
+#include "support/LoadAverage.h"
 #include "support/TexturePng.h"
 
 namespace {
 
 constexpr double Goal = 0.4;
-
-double LoadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    double load = 0;
-    file >> load;
-    return load;
-}
 
 double Monotonic()
 {
