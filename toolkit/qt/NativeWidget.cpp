@@ -3,6 +3,7 @@
 #include "toolkit/qt/NativeWidget.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QPainter>
 
 #include "toolkit/qt/ControlImpl.h"
@@ -38,6 +39,15 @@ bool TNativeWidget::MakeGLSurface(int number, const QSurfaceFormat &format)
     window->SetHost(container);
     if (!window->handle())
         window->create();
+    // GL draws every pixel of this window. On X11 the top-level's fill of
+    // its backing store under it (the whole window, on every resize: tens
+    // of milliseconds at the first maximised paint) would only be covered.
+    // On Wayland that repaint is what commits the GL subsurface (see
+    // TGLSurfaceWindow::Unstall), so it stays.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
     GLSurface = window;
     GLContainer = container;
     GLPixelFormat = number;
