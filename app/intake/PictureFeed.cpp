@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 #include <cstdio>
+#include <limits>
 
 #include "image/StoredBlocks.h"
 #include "platform/BusyCursor.h"
@@ -38,39 +39,75 @@ CPictureFeed::CPictureFeed(std::function<bool()> makeCurrent, CTexture &target, 
 
 CPictureFeed::~CPictureFeed()
 {
+    // Nothing of the intake's may wait at the gate once the intake stops.
+    Gate.Shut();
     if (Previous)
         Previous->SetDispose(nullptr);
     delete FenceTimer;
 }
 
+bool CPictureFeed::Connect()
+{
+    if (!MakeCurrent())
+        return false;
+    if (WorkerTried)
+        return true;
+    WorkerTried = true;
+    if (!UploadWorkerAllowed)
+        std::fprintf(stderr, "tessellon: pictures are uploaded on the window's thread (asked for)\n");
+    else if (!Worker.Start())
+        std::fprintf(stderr, "tessellon: pictures are uploaded on the window's thread: %s\n",
+                     Worker.Error().c_str());
+    if (Worker.Running()) {
+        // The newest picture's bands that waited at the gate are its own
+        // to the worker.
+        Worker.Begin(Job);
+        Gate.Open([this](uint64_t job, std::shared_ptr<TIntakeBand> band,
+                         std::function<void()> taken) { return Worker.PutBand(job, std::move(band), std::move(taken)); },
+                  [this](uint64_t job, std::shared_ptr<const TStoredBlocks> blocks, TPixelFormat format, bool srgb) {
+                      return Worker.PutBlocks(job, std::move(blocks), format, srgb);
+                  });
+    }
+    return true;
+}
+
 void CPictureFeed::Request(TPictureRequest Request)
 {
-    // A request can come before the first paint: the context is made ready
-    // here then, as that paint would.
-    if (!MakeCurrent()) {
+    // Making the window's context takes a driver a good tenth of a second
+    // the first time. A request that comes before it is made (a file named
+    // at start) starts its fetch and decode first, on the intake's worker,
+    // and makes the context meanwhile; its bands wait at the gate for the
+    // upload worker. Any other request makes the context first, as a paint
+    // would, so that one that cannot have it costs nothing.
+    const bool early = Early() && !WorkerTried;
+    if (!early && !Connect()) {
         Refuse(Request, isNoContext);
         return;
     }
-    if (!WorkerTried) {
-        WorkerTried = true;
-        if (!UploadWorkerAllowed)
-            std::fprintf(stderr, "tessellon: pictures are uploaded on the window's thread (asked for)\n");
-        else if (!Worker.Start())
-            std::fprintf(stderr, "tessellon: pictures are uploaded on the window's thread: %s\n",
-                         Worker.Error().c_str());
-    }
     // A picture waiting for its fence is superseded like one being decoded.
     DropPending();
-    GLint limit = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+    // Read once the context is there; until then the intake lets any size
+    // through and the size is checked here when it is known.
+    auto limit = std::make_shared<GLint>(std::numeric_limits<GLint>::max());
+    if (!early)
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, limit.get());
 
     const uint64_t job = ++Job;
     TIntakeRequest intake;
+    // Kept whole, its fetch too, so that the feed can refuse it or make it
+    // again itself.
+    TPictureRequest told;
+    if (early)
+        told = Request;
     intake.Fetch = std::move(Request.Fetch);
-    intake.MaxTextureSize = limit;
+    intake.MaxTextureSize = *limit;
     intake.Values = Target.GetHoldsValues();
     const char *verb = Request.Verb;
-    intake.Sized = [this, verb](int width, int height) {
+    intake.Sized = [this, verb, early, limit, told](int width, int height) {
+        if (early && (width > *limit || height > *limit)) {
+            RefuseEarly(told, isTooLarge, width, height, *limit);
+            return;
+        }
         if (MakeCurrent()) {
             // A large previous version gives way to the new picture when
             // memory is short, and then the one shown.
@@ -82,17 +119,19 @@ void CPictureFeed::Request(TPictureRequest Request)
         if (OnStage)
             OnStage("sized");
     };
-    if (Worker.Running()) {
-        Worker.Begin(job);
+    if (early || Worker.Running()) {
+        if (!early)
+            Worker.Begin(job);
         // On the intake's worker: the bands go straight to the upload
-        // worker, which takes them as fast as it uploads them.
+        // worker, which takes them as fast as it uploads them (through the
+        // gate, which holds them while there is no worker yet).
         intake.SendBand = [this, job](std::shared_ptr<TIntakeBand> band, std::function<void()> taken) {
-            return Worker.PutBand(job, std::move(band), std::move(taken));
+            return Gate.Send(job, std::move(band), std::move(taken));
         };
         // A GPU file drawn as stored goes to the worker as its blocks, never
         // as bands that its blocks would then replace.
         intake.SendBlocks = [this, job](std::shared_ptr<const TStoredBlocks> blocks, TPixelFormat format, bool srgb) {
-            return Worker.PutBlocks(job, std::move(blocks), format, srgb);
+            return Gate.SendBlocks(job, std::move(blocks), format, srgb);
         };
     } else {
         intake.Band = [this](TIntakeBand &band) {
@@ -104,6 +143,41 @@ void CPictureFeed::Request(TPictureRequest Request)
     DroppedShown.clear();
     SetBusy(verb);
     Intake.Start(std::move(intake));
+    if (!early)
+        return;
+    // The picture is on its way: now the context, and the worker with it.
+    if (!Connect()) {
+        RefuseEarly(told, isNoContext);
+        return;
+    }
+    if (!Worker.Running()) {
+        // Nothing takes the bands off the window's thread: the picture
+        // starts over as a request made with the context, whose bands are
+        // uploaded between frames.
+        Intake.Cancel();
+        Gate.Drop();
+        this->Request(std::move(told));
+        return;
+    }
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, limit.get());
+}
+
+void CPictureFeed::RefuseEarly(const TPictureRequest &Request, TIntakeStatus Status, int Width, int Height,
+                               int Limit)
+{
+    // What was decoded meanwhile goes, and the words are those of a request
+    // refused from the start.
+    Intake.Cancel();
+    Gate.Drop();
+    if (Worker.Running())
+        Worker.Begin(++Job);
+    TIntakeResult refused;
+    refused.Status = Status;
+    refused.Width = Width;
+    refused.Height = Height;
+    refused.Limit = Limit;
+    TPictureOutcome outcome;
+    Conclude(Request, refused, outcome);
 }
 
 void CPictureFeed::Refuse(const TPictureRequest &Request, TIntakeStatus Status)
@@ -313,8 +387,11 @@ void CPictureFeed::Dispose(TUploadedTexture &Uploaded)
 void CPictureFeed::Stop()
 {
     Intake.Cancel();
+    Gate.Drop();
     SetBusy(nullptr);
-    if (MakeCurrent()) {
+    // The context is made current only for GL work there is: a feed that
+    // never built anything must not make a context that no paint has made.
+    if ((Pending.Have || Upload.Building()) && MakeCurrent()) {
         DropPending();
         if (Upload.Building())
             Upload.Abort();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/intake/BandGate.h"
 #include "app/intake/ImageIntake.h"
 #include "app/intake/PictureProblem.h"
 #include "app/intake/PictureUpload.h"
@@ -76,7 +77,12 @@ struct TPictureOutcome {
 // first (the outcome's PreviousNotKept says so). The newest request supersedes one under way, whose outcome is never
 // reported. Listeners hear every other request's outcome once, on the
 // user-interface thread; a request refused before any work (no GL context)
-// reports at once. Make, use and destroy it on the user-interface thread.
+// reports at once. A request made before the window has made its context
+// (a file named at start) starts its fetch and decode before it makes the
+// context, so that the two go side by side; its bands wait at a gate until
+// the upload worker runs, and GL's largest size is checked once the
+// picture's size is known (a picture too large is refused in the same
+// words as ever). Make, use and destroy it on the user-interface thread.
 class CPictureFeed {
 public:
     using TListener = std::function<void(const TPictureOutcome &Outcome)>;
@@ -92,6 +98,10 @@ public:
     // Whether the feed could take a picture now: its GL context can be made
     // current. Sources ask before they take anything from their origin.
     bool Ready() { return MakeCurrent(); }
+    // Whether the context MakeCurrent makes current has been made yet (by a
+    // paint or by MakeCurrent). Unset, it counts as made: every request
+    // makes the context before anything else.
+    void SetContextMade(std::function<bool()> Made) { ContextMade = std::move(Made); }
 
     void Request(TPictureRequest Request);
     // Reports a refusal at once, for what a source knows before any work
@@ -124,6 +134,9 @@ public:
     // request on); when not, why (also said on the standard error once).
     bool UploadsOffThread() const { return Worker.Running(); }
     const std::string &WorkerProblem() const { return Worker.Error(); }
+    // Bands of a picture decoded before the context was made, waiting for
+    // it (for tests).
+    size_t BandsWaitingForContext() const { return Gate.Waiting(); }
     // The system's free memory as the memory rule reads it (for tests).
     void SetFreeMemory(std::function<uint64_t()> Value) { FreeMemory = std::move(Value); }
     // False: every feed made afterwards uploads on the window's thread, as
@@ -131,6 +144,14 @@ public:
     static bool UploadWorkerAllowed;
 
 private:
+    // Makes the context current and, the first time, starts the upload
+    // worker with it and opens the gate; false when there is no context.
+    bool Connect();
+    bool Early() const { return ContextMade && !ContextMade(); }
+    // Ends a request made before the context (Early) that cannot go on:
+    // what it decoded goes, and it is refused as one made with the context.
+    void RefuseEarly(const TPictureRequest &Request, TIntakeStatus Status, int Width = 0, int Height = 0,
+                     int Limit = 0);
     void Finished(const TPictureRequest &Request, TIntakeResult &Result, uint64_t Job);
     // Tells what became of a finished request, shown or not.
     void Conclude(const TPictureRequest &Request, TIntakeResult &Result, TPictureOutcome &Outcome);
@@ -153,6 +174,7 @@ private:
     void Report(const TPictureOutcome &Outcome);
 
     std::function<bool()> MakeCurrent;
+    std::function<bool()> ContextMade;
     CTexture &Target;
     CPreviousVersion *Previous;
     // Whether Target holds a picture of the feed's (not the placeholder),
@@ -184,6 +206,8 @@ private:
     std::function<void()> OnBusyChanged;
     std::function<void(const char *Stage)> OnStage;
     std::string FBusyText;
+    // Before the intake, which sends through it from its worker.
+    CBandGate Gate;
     // Last, so that it goes first: its worker stops before the rest goes.
     CImageIntake Intake;
 };

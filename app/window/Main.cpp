@@ -21,6 +21,9 @@ TMain *Main = nullptr;
 
 TMain::TMain(TComponent *Owner) : TForm(Owner)
 {
+    // A file opened before the first paint decodes while that paint makes
+    // the context.
+    Feed.SetContextMade([&gl = ViewGL] { return gl.Made(); });
     Feed.Listen([this](const TPictureOutcome &outcome) { PictureOutcome(outcome); });
     Feed.SetOnBusyChanged([this] { ShowTitle(); });
     SetName("Main");

@@ -21,6 +21,8 @@ public:
     bool MakeReady();
     // At a paint, with the context current: the set-up, once.
     void SetUpOnce();
+    // Whether the context has been made ready, by a paint or by MakeReady.
+    bool Made() const { return SetUp; }
 
 private:
     TOpenGLViewport *const &Viewport;

@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "MainFixture.h"
+#include "support/FeedPictures.h"
 #include "support/Image.h"
-#include "support/TempFolder.h"
 #include "support/TexturePixels.h"
-#include "platform/ImageFile.h"
 #include "platform/WorkerGL.h"
 
 namespace {
@@ -40,46 +39,7 @@ private:
     std::vector<uint8_t> Png;
 };
 
-// Noise, so that every band differs and no decoder takes a shortcut.
-TTestImage Noise(int width, int height, uint32_t seed)
-{
-    TTestImage image(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            image.SetRgb(x, y, seed >> 8);
-        }
-    return image;
-}
-
-std::vector<uint8_t> PngOf(const TTestImage &image)
-{
-    const TTempFolder folder;
-    const std::string file = folder.Path() + "/picture.png";
-    EXPECT_TRUE(WritePng(file, image));
-    return ReadFileBytes(file);
-}
-
 uint32_t Gradient(int x, int y) { return (uint32_t(x * 5 & 0xFF) << 16) | (uint32_t(y * 11 & 0xFF) << 8) | 0x40; }
-
-// Every texture name alive in the window's share group, the worker's
-// included (names are small numbers handed out in turn).
-std::set<GLuint> LiveTextures()
-{
-    std::set<GLuint> names;
-    for (GLuint name = 1; name < 2048; ++name)
-        if (glIsTexture(name))
-            names.insert(name);
-    return names;
-}
-
-std::string Names(const std::set<GLuint> &names)
-{
-    std::string text;
-    for (GLuint name : names)
-        text += std::to_string(name) + " ";
-    return text;
-}
 
 // Run with the upload worker (true) and with the bands uploaded on the
 // window's thread, as where no worker context can be made (false).
