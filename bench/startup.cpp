@@ -5,8 +5,10 @@
 // with the file's picture (manual time), in seconds, with the stages the
 // program stamps into TT_STARTUP_TRACE: window_s (the main form made: the
 // toolkit up and the window built), gl_context_s (the first paint, the GL
-// context current), picture_s (the file read, decoded and uploaded) and
-// first_frame_s (the frame with the picture handed to GL); each with the
+// context current), decoded_s (every pixel of the file out of the decoder,
+// on the intake's worker, which starts before the GL context is made),
+// picture_s (the file read, decoded and uploaded) and first_frame_s (the
+// frame with the picture handed to GL); each with the
 // processor time the program had used by then on all its threads
 // (<stage>_cpu_s), which a machine busy with other work does not stretch as
 // it does the wall clock. The program is then ended. The goal, under 0.4 s
@@ -136,7 +138,7 @@ void BM_Startup(benchmark::State &state)
         return;
     }
     const double n = double(state.iterations());
-    for (const char *name : {"window", "gl_context", "picture", "first_frame"}) {
+    for (const char *name : {"window", "gl_context", "decoded", "picture", "first_frame"}) {
         state.counters[std::string(name) + "_s"] = sums[name].At / n;
         state.counters[std::string(name) + "_cpu_s"] = sums[name].Cpu / n;
     }

@@ -10,6 +10,7 @@
 #include "platform/ThreadPriority.h"
 #include "platform/UiThread.h"
 #include "texture/BitmapPixels.h"
+#include "util/StartupTrace.h"
 #include "image/DdsPicture.h"
 #include "image/ExrPicture.h"
 #include "image/KtxPicture.h"
@@ -410,6 +411,10 @@ void CImageIntake::Work()
         }
         if (result.Status == isOk && !result.HasSeams && !job->Cancel)
             MeasureImageSeams(result);
+        // The first picture's pixels are all out of the decoder: with the
+        // window's stages, where the time to the first picture goes.
+        if (result.Status == isOk)
+            MarkStartupStage("decoded");
         const std::lock_guard<std::mutex> lock(Lock);
         Running.reset();
         if (job->Cancel || number != Newest)
