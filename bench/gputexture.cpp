@@ -1,12 +1,20 @@
 // Opening a GPU texture file against the same texture as PNG, in one run.
 //
 // Open/BC7Dds/<size>: an 8192 x 8192 BC7 DDS with its full mip chain read
-// and decoded as the window's worker does (the file's bytes, the reader,
-// every block of every level to RGBA8, and the blocks kept as stored for
-// the upload). Open/Png/<size>: the same texture (level 0 as decoded from
+// and decoded whole, as the command line's tools do (the file's bytes, the
+// reader, every block of every level to RGBA8, and the blocks kept as
+// stored for the upload). Open/Png/<size>: the same texture (level 0 as decoded from
 // the DDS) as an RGBA PNG through the same step. The wall clock is what a
 // user waits for before the upload begins; the two run back to back in one
 // process, so that a loaded machine weighs on both about alike.
+//
+// Send/BC7Dds/...: the same file the window's way, on to the texture's
+// taker: Taken, where the driver takes BC7 as stored (the blocks handed
+// over, level 0 decoded for the scores and the thumbnail); Declined, where
+// it does not (the decoded picture sent in bands with the file's own
+// levels, the bands dropped here). Each reports the peak of resident memory
+// it added and the processor time of all its threads, which a loaded
+// machine disturbs less than the wall clock.
 //
 // Upload/...: what follows on a GL context, each into a new texture and
 // finished (glFinish): the DDS's blocks as stored (AsStored), the same
@@ -20,10 +28,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "app/intake/BandSender.h"
 #include "app/intake/FileSource.h"
 #include "app/intake/ImageIntake.h"
 #include "image/DdsPicture.h"
@@ -33,6 +44,8 @@
 #include "image/StoredBlocks.h"
 #include "platform/ImageFile.h"
 #include "platform/OffscreenGL.h"
+#include "support/ProcessMemory.h"
+#include "support/ProcessorTime.h"
 #include "texture/CompressedUpload.h"
 #include "texture/StoredLevels.h"
 #include "texture/Texture.h"
@@ -161,6 +174,46 @@ void Open(benchmark::State &State, bool Dds)
 void Bc7Dds(benchmark::State &State) { Open(State, true); }
 void Png(benchmark::State &State) { Open(State, false); }
 
+void Send(benchmark::State &State, bool Taken)
+{
+    const TFiles &files = Files();
+    if (!files.Error.empty()) {
+        State.SkipWithError(files.Error.c_str());
+        return;
+    }
+    double added = 0, processor = 0;
+    for (auto _ : State) {
+        const double started = ProcessSeconds();
+        const double before = MemoryMB("VmRSS:");
+        const bool peakReset = ResetPeakMemory();
+        const std::atomic<bool> cancel{false};
+        const auto bands = [&](uint32_t width, uint32_t height, TPixelFormat format) {
+            return std::make_unique<CBandSender>(
+                width, height, format, cancel,
+                [](std::shared_ptr<TIntakeBand>, std::function<void()> taken) {
+                    taken();
+                    return true;
+                },
+                false, [Taken](std::shared_ptr<const TStoredBlocks>, TPixelFormat, bool) { return Taken; });
+        };
+        const TIntakeResult result =
+            CImageIntake::DecodeBands(FileSource(files.Dds, cancel), int(Side), cancel, nullptr, bands);
+        if (result.Status != isOk || !result.Banded) {
+            State.SkipWithError("the file was not sent");
+            return;
+        }
+        if (peakReset)
+            added = std::max(added, MemoryMB("VmHWM:") - before);
+        processor += ProcessSeconds() - started;
+    }
+    State.counters["peak_added_MB"] = added;
+    State.counters["processor_ms"] = 1e3 * processor / double(State.iterations());
+    State.SetLabel(Taken ? "blocks taken as stored" : "blocks declined: bands with the file's levels");
+}
+
+void SendTaken(benchmark::State &State) { Send(State, true); }
+void SendDeclined(benchmark::State &State) { Send(State, false); }
+
 // Kept for the whole run and never torn down, so that nothing runs after
 // the toolkit has gone; false without a context.
 bool NeedContext()
@@ -235,6 +288,8 @@ void UploadPng(benchmark::State &State) { Upload(State, uPng); }
 
 BENCHMARK(Bc7Dds)->Name("Open/BC7Dds/8192")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(Png)->Name("Open/Png/8192")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(SendTaken)->Name("Send/BC7Dds/Taken/8192")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(SendDeclined)->Name("Send/BC7Dds/Declined/8192")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(UploadAsStored)->Name("Upload/BC7Dds/AsStored/8192")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(UploadDecoded)->Name("Upload/BC7Dds/Decoded/8192")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(UploadPng)->Name("Upload/Png/8192")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -11,6 +11,7 @@
 #include "platform/UiThread.h"
 #include "texture/BitmapPixels.h"
 #include "util/StartupTrace.h"
+#include "image/BlockDecode.h"
 #include "image/DdsPicture.h"
 #include "image/ExrPicture.h"
 #include "image/KtxPicture.h"
@@ -76,22 +77,46 @@ TIntakeResult Admit(int width, int height, TPixelFormat format, int maxTextureSi
     return Ended(isOk, width, height);
 }
 
-// A GPU texture file's own levels below the first, decoded into
-// Result.FileLevels, and how the file stores its texels; false when a level
-// does not decode or cannot be held.
-bool DecodeStoredLevels(CPictureDecoder &reader, TIntakeResult &result)
+// A GPU texture file's levels below the first decoded from its blocks as
+// stored: the same texels its reader gives. isOk, or isOutOfMemory.
+TIntakeStatus DecodeBlockLevels(const TStoredBlocks &blocks, TPixelFormat format, std::vector<TPixelImage> &levels)
+{
+    for (uint32_t level = 1; level < blocks.Levels.size(); ++level) {
+        TPixelImage image;
+        const uint32_t width = std::max<uint32_t>(1, blocks.Width >> level);
+        const uint32_t height = std::max<uint32_t>(1, blocks.Height >> level);
+        if (!image.Allocate(width, height, format))
+            return isOutOfMemory;
+        DecodeBlockLevel(blocks.Format, blocks.Levels[level].data(), width, height, image);
+        levels.push_back(std::move(image));
+    }
+    return isOk;
+}
+
+// How a GPU texture file stores its texels, and its own levels below the
+// first decoded into Result.FileLevels. With levelsLater, a file whose
+// blocks can be drawn as stored leaves them undecoded: where the driver
+// takes the blocks they are never needed, and should it decline them they
+// can still be decoded from the blocks (DecodeBlockLevels), which fails only
+// for memory, a damaged level having already kept the blocks from being
+// gathered. isOk, isInvalid when a level does not decode, or isOutOfMemory.
+TIntakeStatus DecodeStoredLevels(CPictureDecoder &reader, TIntakeResult &result, bool levelsLater)
 {
     result.StoredFormat = reader.StoredFormat();
     result.Blocks = reader.StoredBlocks();
+    if (levelsLater && result.Blocks)
+        return isOk;
     for (uint32_t level = 1; level < reader.StoredLevels(); ++level) {
         TPixelImage image;
         const uint32_t width = std::max<uint32_t>(1, reader.Width() >> level);
         const uint32_t height = std::max<uint32_t>(1, reader.Height() >> level);
-        if (!image.Allocate(width, height, reader.Format()) || reader.DecodeLevel(level, image) != CPictureDecoder::dsOk)
-            return false;
+        if (!image.Allocate(width, height, reader.Format()))
+            return isOutOfMemory;
+        if (reader.DecodeLevel(level, image) != CPictureDecoder::dsOk)
+            return isInvalid;
         result.FileLevels.push_back(std::move(image));
     }
-    return true;
+    return isOk;
 }
 
 void Release(std::vector<uint8_t> &bytes)
@@ -100,10 +125,11 @@ void Release(std::vector<uint8_t> &bytes)
     bytes.shrink_to_fit();
 }
 
-} // namespace
-
-TIntakeResult CImageIntake::Decode(TIntakeSource Source, int MaxTextureSize, const std::atomic<bool> &Cancel,
-                                   const std::function<void(int, int)> &Sized)
+// A source decoded whole; a GPU texture file's levels below the first left
+// undecoded where its blocks may go in as stored and LevelsLater (see
+// DecodeStoredLevels).
+TIntakeResult DecodeSource(TIntakeSource Source, int MaxTextureSize, const std::atomic<bool> &Cancel,
+                           const std::function<void(int, int)> &Sized, bool LevelsLater)
 {
     // Admitted, and the pixels' room taken: an isOk result to decode into,
     // or why not.
@@ -178,9 +204,13 @@ TIntakeResult CImageIntake::Decode(TIntakeSource Source, int MaxTextureSize, con
                     TIntakeResult result = Start(width, height, reader->Format());
                     if (result.Status != isOk)
                         return result;
-                    if (reader->Decode(result.Image) == CPictureDecoder::dsOk &&
-                        DecodeStoredLevels(*reader, result))
-                        return result;
+                    if (reader->Decode(result.Image) == CPictureDecoder::dsOk) {
+                        const TIntakeStatus levels = DecodeStoredLevels(*reader, result, LevelsLater);
+                        if (levels == isOk)
+                            return result;
+                        if (levels == isOutOfMemory)
+                            return Ended(isOutOfMemory, width, height);
+                    }
                 }
             } else {
                 // Every other type, through the toolkit.
@@ -206,6 +236,14 @@ TIntakeResult CImageIntake::Decode(TIntakeSource Source, int MaxTextureSize, con
     }
 }
 
+} // namespace
+
+TIntakeResult CImageIntake::Decode(TIntakeSource Source, int MaxTextureSize, const std::atomic<bool> &Cancel,
+                                   const std::function<void(int, int)> &Sized)
+{
+    return DecodeSource(std::move(Source), MaxTextureSize, Cancel, Sized, false);
+}
+
 // The seam analysis of a decoded image: it reads every pixel once, on the
 // worker, while the window goes on drawing, rather than after the upload on
 // its thread.
@@ -223,7 +261,8 @@ namespace {
 
 // A decoded image sent on in bands, with its seams measured first; a GPU
 // texture file's blocks as stored go in their place where the taker puts
-// them in.
+// them in, and only where it does not are the file's smaller levels
+// decoded from them to go with the bands.
 TIntakeResult SendWhole(TIntakeResult result, const std::atomic<bool> &cancel, const CImageIntake::TBandsFor &bands)
 {
     if (result.Status != isOk || cancel)
@@ -232,6 +271,9 @@ TIntakeResult SendWhole(TIntakeResult result, const std::atomic<bool> &cancel, c
     TPixelImage &image = result.Image;
     std::unique_ptr<CBandSender> sender = bands(image.Width(), image.Height(), image.Format());
     const bool asStored = sender && result.Blocks && sender->SendBlocks(image, result.Blocks);
+    if (!asStored && sender && result.Blocks && result.FileLevels.empty() && !cancel &&
+        DecodeBlockLevels(*result.Blocks, image.Format(), result.FileLevels) != isOk)
+        return Ended(isOutOfMemory, int(image.Width()), int(image.Height()));
     const bool sent = asStored || (sender && (result.FileLevels.empty()
                                                   ? sender->SendImage(image)
                                                   : sender->SendImageWithLevels(image, result.FileLevels)));
@@ -289,11 +331,11 @@ TIntakeResult CImageIntake::DecodeBands(TIntakeSource Source, int MaxTextureSize
                                         const std::function<void(int, int)> &Sized, const TBandsFor &Bands)
 {
     if (Source.Status != isOk || Source.Bitmap)
-        return SendWhole(Decode(std::move(Source), MaxTextureSize, Cancel, Sized), Cancel, Bands);
+        return SendWhole(DecodeSource(std::move(Source), MaxTextureSize, Cancel, Sized, true), Cancel, Bands);
     // The common PNGs stream from their bytes straight into bands.
     auto stream = std::make_unique<CPngRowStream>();
     if (stream->Open(Source.Bytes.data(), Source.Bytes.size(), &Cancel) != CPngRowStream::rsOk)
-        return SendWhole(Decode(std::move(Source), MaxTextureSize, Cancel, Sized), Cancel, Bands);
+        return SendWhole(DecodeSource(std::move(Source), MaxTextureSize, Cancel, Sized, true), Cancel, Bands);
     const int width = int(std::min<uint32_t>(stream->Width(), INT32_MAX));
     const int height = int(std::min<uint32_t>(stream->Height(), INT32_MAX));
     TIntakeResult result = Admit(width, height, stream->Format(), MaxTextureSize, Sized);
@@ -309,7 +351,7 @@ TIntakeResult CImageIntake::DecodeBands(TIntakeSource Source, int MaxTextureSize
     // Damaged part-way: the whole-image decoders give the verdict (they
     // forgive some damage the stream does not), and the bands start over.
     stream.reset();
-    return SendWhole(Decode(std::move(Source), MaxTextureSize, Cancel, nullptr), Cancel, Bands);
+    return SendWhole(DecodeSource(std::move(Source), MaxTextureSize, Cancel, nullptr, true), Cancel, Bands);
 }
 
 CImageIntake::CImageIntake() : Poster(std::make_unique<TUiThreadPoster>()) {}

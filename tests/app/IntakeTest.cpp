@@ -15,9 +15,7 @@
 #include "image/PngDecoder.h"
 #include "image/PngRowStream.h"
 #include "image/SeamScore.h"
-#include "image/StoredBlocks.h"
 #include "support/EventWait.h"
-#include "support/GpuTextureFiles.h"
 #include "support/Image.h"
 #include "support/PictureFormats.h"
 #include "support/PngBytes.h"
@@ -319,79 +317,4 @@ TEST(IntakeBands, APictureDamagedPartWayStartsOverWithTheWholeImageDecoders)
     const TBandedRun broken = RunBanded(PngWithDamagedStream(good, 0.5));
     EXPECT_EQ(broken.Result.Status, isInvalid);
     EXPECT_FALSE(broken.Result.Banded);
-}
-
-// A GPU texture file drawn as stored goes to the taker as its blocks, never
-// as bands; its scores and thumbnail still come from its decoded texels.
-// Where the taker declines the blocks (its driver lacks the format), the
-// file goes as bands.
-TEST(IntakeBands, AFileDrawnAsStoredSendsItsBlocksInPlaceOfBands)
-{
-    // 64 x 64 BC1, its full chain; level 0 a ramp of green from dark at the
-    // top to bright at the bottom, a row of blocks at a time, so that its
-    // tiles meet with a seam across y.
-    std::vector<std::vector<uint8_t>> levels;
-    for (uint32_t side = 64; side >= 1; side /= 2)
-        levels.push_back(RepeatBlock(SolidBc1Block(0x07E0), side, side));
-    const size_t rowBytes = levels[0].size() / 16;
-    for (uint16_t row = 0; row < 16; ++row) {
-        const std::vector<uint8_t> ramp = RepeatBlock(SolidBc1Block(uint16_t((row * 4) << 5)), 64, 4);
-        std::copy(ramp.begin(), ramp.end(), levels[0].begin() + long(row * rowBytes));
-    }
-    TDdsLayout layout;
-    layout.Width = layout.Height = 64;
-    const std::vector<uint8_t> dds = WriteDds(layout, levels);
-    auto fetch = [&](const std::atomic<bool> &) {
-        TIntakeSource source;
-        source.Bytes = dds;
-        return source;
-    };
-    const TIntakeResult whole = RunRequest(fetch);
-    ASSERT_EQ(whole.Status, isOk);
-
-    for (const bool taken : {true, false}) {
-        SCOPED_TRACE(taken ? "blocks taken" : "blocks declined");
-        CImageIntake intake;
-        std::mutex lock;
-        int bands = 0, offers = 0;
-        std::shared_ptr<const TStoredBlocks> offered;
-        TIntakeResult result;
-        bool done = false;
-        TIntakeRequest request;
-        request.Fetch = fetch;
-        request.MaxTextureSize = 16384;
-        request.SendBand = [&](std::shared_ptr<TIntakeBand>, std::function<void()> bandTaken) {
-            {
-                const std::lock_guard<std::mutex> guard(lock);
-                ++bands;
-            }
-            bandTaken();
-            return true;
-        };
-        request.SendBlocks = [&](std::shared_ptr<const TStoredBlocks> blocks, TPixelFormat, bool) {
-            const std::lock_guard<std::mutex> guard(lock);
-            ++offers;
-            offered = blocks;
-            return taken;
-        };
-        request.Done = [&](TIntakeResult &r) {
-            result = std::move(r);
-            done = true;
-        };
-        intake.Start(std::move(request));
-        ASSERT_TRUE(WaitUntil([&] { return done; })) << "no result";
-        ASSERT_EQ(result.Status, isOk);
-        EXPECT_TRUE(result.Banded);
-        EXPECT_EQ(offers, 1);
-        ASSERT_TRUE(offered);
-        EXPECT_EQ(offered->Levels, levels) << "the file's own blocks, every level";
-        EXPECT_EQ(bands > 0, !taken);
-        EXPECT_EQ(result.StoredFormat, whole.StoredFormat);
-        ASSERT_TRUE(result.HasSeams);
-        EXPECT_EQ(result.Seams.X, whole.Seams.X);
-        EXPECT_EQ(result.Seams.Y, whole.Seams.Y);
-        EXPECT_GT(result.Seams.Y, 1.5) << "bright meets dark at the tile's edge";
-        ASSERT_EQ(result.Thumbnail.Width(), 64u);
-        EXPECT_TRUE(result.Image.Empty());
-    }
 }

@@ -14,8 +14,8 @@ import os
 import shutil
 import time
 
-from files_test import Grabber, save_by_rename_over
-from program_test import (TITLE, ClipboardOwner, Failure, close_and_expect_success, end_program, log,
+from files_test import save_by_rename_over
+from program_test import (TITLE, ClipboardOwner, Failure, KeyAnswer, close_and_expect_success, end_program, log,
                           prepare_desktop, press, run, run_test, start_program, wait_for, window_title,
                           windows_named, write_large_png)
 
@@ -26,22 +26,14 @@ FIRST = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0)]
 SECOND = [(0, 255, 255), (255, 0, 255), (255, 255, 255), (128, 0, 0)]
 
 
-class BandWatch(Grabber):
-    """Raw pixels of a band across the middle of the window, straight from
-    the X server: quick enough to poll every few milliseconds."""
-
-    def band(self, window, y, height, width):
-        return self.pixels(window, (0, y, width, height))
-
-
-def keys_while_busy(watch, window, what, busy=True):
+def keys_while_busy(answer, window, what, busy=True):
     """Presses the keys KEY_INTERVAL apart while the title says the work is
     under way (or, not busy, at rest, for comparison); fails when one took
-    longer than ANSWER_BOUND to change the band."""
+    longer than ANSWER_BOUND to change a band across the window's middle."""
     geometry = dict(line.split("=", 1) for line in
                     run(["xdotool", "getwindowgeometry", "--shell", window]).stdout.decode().split() if "=" in line)
     width, height = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
-    y, band_height = height // 2 - 16, 32
+    band = (0, height // 2 - 16, width, 32)
     run(["xdotool", "windowactivate", "--sync", window])
     if busy and "..." not in window_title(window):
         raise Failure(f"the {what} ended before the keys: the check shows nothing")
@@ -49,15 +41,11 @@ def keys_while_busy(watch, window, what, busy=True):
     next_press = time.monotonic()
     for key in KEYS:
         time.sleep(max(0.0, next_press - time.monotonic()))
-        before = watch.band(window, y, band_height, width)
-        sent = time.monotonic()
-        next_press = sent + KEY_INTERVAL
-        run(["xdotool", "key", key])
-        while watch.band(window, y, band_height, width) == before:
-            if time.monotonic() - sent > 5:
-                raise Failure(f"the key {key} did not change the picture within 5 s during the {what}")
-            time.sleep(0.005)
-        times.append(time.monotonic() - sent)
+        next_press = time.monotonic() + KEY_INTERVAL
+        try:
+            times.append(answer.seconds(window, band, key, timeout=5))
+        except Failure as failure:
+            raise Failure(f"{failure} during the {what}") from None
     still = "..." in window_title(window)
     load = os.getloadavg()[0]
     log(f"{what}: keys answered in " + ", ".join(f"{1000 * t:.0f}" for t in times) +
@@ -85,7 +73,7 @@ def main():
         write_large_png(path, 16384, colours)
     log("pictures written")
 
-    watch = BandWatch()
+    answer = KeyAnswer()
     program = start_program(args.runner, args.program, args.output, texture)
     owner = None
     try:
@@ -95,13 +83,13 @@ def main():
                  timeout=400, interval=0.2)
         # The same keys with nothing under way, for comparison on a loaded
         # machine.
-        keys_while_busy(watch, window, "rest", busy=False)
+        keys_while_busy(answer, window, "rest", busy=False)
 
         # A reload after a save.
         save_by_rename_over(texture, saved)
         wait_for("the reload to start", lambda: "loading 8192 x 8192..." in window_title(window), timeout=30,
                  interval=0.02)
-        keys_while_busy(watch, window, "reload")
+        keys_while_busy(answer, window, "reload")
         wait_for("the reload to end", lambda: "..." not in window_title(window), timeout=120, interval=0.2)
         if "not reloaded" in window_title(window):
             raise Failure(f"the save did not show: {window_title(window)}")
@@ -115,7 +103,7 @@ def main():
             wait_for("the paste to start", lambda: "pasting 16384 x 16384..." in window_title(window), timeout=60,
                      interval=0.02)
             if number == 1:
-                keys_while_busy(watch, window, "replacing paste")
+                keys_while_busy(answer, window, "replacing paste")
             wait_for("the paste to end", lambda: "..." not in window_title(window), timeout=240, interval=0.2)
             # A pasted picture's title has its seam scores, and no problem.
             if "seam x " not in window_title(window) or program.poll() is not None:
