@@ -28,6 +28,16 @@ struct CImageIntake::TJob {
     TIntakeResult Result;
 };
 
+TIntakeResult IntakeEnded(TIntakeStatus Status, int Width, int Height, int Limit)
+{
+    TIntakeResult result;
+    result.Status = Status;
+    result.Width = Width;
+    result.Height = Height;
+    result.Limit = Limit;
+    return result;
+}
+
 namespace {
 
 // The paste's rules in its order: what no decoder holds, then the power of
@@ -53,16 +63,6 @@ TIntakeStatus Check(int width, int height, TPixelFormat format, int maxTextureSi
     return isOk;
 }
 
-TIntakeResult Ended(TIntakeStatus status, int width = 0, int height = 0, int limit = 0)
-{
-    TIntakeResult result;
-    result.Status = status;
-    result.Width = width;
-    result.Height = height;
-    result.Limit = limit;
-    return result;
-}
-
 // The paste's checks on a size known from the header, then the size
 // announced: an isOk result to fill, or why not.
 TIntakeResult Admit(int width, int height, TPixelFormat format, int maxTextureSize,
@@ -71,10 +71,10 @@ TIntakeResult Admit(int width, int height, TPixelFormat format, int maxTextureSi
     int limit = 0;
     const TIntakeStatus status = Check(width, height, format, maxTextureSize, limit);
     if (status != isOk)
-        return Ended(status, width, height, limit);
+        return IntakeEnded(status, width, height, limit);
     if (sized)
         sized(width, height);
-    return Ended(isOk, width, height);
+    return IntakeEnded(isOk, width, height);
 }
 
 // A GPU texture file's levels below the first decoded from its blocks as
@@ -138,12 +138,12 @@ TIntakeResult DecodeSource(TIntakeSource Source, int MaxTextureSize, const std::
         if (result.Status != isOk)
             return result;
         if (!result.Image.Allocate(uint32_t(width), uint32_t(height), format))
-            return Ended(isOutOfMemory, width, height);
+            return IntakeEnded(isOutOfMemory, width, height);
         return result;
     };
     for (;;) {
         if (Source.Status != isOk) {
-            TIntakeResult ended = Ended(Source.Status, Source.Width, Source.Height);
+            TIntakeResult ended = IntakeEnded(Source.Status, Source.Width, Source.Height);
             ended.Error = Source.Error;
             return ended;
         }
@@ -155,7 +155,7 @@ TIntakeResult DecodeSource(TIntakeSource Source, int MaxTextureSize, const std::
             if (result.Status != isOk)
                 return result;
             if (!ReadBitmapPixels(*Source.Bitmap, -1, result.Image))
-                return Ended(isUnreadable, width, height);
+                return IntakeEnded(isUnreadable, width, height);
             return result;
         }
 
@@ -171,7 +171,7 @@ TIntakeResult DecodeSource(TIntakeSource Source, int MaxTextureSize, const std::
             if (decoded == CPngDecoder::psOk)
                 return result;
             if (decoded == CPngDecoder::psCancelled)
-                return Ended(isInvalid);
+                return IntakeEnded(isInvalid);
         } else if (opened == CPngDecoder::psNotPng) {
             // The types with readers of their own, told by their bytes or
             // their name; a reader that takes the bytes gives the verdict.
@@ -193,7 +193,7 @@ TIntakeResult DecodeSource(TIntakeSource Source, int MaxTextureSize, const std::
                 }
             if (reader) {
                 if (status == CPictureDecoder::dsRefused) {
-                    TIntakeResult refused = Ended(isRefused, int(std::min<uint32_t>(reader->Width(), INT32_MAX)),
+                    TIntakeResult refused = IntakeEnded(isRefused, int(std::min<uint32_t>(reader->Width(), INT32_MAX)),
                                                   int(std::min<uint32_t>(reader->Height(), INT32_MAX)));
                     refused.Refusal = reader->Refusal();
                     return refused;
@@ -209,7 +209,7 @@ TIntakeResult DecodeSource(TIntakeSource Source, int MaxTextureSize, const std::
                         if (levels == isOk)
                             return result;
                         if (levels == isOutOfMemory)
-                            return Ended(isOutOfMemory, width, height);
+                            return IntakeEnded(isOutOfMemory, width, height);
                     }
                 }
             } else {
@@ -221,18 +221,18 @@ TIntakeResult DecodeSource(TIntakeSource Source, int MaxTextureSize, const std::
                     Release(Source.Bytes);
                     Source.Bitmap = std::move(bitmap);
                     continue;
-                case irTooLarge: return Ended(isTooLarge, width, height);
+                case irTooLarge: return IntakeEnded(isTooLarge, width, height);
                 case irInvalid: break;
                 }
             }
         }
         // These bytes do not decode: the source's next offer, if any.
         if (!Source.Fallback || Cancel)
-            return Ended(isInvalid);
+            return IntakeEnded(isInvalid);
         auto fallback = std::move(Source.Fallback);
         Source = fallback(Cancel);
         if (Source.Status == isNoImage)
-            return Ended(isInvalid);
+            return IntakeEnded(isInvalid);
     }
 }
 
@@ -273,12 +273,12 @@ TIntakeResult SendWhole(TIntakeResult result, const std::atomic<bool> &cancel, c
     const bool asStored = sender && result.Blocks && sender->SendBlocks(image, result.Blocks);
     if (!asStored && sender && result.Blocks && result.FileLevels.empty() && !cancel &&
         DecodeBlockLevels(*result.Blocks, image.Format(), result.FileLevels) != isOk)
-        return Ended(isOutOfMemory, int(image.Width()), int(image.Height()));
+        return IntakeEnded(isOutOfMemory, int(image.Width()), int(image.Height()));
     const bool sent = asStored || (sender && (result.FileLevels.empty()
                                                   ? sender->SendImage(image)
                                                   : sender->SendImageWithLevels(image, result.FileLevels)));
     if (!sent)
-        return Ended(isInvalid);
+        return IntakeEnded(isInvalid);
     image.Clear();
     result.FileLevels.clear();
     if (asStored)
@@ -343,11 +343,11 @@ TIntakeResult CImageIntake::DecodeBands(TIntakeSource Source, int MaxTextureSize
         return result;
     switch (SendStream(*stream, result, Bands)) {
     case CPngRowStream::rsOk: return result;
-    case CPngRowStream::rsCancelled: return Ended(isInvalid);
+    case CPngRowStream::rsCancelled: return IntakeEnded(isInvalid);
     default: break;
     }
     if (Cancel)
-        return Ended(isInvalid);
+        return IntakeEnded(isInvalid);
     // Damaged part-way: the whole-image decoders give the verdict (they
     // forgive some damage the stream does not), and the bands start over.
     stream.reset();

@@ -126,6 +126,10 @@ struct TIntakeRequest {
     CBandSender::TPostBlocks SendBlocks;
 };
 
+// A result that ends a request: Status, with the size and GL's largest
+// size when they are known.
+TIntakeResult IntakeEnded(TIntakeStatus Status, int Width = 0, int Height = 0, int Limit = 0);
+
 // Takes pictures from any source to pixels ready for upload, off the
 // user-interface thread: fetch, decode, the paste's checks (power of two,
 // size limits read from the header before any pixel is decoded), then the

@@ -171,11 +171,7 @@ void CPictureFeed::RefuseEarly(const TPictureRequest &Request, TIntakeStatus Sta
     Gate.Drop();
     if (Worker.Running())
         Worker.Begin(++Job);
-    TIntakeResult refused;
-    refused.Status = Status;
-    refused.Width = Width;
-    refused.Height = Height;
-    refused.Limit = Limit;
+    TIntakeResult refused = IntakeEnded(Status, Width, Height, Limit);
     TPictureOutcome outcome;
     Conclude(Request, refused, outcome);
 }
