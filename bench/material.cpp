@@ -24,28 +24,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
-#include <sys/resource.h>
 
 #include "app/preview/MaterialBake.h"
 #include "app/preview/PreviewRenderer.h"
 #include "gl/EntryPoints.h"
 #include "image/PixelImage.h"
 #include "platform/OffscreenGL.h"
+#include "support/ProcessorTime.h"
 #include "tests/support/Framebuffer.h"
 #include "texture/Texture.h"
 
 namespace {
-
-// Processor time of the whole process, the renderer's threads included: on
-// a shared machine it tells what a frame costs apart from what other
-// programs take of the processors.
-double ProcessSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 constexpr int FrameWidth = 1920, FrameHeight = 1080, Side = 1024;
 

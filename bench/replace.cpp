@@ -28,7 +28,6 @@
 #include <fstream>
 #include <map>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 #include "app/intake/PictureFeed.h"
@@ -37,6 +36,7 @@
 #include "platform/OffscreenGL.h"
 #include "support/FeedHost.h"
 #include "support/LoadAverage.h"
+#include "support/ProcessorTime.h"
 #include "support/ProcessMemory.h"
 #include "support/TexturePng.h"
 #include "texture/PreviousVersion.h"
@@ -48,20 +48,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-// Processor time of every thread of the process, in and out of the kernel
-// (there, mostly the page faults of fresh memory).
-struct TProcessorTime {
-    double UserMs = 0, SystemMs = 0;
-};
-
-TProcessorTime ProcessorTime()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
-    return {ms(usage.ru_utime), ms(usage.ru_stime)};
-}
 
 // In one read, as the program's file source does: a byte at a time would
 // be counted as the paste's time.
