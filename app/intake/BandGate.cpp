@@ -53,12 +53,6 @@ void CBandGate::Open(TSend Send, TSendBlocks SendBlocks)
     Flush();
 }
 
-bool CBandGate::IsOpen() const
-{
-    const std::lock_guard<std::mutex> lock(Lock);
-    return FOpen;
-}
-
 void CBandGate::Flush()
 {
     for (;;) {

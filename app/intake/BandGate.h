@@ -42,7 +42,6 @@ public:
     // Where bands go from now on; the bands waiting go there first, in
     // order. Opening again names a new place.
     void Open(TSend Send, TSendBlocks SendBlocks);
-    bool IsOpen() const;
     // The pictures waiting will not be shown: their bands are dropped
     // (counted as taken) and a wait for the gate ends (false). The gate
     // stays as it was, open or closed.

@@ -109,8 +109,9 @@ TEST(BandGateTest, AShutGateRefusesEverythingAndStaysShut)
     EXPECT_EQ(record.Taken, 1);
     EXPECT_FALSE(gate.Send(2, Band(), record.TakenCall()));
     EXPECT_FALSE(gate.SendBlocks(2, std::make_shared<TStoredBlocks>(), TPixelFormat(), false));
+    // Opening a shut gate lets nothing through.
     gate.Open(record.Sender(), nullptr);
-    EXPECT_FALSE(gate.IsOpen());
+    EXPECT_FALSE(gate.Send(3, Band(), record.TakenCall()));
     EXPECT_TRUE(record.Sent.empty());
 }
 
